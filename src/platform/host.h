@@ -1,0 +1,43 @@
+// What the interpreter thread needs from whichever front end runs it: the
+// window, the full-screen terminal or the headless runner. The runtime talks
+// only to this interface; it never knows which front end is behind it.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace sestava {
+
+// Keys are 16-bit key codes: 1..255 characters of the internal code page,
+// 256 + scan code for extended keys. Kept in a 32-bit value so that shift
+// state can ride along in the high bits.
+using KeyCode = uint32_t;
+constexpr KeyCode key_escape = 27;
+constexpr KeyCode key_enter = 13;
+constexpr KeyCode key_break = 3;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Text written into the current text window (colour class 1..5); when no
+  // window is open the console shows it on the message line. KOI8-ČS.
+  virtual void window_text(std::string_view text, int colour_class) = 0;
+  // Ends the current line of window text (a CR LF written by the program).
+  virtual void window_newline() = 0;
+  // The message line at the bottom of the screen.
+  virtual void message_line(std::string_view text) = 0;
+  // The status line (usage texts, the prompt hints).
+  virtual void status_line(std::string_view text) = 0;
+  // A modal message box; returns when the user has closed it.
+  virtual void message_box(std::string_view text, std::string_view title) = 0;
+  // The warning sound.
+  virtual void beep() = 0;
+  // Called by the interpreter when it has nothing to do but wait for input:
+  // blocks at most `timeout_ms` milliseconds, or until a key arrives.
+  virtual void idle_wait(int timeout_ms) = 0;
+  // True when nobody can ever answer (headless with the key file used up, a
+  // closed terminal): waits for a key must not happen, Esc is assumed.
+  virtual bool input_exhausted() const = 0;
+};
+
+}  // namespace sestava

@@ -179,7 +179,6 @@ std::optional<char> ConsoleHost::ask_yes_no(std::string_view prompt, bool defaul
     if (c == 'a' || c == 'y') return 'y';
     if (c == 'n') return 'n';
     // Any other answer repeats the question.
-    if (input_exhausted()) return std::nullopt;
   }
 }
 

@@ -42,7 +42,7 @@ class KeyRing : public KeySink, public KeySource {
   bool take_break() override { return break_.exchange(false); }
   void clear() override;
   void wait(int timeout_ms) override;
-  bool exhausted() const override { return closed_.load(); }
+  bool exhausted() const override { return closed_.load() && read_.load() == write_.load(); }
   // The input side is gone for good (terminal closed, key file used up).
   void close();
 

@@ -101,8 +101,9 @@ bool WindowFrontEnd::start() {
   thread_ = std::thread([this] { run(); });
   std::unique_lock lock(mutex_);
   started_cv_.wait(lock, [&] { return start_state_ != 0; });
-  if (start_state_ < 0) {
-    lock.unlock();
+  const bool failed = start_state_ < 0;
+  lock.unlock();
+  if (failed) {
     thread_.join();
     return false;
   }

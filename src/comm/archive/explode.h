@@ -7,12 +7,12 @@
 #include <span>
 #include <vector>
 
+#include "comm/archive/archive_codes.h"
 #include "comm/archive/byte_stream.h"
 
 namespace sestava {
 
-// Error number of a damaged compressed stream.
-constexpr int error_damaged_stream = 394;
+using archive_codes::error_damaged_stream;
 
 enum class ExplodeStatus {
   ok,                // the end code was read

@@ -1,0 +1,17 @@
+# Compressed files and archives: libFuzzer targets for the explode decoder
+# and the archive reader. They need clang; with another compiler run
+# scripts/fuzz_archive.sh, which builds them with clang++ on its own.
+# The replay of the checked-in corpus through the decoder is part of the
+# unit tests (tests/comm/archive/fuzz_corpus_test.cpp), so CI covers it with
+# any compiler.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  foreach(target explode_fuzz zpp_reader_fuzz)
+    add_executable(${target} ${CMAKE_SOURCE_DIR}/src/comm/archive/${target}.cpp)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer,address)
+    target_link_libraries(${target} PRIVATE sestava_core)
+    add_test(NAME fuzz/${target}
+             COMMAND ${target} -runs=2000 ${CMAKE_SOURCE_DIR}/tests/comm/archive/corpus)
+    set_tests_properties(fuzz/${target} PROPERTIES TIMEOUT 120)
+  endforeach()
+endif()

@@ -10,8 +10,13 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer,address)
     target_link_libraries(${target} PRIVATE sestava_core)
+    # New inputs go to a directory of the build (libFuzzer writes into the
+    # first corpus directory); the checked-in corpus is only read.
+    set(scratch ${CMAKE_BINARY_DIR}/fuzz-corpus-${target})
+    file(MAKE_DIRECTORY ${scratch})
     add_test(NAME fuzz/${target}
-             COMMAND ${target} -runs=2000 ${CMAKE_SOURCE_DIR}/tests/comm/archive/corpus)
+             COMMAND ${target} -runs=2000 ${scratch} ${CMAKE_SOURCE_DIR}/tests/comm/archive/corpus
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(fuzz/${target} PROPERTIES TIMEOUT 120)
   endforeach()
 endif()

@@ -2,7 +2,10 @@
 
 #include <openssl/err.h>
 #include <openssl/pkcs7.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 
@@ -164,12 +167,11 @@ void Crypto::encode(const std::string& input, const std::string& output, bool ap
   std::string data = read_input_file(input);
   std::string text = base64_lines(data);
   if (append) {
+    // A missing output is created; one that exists but cannot be read is an
+    // error rather than something to overwrite.
+    struct stat st{};
     std::string old;
-    try {
-      old = read_input_file(output);
-    } catch (const Unwind& u) {
-      if (u.number != error_cannot_open) throw;  // a missing output is created
-    }
+    if (::stat(output.c_str(), &st) == 0 || errno != ENOENT) old = read_input_file(output);
     if (!old.empty() && static_cast<unsigned char>(old.back()) == eof_marker) old.pop_back();
     text = old + text;
   }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <new>
 
 #include "runtime/error.h"
@@ -53,10 +55,14 @@ std::string read_input_file(const std::string& path, std::size_t limit) {
   return data;
 }
 
-void replace_file(const std::string& path, std::string_view data, unsigned new_mode) {
+void replace_file(const std::string& given, std::string_view data, unsigned new_mode) {
+  // Through a symbolic link the file it names is replaced, not the link.
+  std::string path = given;
+  char resolved[PATH_MAX];
+  if (::realpath(given.c_str(), resolved)) path = resolved;
   std::string temp = path + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
-  if (fd < 0) fail(error_cannot_write, path);
+  if (fd < 0) fail(error_cannot_write, given);
   struct stat st{};
   unsigned mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : new_mode;
   bool ok = ::fchmod(fd, mode) == 0;
@@ -71,7 +77,7 @@ void replace_file(const std::string& path, std::string_view data, unsigned new_m
   ok = ::close(fd) == 0 && ok;
   if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
     ::unlink(temp.c_str());
-    fail(error_cannot_write, path);
+    fail(error_cannot_write, given);
   }
 }
 

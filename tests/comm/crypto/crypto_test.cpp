@@ -199,6 +199,11 @@ TEST_F(CryptoTest, Base64LinesAppendAndDecode) {
   EXPECT_EQ(slurp(dir_ / "db"), data58);
   auto [rc, out] = run("tr -d '\\r' < " + p("eb") + " | openssl base64 -d | cmp - " + p("b"));
   EXPECT_EQ(rc, 0) << out;
+  // Through a link the file it names gets the output; the link stays.
+  fs::create_symlink(dir_ / "log", dir_ / "link");
+  c.encode(p("a"), p("link"), false);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+  EXPECT_EQ(slurp(dir_ / "log"), ea);
   spit(dir_ / "noisy", "aGVs\r\n b G8*=junk");
   c.decode(p("noisy"), p("dn"));
   EXPECT_EQ(slurp(dir_ / "dn"), "hello");

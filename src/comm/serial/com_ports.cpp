@@ -25,17 +25,17 @@ Parity parity_from(std::string_view text) {
 
 }  // namespace
 
-bool ComPort::open(const std::string& path, const SerialLine& line, std::size_t buffer_size) {
+ComFailure ComPort::open(const std::string& path, const SerialLine& line, std::size_t buffer_size) {
   close();
-  if (!device_.open(path)) return false;
+  if (!device_.open(path)) return ComFailure::device;
   if (::pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
     device_.close();
-    return false;
+    return ComFailure::thread;
   }
   device_.purge();
   if (!device_.configure(line)) {
     close();
-    return false;
+    return ComFailure::settings;
   }
   {
     std::lock_guard lock(mutex_);
@@ -48,10 +48,10 @@ bool ComPort::open(const std::string& path, const SerialLine& line, std::size_t 
     reader_ = std::thread([this] { reader_loop(); });
   } catch (const std::system_error&) {
     close();
-    return false;
+    return ComFailure::thread;
   }
   device_.set_modem_lines(true, true);
-  return true;
+  return ComFailure::none;
 }
 
 void ComPort::close() {
@@ -146,12 +146,16 @@ ComStatus ComPort::status() {
 }
 
 int ComPorts::comset(const ComSetArgs& args) {
+  last_failure_ = ComFailure::refused;
   if (args.record < 0 || args.record > com_record_count) return 0;
   if (args.record > 0) current_ = args.record - 1;
   Record& r = records_[current_];
   r.device->close();
   r.port = 0;
-  if (args.port == 0) return 1;
+  if (args.port == 0) {
+    last_failure_ = ComFailure::none;
+    return 1;
+  }
   if (args.port < 1 || args.port > com_port_count) return 0;
   r.line.baud = args.baud;
   r.line.data_bits = args.data_bits;
@@ -159,7 +163,8 @@ int ComPorts::comset(const ComSetArgs& args) {
   r.line.parity = parity_from(args.parity);
   r.flow = (!args.flow.empty() && (args.flow[0] == 'h' || args.flow[0] == 'S')) ? args.flow[0] : 0;
   r.extra = args.extra;
-  if (!r.device->open(settings_.device_paths[args.port - 1], r.line, args.buffer_size)) return 0;
+  last_failure_ = r.device->open(settings_.device_paths[args.port - 1], r.line, args.buffer_size);
+  if (last_failure_ != ComFailure::none) return 0;
   r.port = args.port;
   return 1;
 }

@@ -24,6 +24,19 @@ constexpr std::size_t com_default_buffer = 8192;
 constexpr std::size_t com_max_buffer = 65533;  // the fill count is reported as 16 bits
 constexpr int com_write_timeout_ms = 1000;  // total time a whole write may take
 
+// Shown by the statement when the reader thread cannot be started.
+inline constexpr std::string_view com_thread_failed_text = "Nevytvořil se thread!";
+inline constexpr std::string_view com_error_title = "Chyba COMu";
+
+// Why the last `.comset` gave 0.
+enum class ComFailure {
+  none,
+  refused,   // port number or record out of range
+  device,    // the device cannot be opened (missing, busy, no terminal)
+  settings,  // the driver refused the line settings
+  thread,    // the reader thread could not be started
+};
+
 // Where COM1..COM4 live on this machine.
 struct SerialSettings {
   std::array<std::string, com_port_count> device_paths = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2",
@@ -64,8 +77,8 @@ class ComPort {
   ComPort(const ComPort&) = delete;
   ComPort& operator=(const ComPort&) = delete;
 
-  // True on success; on failure nothing stays open.
-  bool open(const std::string& path, const SerialLine& line, std::size_t buffer_size);
+  // ComFailure::none on success; on failure nothing stays open.
+  ComFailure open(const std::string& path, const SerialLine& line, std::size_t buffer_size);
   // Stops and joins the reader thread, drops the modem lines, closes the device.
   void close();
   bool is_open() const { return reader_.joinable(); }
@@ -112,6 +125,7 @@ class ComPorts {
   int current_port() const { return records_[current_].port; }
   char current_flow() const { return records_[current_].flow; }
   int current_extra() const { return records_[current_].extra; }
+  ComFailure last_failure() const { return last_failure_; }
 
  private:
   struct Record {
@@ -124,6 +138,7 @@ class ComPorts {
   SerialSettings settings_;
   std::array<Record, com_record_count> records_;
   int current_ = 0;  // index into records_
+  ComFailure last_failure_ = ComFailure::none;  // of the last comset
 };
 
 }  // namespace sestava

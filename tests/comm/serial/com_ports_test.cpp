@@ -186,14 +186,15 @@ TEST_F(ComPortsTest, RefusesBadPortsAndSettings) {
   ComPorts ports(settings_);
   struct Case {
     int port, data_bits, stop_bits, baud;
+    ComFailure why;
   } cases[] = {
-      {5, 8, 1, 9600},   // only COM1..COM4
-      {-1, 8, 1, 9600},
-      {2, 8, 1, 9600},   // device missing
-      {3, 8, 1, 9600},   // a plain file is no serial device
-      {1, 9, 1, 9600},   // data bits 5..8
-      {1, 8, 3, 9600},   // stop bits 1 or 2
-      {1, 8, 1, 12345},  // no such baud rate
+      {5, 8, 1, 9600, ComFailure::refused},   // only COM1..COM4
+      {-1, 8, 1, 9600, ComFailure::refused},
+      {2, 8, 1, 9600, ComFailure::device},    // device missing
+      {3, 8, 1, 9600, ComFailure::device},    // a plain file is no serial device
+      {1, 9, 1, 9600, ComFailure::settings},  // data bits 5..8
+      {1, 8, 3, 9600, ComFailure::settings},  // stop bits 1 or 2
+      {1, 8, 1, 12345, ComFailure::settings}, // no such baud rate
   };
   for (const Case& c : cases) {
     ComSetArgs a = com1();
@@ -202,6 +203,7 @@ TEST_F(ComPortsTest, RefusesBadPortsAndSettings) {
     a.stop_bits = c.stop_bits;
     a.baud = c.baud;
     EXPECT_EQ(ports.comset(a), 0) << c.port << " " << c.data_bits << " " << c.stop_bits << " " << c.baud;
+    EXPECT_EQ(ports.last_failure(), c.why);
     EXPECT_EQ(ports.current_port(), 0);
     EXPECT_EQ(ports.comwr("\"x\"", no_values), -1);
   }

@@ -38,7 +38,7 @@ constexpr std::size_t listing_record_limit = 520;
 // One listing record in the internal code page: '-' for a directory or a
 // blank, the size in 10 columns, the date "dd.mm.yyyy" and time "hh:mm:ss"
 // shifted by `hour_offset`, and the name:
-//   "       40000 15.12.2026 05:33:25 data.bin"
+//   "      40000 15.12.2026 05:33:25 data.bin"
 std::string format_listing_record(const RemoteEntry& entry, int hour_offset);
 
 }  // namespace sestava::net

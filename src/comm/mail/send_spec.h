@@ -1,4 +1,4 @@
-// The specification file of `.sendmail`: an optional '+' line with a
+// The instruction file of `.sendmail`: an optional '+' line with a
 // profile and a password in double quotes, an optional "!" line, the
 // recipient list, the subject, the body file, the attachment files, and
 // "******" before each further message. Texts stay in the internal code

@@ -331,7 +331,7 @@ TEST_F(Diskettes, EscapeAtThePromptStopsAndKeepsThePart) {
   CompressRun run(drives, prompter);
   EXPECT_EQ(run.compress(path("big.dat"), "A:\\big.dat", 0, false), ArchiveOutcome::stopped);
   EXPECT_EQ(prompter.waits, 1);
-  // The first diskette keeps what was written, as part 1.
+  // The first diskette keeps what was written: it holds the first piece of the chain.
   auto part = read_file(drives.drive_a / "big.dat");
   ASSERT_EQ(part.size(), 6000u);
   EXPECT_EQ(part[0], 1);

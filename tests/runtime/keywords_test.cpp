@@ -15,7 +15,9 @@ TEST(KeywordTable, HasAllEntriesSortedWithoutDuplicates) {
   std::set<std::string> seen;
   for (size_t i = 0; i < table.size(); ++i) {
     EXPECT_TRUE(seen.insert(table[i].text).second) << "duplicate " << table[i].text;
-    if (i) EXPECT_LT(table[i - 1].text, table[i].text) << "order at " << i;
+    if (i) {
+      EXPECT_LT(table[i - 1].text, table[i].text) << "order at " << i;
+    }
     EXPECT_GE(table[i].group, 1);
     EXPECT_LE(table[i].group, 20);
   }

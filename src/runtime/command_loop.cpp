@@ -160,7 +160,7 @@ int next_line(Runtime& rt) {
       ReadResult r = read_source_line(s, text, start);
       if (r == ReadResult::error) return -2;
       if (r == ReadResult::end) {
-        if (s.exhausted) put_message(rt, channel_message_line, 90);
+        if (s.exhausted && !(s.flags & source_library)) put_message(rt, channel_message_line, 90);
         s.exhausted = true;
         return -1;
       }

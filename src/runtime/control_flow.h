@@ -10,6 +10,7 @@
 namespace sestava {
 
 class Runtime;
+struct Value;
 
 enum class JumpKind { go_to, go_sub, call };
 
@@ -28,6 +29,10 @@ std::optional<LabelHit> find_label(Runtime& rt, std::string_view name, JumpKind 
 // frame sharing the caller's variables, `.call` a frame with its own scope
 // (`call_args` is the text of the argument list, without parentheses).
 StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, std::string_view call_args = {});
+
+// Runs a procedure of the command file for its value (a call inside an
+// expression); nullopt when there is no procedure of that name.
+std::optional<Value> call_procedure_for_value(Runtime& rt, const std::string& name, std::string_view args);
 
 // Registers the control-flow statements.
 void register_control_flow(Runtime& rt);

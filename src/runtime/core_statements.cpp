@@ -3,6 +3,9 @@
 #include <cerrno>
 
 #include "runtime/command_loop.h"
+#include "runtime/control_flow.h"
+#include "runtime/expressions.h"
+#include "runtime/variable_statements.h"
 #include "runtime/error_numbers.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"
@@ -150,6 +153,9 @@ void register_core_statements(Runtime& rt) {
   t.add(1, 26, stop);
   t.add(1, 27, nostop);
   t.add(1, 93, stoptime);
+  register_expressions(rt);
+  register_variable_statements(rt);
+  register_control_flow(rt);
 }
 
 }  // namespace sestava

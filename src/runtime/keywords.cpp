@@ -75,15 +75,21 @@ KeywordMatch lookup_keyword(std::string& line, size_t pos, uint8_t (*lower)(uint
     ++p;
   }
 
+  // Characters are folded once each, as the search first reaches them.
   std::array<uint8_t, folded_window> folded{};
-  for (size_t i = 0; i < folded_window; ++i) {
-    uint8_t c = raw(p + i);
-    if (opts.editor_colouring && (c == '\r' || c == 0)) c = ' ';
-    folded[i] = lower ? lower(c) : c;
-    if (raw(p + i) == 0) break;
-  }
-  auto in = [&](size_t i) -> uint8_t { return i < folded_window ? folded[i] : 0; };
-
+  size_t folded_count = 0;
+  bool ended = false;
+  auto in = [&](size_t i) -> uint8_t {
+    if (i >= folded_window) return 0;
+    while (folded_count <= i) {
+      if (ended) return 0;
+      uint8_t c = raw(p + folded_count);
+      if (c == 0) ended = true;
+      if (opts.editor_colouring && (c == '\r' || c == 0)) c = ' ';
+      folded[folded_count++] = lower ? lower(c) : c;
+    }
+    return folded[i];
+  };
   const auto table = keywords();
   int low = 0, high = int(table.size());
   int middle = high / 2, previous = -1;

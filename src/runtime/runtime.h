@@ -3,6 +3,7 @@
 // share lives here.
 #pragma once
 #include <array>
+#include <optional>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -63,6 +64,9 @@ struct Frame {
   int block_depth = 0;
   int call_depth = 0;
   bool value_wanted = false;  // the procedure was called from an expression
+  bool library_view = false;  // the callee runs in a copy of a library level pushed for it
+  std::vector<std::string> exports;         // `.export` names (a trailing "*" is a prefix)
+  std::vector<std::string> global_exports;  // `.exportg` names
 };
 
 // One loop in progress.
@@ -85,6 +89,7 @@ struct TextSlot {
 };
 
 class Runtime;
+struct Value;
 using StatementHandler = StatementResult (*)(Runtime&);
 
 // Statement handlers by group and code; a statement without a handler gets a
@@ -151,6 +156,13 @@ class Runtime {
   std::vector<Frame> frames;
   std::vector<Loop> loops;
   int block_depth = 0;
+  std::vector<bool> blocks;     // open .begin blocks: true for the branch of a held .if
+  bool expect_begin = false;    // an `.else` whose branch runs waits for its `.begin`
+  int last_if_result = 0;       // 1 taken, 2 not taken: for an `.else` on the next line
+  int last_if_level = -1;
+  int last_if_line = -1;
+  std::optional<Value>* returned_value = nullptr;  // where `.end_call (x)` leaves its value
+  bool calling_for_value = false;  // the next `.call` frame comes from an expression
   std::array<TextSlot, text_slots> text_slots_{};
 
   // Variables and errors.
@@ -169,6 +181,13 @@ class Runtime {
   void (*before_statement)(Runtime&) = nullptr;  // runs before each statement is classified
   std::string (*substitute)(Runtime&, std::string_view) = nullptr;  // text substitution
   StatementHandler general_executor = nullptr;   // statements that are no keyword
+  // Built-in functions of expressions: the value, or nullopt when the name is no function.
+  std::optional<Value> (*call_function)(Runtime&, const std::string& name, const std::string& args) = nullptr;
+
+  // Expression settings.
+  char decimal_point = '.';
+  int century_pivot = 0;        // `.year_prefix`
+  bool substitution_on = true;  // option "substitution"
 
   // Lexer and loop state.
   uint8_t (*lower)(uint8_t) = nullptr;  // folding of the active code page

@@ -65,12 +65,12 @@ ReadResult read_source_line(Source& s, std::string& out, size_t& line_start) {
     if (i < d.size() && d[i] == '\r') ++i;
     if (i < d.size() && d[i] == '\n') ++i;
   } else {
-    while (i < d.size() && d[i] != '\n' && d[i] != '\f') {
-      if (d[i] != '\r' || (i + 1 < d.size() && d[i + 1] != '\n')) {
-        if (out.size() < line_max_chars) out.push_back(d[i]);
-      }
-      ++i;
-    }
+    size_t end = d.find_first_of("\n\f", i);
+    if (end == std::string::npos) end = d.size();
+    size_t stop = end;
+    if (stop > i && d[stop - 1] == '\r' && stop < d.size() && d[stop] == '\n') --stop;
+    out.assign(d, i, std::min(stop - i, line_max_chars));
+    i = end;
     if (i < d.size() && d[i] == '\n') ++i;
   }
   s.read_pos = i;

@@ -42,6 +42,8 @@ struct Settings {
   int log_level = 1;
   int time_limit_seconds = 0;            // 0: none
   std::string user_text;                 // the installation's 21-character user text
+  uint16_t compiled_file_key = 0x2B71;   // scrambles this installation's compiled files
+  bool run_only_output = false;          // `wrcmp /rt` may write ".crt" files
 };
 
 struct StatementRegisters {
@@ -79,6 +81,7 @@ struct Loop {
 struct TextSlot {
   bool open = false;
   bool writing = false;
+  bool long_lines = false;  // `.openl`: lines are not cut at 1,023 characters
   std::string name;
   std::string path;
   std::fstream stream;

@@ -183,6 +183,40 @@ int next_line(Runtime& rt) {
   }
 }
 
+// The keyword lookup of a statement, remembered per place in its source:
+// loop bodies are classified once, not on every pass. A remembered match is
+// used only when the line still holds the same bytes there.
+static KeywordMatch classify_keyword(Runtime& rt) {
+  Line& L = rt.line;
+  Source& s = rt.source();
+  bool cacheable = s.is_file() && L.source_offset >= 0 && L.stmt < line_max_chars + 1;
+  uint64_t key = (uint64_t(L.source_offset) << 11) | L.stmt;
+  if (cacheable) {
+    auto it = s.keyword_cache.find(key);
+    if (it != s.keyword_cache.end()) {
+      const CachedKeyword& c = it->second;
+      if (L.text.compare(L.stmt, c.text.size(), c.text) == 0 && L.stmt + c.text.size() <= L.text.size()) {
+        KeywordMatch m;
+        m.group = c.group;
+        m.code = c.code;
+        m.end = L.stmt + c.length;
+        m.negated = c.negated;
+        m.semicolon_ends_statement = c.boundary;
+        return m;
+      }
+    }
+  }
+  KeywordMatch m = lookup_keyword(L.text, L.stmt, rt.lower);
+  if (cacheable && s.keyword_cache.size() < 65536) {
+    // The match depends on the keyword's bytes and the two after them.
+    size_t span = std::min(L.text.size() - std::min(L.stmt, L.text.size()),
+                           (m.group ? m.end - L.stmt : size_t(24)) + 2);
+    s.keyword_cache[key] = CachedKeyword{L.text.substr(L.stmt, span), m.group, m.code,
+                                         m.group ? m.end - L.stmt : 0, m.negated, m.semicolon_ends_statement};
+  }
+  return m;
+}
+
 // Classifies the statement at the statement position: sets group and code.
 // Returns false when the line is to be skipped (comments, markers).
 static bool classify(Runtime& rt) {
@@ -213,7 +247,7 @@ static bool classify(Runtime& rt) {
   }
   // "!" not followed by "." is a comment to the end of the line.
   if (c == '!' && L.at(L.stmt + 1) != '.') return false;
-  KeywordMatch m = lookup_keyword(L.text, L.stmt, rt.lower);
+  KeywordMatch m = classify_keyword(rt);
   rt.regs.group = m.group;
   rt.regs.code = m.code;
   rt.statement_boundary = false;

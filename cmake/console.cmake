@@ -23,10 +23,10 @@ set(console_font_dir ${CMAKE_BINARY_DIR}/fonts)
 set(console_font_outputs)
 # Output name, source font, glyph height.
 foreach(spec vga16.fnt:Lat2-VGA16.psf.gz:16 ega14.fnt:Lat2-VGA14.psf.gz:14 vga8.fnt:Lat2-VGA8.psf.gz:8)
-  string(REPLACE ":" ";" parts ${spec})
-  list(GET parts 0 out_name)
-  list(GET parts 1 in_name)
-  list(GET parts 2 height)
+  string(REPLACE ":" ";" fields ${spec})
+  list(GET fields 0 out_name)
+  list(GET fields 1 in_name)
+  list(GET fields 2 height)
   add_custom_command(
     OUTPUT ${console_font_dir}/${out_name}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${console_font_dir}

@@ -30,10 +30,11 @@ const std::string editor_hint =
     from_utf8("Editování: pohyb-End Home šipky, vlož/přepiš-Ins, mazání-Del BS, konec-Enter Esc");
 }  // namespace
 
-ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source)
+ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySink* sink)
     : screen_(options.limits),
       own_ring_(source ? nullptr : std::make_unique<KeyRing>()),
       source_(source ? source : own_ring_.get()),
+      sink_(sink ? sink : own_ring_.get()),
       input_(*source_),
       windows_(screen_),
       editor_(screen_, input_, own_clipboard_) {

@@ -46,8 +46,10 @@ struct ConsoleOptions {
 
 class ConsoleHost : public Host {
  public:
-  // Uses its own key ring unless `source` is given.
-  explicit ConsoleHost(const ConsoleOptions& options = {}, KeySource* source = nullptr);
+  // Uses its own key ring unless `source` is given; front ends push keys
+  // into `sink` (the own ring when none is given).
+  explicit ConsoleHost(const ConsoleOptions& options = {}, KeySource* source = nullptr,
+                       KeySink* sink = nullptr);
 
   // --- Host ---------------------------------------------------------------
   void window_text(std::string_view text, int colour_class) override;
@@ -78,6 +80,8 @@ class ConsoleHost : public Host {
   KeySource& key_source() { return *source_; }
   // The own key ring (null when an outside source was given).
   KeyRing* key_ring() { return own_ring_.get(); }
+  // Where front ends put the keys they translate (null: no keyboard).
+  KeySink* key_sink() { return sink_; }
   LineEditor& editor() { return editor_; }
   Clipboard& clipboard() { return *clipboard_; }
   void set_clipboard(Clipboard* c) { clipboard_ = c ? c : &own_clipboard_; }
@@ -100,6 +104,7 @@ class ConsoleHost : public Host {
   Screen screen_;
   std::unique_ptr<KeyRing> own_ring_;
   KeySource* source_;
+  KeySink* sink_;
   KeyInput input_;
   Clipboard own_clipboard_;
   Clipboard* clipboard_ = &own_clipboard_;

@@ -44,7 +44,7 @@ class KeyRing : public KeySink, public KeySource {
   void wait(int timeout_ms) override;
   bool exhausted() const override { return closed_.load() && read_.load() == write_.load(); }
   // The input side is gone for good (terminal closed, key file used up).
-  void close();
+  void close() override;
 
  private:
   std::array<KeyCode, capacity> slots_{};

@@ -117,6 +117,11 @@ void read_colours(Reader& r, InitSettings& s, int max_colours) {
       }
       continue;
     }
+    if (line[0] == '/' || line[0] == '!') {
+      // A bare end mark ends the section as well.
+      pairs_follow = line[0] == '!';
+      break;
+    }
     if (!std::isdigit(uint8_t(line[0]))) continue;
     int v = number_at(line, 1);
     size_t end = line.find_first_not_of("0123456789");

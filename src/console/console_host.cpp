@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/console_setup.h"
 #include "console/text_codec.h"
 
 namespace sestava::console {
@@ -47,6 +48,8 @@ ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySi
   screen_.clear(colours_[colour_entry::text]);
   editor_.set_beep([this] { beep(); });
   input_.set_idle([this] { run_idle_hooks(); });
+  input_.set_hot_keys([this](KeyCode k) { return hot_key(k); });
+  screen_.set_converter([this](uint16_t c, int from, int to) { return code_pages_.convert(c, from, to); });
   std::string saved;
   editor_.set_hint([this, saved](bool on) mutable {
     if (on) {
@@ -197,6 +200,76 @@ std::optional<std::string> ConsoleHost::ask_number(std::string_view prompt) {
 
 std::optional<std::string> ConsoleHost::ask_string(std::string_view prompt) {
   return ask_line(std::string(prompt) + "? [s]: ");
+}
+
+}  // namespace sestava::console
+
+namespace sestava::console {
+
+void ConsoleHost::set_layouts(LayoutSet* layouts) {
+  layouts_ = layouts;
+  input_.set_layout(layouts ? layouts->layout() : nullptr);
+}
+
+bool ConsoleHost::hot_key(KeyCode k) {
+  if (hot_key_handler_ && hot_key_handler_(k)) return true;
+  if (browsing_) return false;
+  switch (k) {
+    case key::ctrl_f2:
+      if (!layouts_) return false;
+      if (!layouts_->next()) {
+        beep();
+        return true;
+      }
+      input_.set_layout(layouts_->layout());
+      status_line(std::string(1, layouts_->letter()));
+      return true;
+    case key::f9:
+      browse_windows();
+      return true;
+    case key::f11:
+      switch_recent_window();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ConsoleHost::browse_windows() {
+  // Hidden in turn from the top, so that the windows below show one by one.
+  browsing_ = true;
+  std::vector<int> hidden;
+  const std::string hint = from_utf8("F9-odkryj");
+  const int n = std::min(int(hint.size()), screen_.columns());
+  std::vector<Cell> under(static_cast<size_t>(n), Cell{});
+  // The hint stands over whatever is at the top-left corner; that is put
+  // back before any window moves, so that no save area takes the hint.
+  auto show_hint = [&] {
+    for (int i = 0; i < n; ++i) under[size_t(i)] = screen_.cell_at(0, i);
+    screen_.write_text(0, 0, hint.substr(0, size_t(n)), colours_[colour_entry::message]);
+  };
+  auto remove_hint = [&] { screen_.write_cell_pairs(0, 0, under.data(), n); };
+  while (windows_.top_slot() >= 0) {
+    show_hint();
+    KeyCode k = input_.wait_key();
+    remove_hint();
+    if (k != key::f9) break;
+    int top = windows_.top_slot();
+    hidden.push_back(top);
+    windows_.hide_slot(top);
+  }
+  for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) windows_.show_slot(*it);
+  browsing_ = false;
+}
+
+void ConsoleHost::switch_recent_window() {
+  int top = windows_.top_slot();
+  if (top < 0) return;
+  int below = windows_.slot(top).prev;
+  if (below < 0) return;
+  // The window below comes to the top.
+  windows_.hide_slot(below);
+  windows_.show_slot(below);
 }
 
 }  // namespace sestava::console

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/clipboard.h"
+#include "console/code_pages.h"
 #include "console/key_input.h"
 #include "console/key_layout.h"
 #include "console/line_editor.h"
@@ -73,6 +74,24 @@ class ConsoleHost : public Host {
   std::optional<std::string> ask_number(std::string_view prompt);
   std::optional<std::string> ask_string(std::string_view prompt);
 
+  // --- hot keys -------------------------------------------------------------
+  // Keys the console handles itself while any wait runs: F9 window
+  // browsing, F11 the two most recent windows, Ctrl+F2 the next keyboard
+  // layout (when layouts are attached). `handler` is asked first for the
+  // keys that belong to others (help, calculator, command shell); it
+  // returns true for a key it handled.
+  void set_hot_key_handler(std::function<bool(KeyCode)> handler) { hot_key_handler_ = std::move(handler); }
+  void set_layouts(class LayoutSet* layouts);
+  // Shows each window alone in turn from the top: F9 goes on, any other
+  // key puts the windows back.
+  void browse_windows();
+  // Makes the most recent window below the current one current (F11).
+  void switch_recent_window();
+
+  // --- code pages -----------------------------------------------------------
+  // The internal code page; screen writes with a conversion go through it.
+  CodePageState& code_pages() { return code_pages_; }
+
   // --- parts ----------------------------------------------------------------
   Screen& screen() { return screen_; }
   WindowTable& windows() { return windows_; }
@@ -100,6 +119,7 @@ class ConsoleHost : public Host {
 
  private:
   void draw_line(int row, std::string_view text, uint16_t attr);
+  bool hot_key(KeyCode k);
 
   Screen screen_;
   std::unique_ptr<KeyRing> own_ring_;
@@ -114,6 +134,10 @@ class ConsoleHost : public Host {
   std::string message_, status_;   // what the two lines show
   std::function<void()> beeper_;
   std::vector<std::function<void()>> idle_hooks_;
+  std::function<bool(KeyCode)> hot_key_handler_;
+  class LayoutSet* layouts_ = nullptr;
+  CodePageState code_pages_;
+  bool browsing_ = false;
   std::atomic<int> beeps_{0};
 };
 

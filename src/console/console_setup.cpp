@@ -57,19 +57,7 @@ bool LayoutSet::next() {
   return false;
 }
 
-void enable_layout_switching(ConsoleHost& host, LayoutSet& layouts) {
-  host.keys().set_layout(layouts.layout());
-  host.keys().set_hot_keys([&host, &layouts](KeyCode k) {
-    if (k != key::ctrl_f2) return false;
-    if (!layouts.next()) {
-      host.beep();
-      return true;
-    }
-    host.keys().set_layout(layouts.layout());
-    host.status_line(std::string(1, layouts.letter()));
-    return true;
-  });
-}
+void enable_layout_switching(ConsoleHost& host, LayoutSet& layouts) { host.set_layouts(&layouts); }
 
 HeadlessConsole::HeadlessConsole(const ConsoleOptions& options, const std::vector<KeyCode>& keys)
     : HeadlessConsole(Owned{}, options, keys) {}

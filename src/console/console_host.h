@@ -62,6 +62,15 @@ class ConsoleHost : public Host {
   void idle_wait(int timeout_ms) override;
   bool input_exhausted() const override;
 
+  // The program message box of `.messagebox`: icon 1..4 (information,
+  // warning, question, error), buttons 1..6 (OK; OK Cancel; Retry Cancel;
+  // Yes No; Yes No Cancel; Abort Retry Ignore), the preselected button
+  // 1..4 (100: button 1, and typed keys are kept). Returns the pressed
+  // button: 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No.
+  // Without anybody to answer, the preselected button is taken.
+  int message_box_buttons(std::string_view text, std::string_view caption, int icon, int buttons,
+                          int default_button);
+
   // --- prompts --------------------------------------------------------------
   // Reads a line on the message line after `prompt` through the line
   // editor; nothing when the user abandoned it with Esc.

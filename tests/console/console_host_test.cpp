@@ -152,3 +152,34 @@ TEST(ConsoleHost, WritesConvertThroughTheCodePages) {
 
 }  // namespace
 }  // namespace sestava::console
+
+namespace sestava::console {
+namespace {
+
+TEST(ConsoleHost, MessageBoxButtons) {
+  struct Case {
+    const char* keys;
+    int buttons, default_button, result;
+  };
+  const Case cases[] = {
+      {"\r", 1, 1, 1},          // OK
+      {"\r", 4, 2, 7},          // Yes No, No preselected
+      {"\x1b", 5, 1, 2},        // Esc is Cancel
+      {"\x1b", 4, 1, 6},        // no Cancel: the preselected button
+      {"R\r", 6, 1, 4},         // Right moves to Retry
+      {"RR\r", 3, 1, 4},        // wraps around
+      {"\r", 9, 9, 3},          // clamped: Abort Retry Ignore, first button
+  };
+  for (const Case& c : cases) {
+    ConsoleHost host;
+    for (const char* k = c.keys; *k; ++k)
+      host.key_ring()->push(*k == 'R' ? key::right : *k == '\r' ? key::enter : KeyCode(uint8_t(*k)));
+    EXPECT_EQ(host.message_box_buttons("text", "cap", 2, c.buttons, c.default_button), c.result) << c.keys;
+  }
+  ConsoleHost nobody;
+  nobody.key_ring()->close();
+  EXPECT_EQ(nobody.message_box_buttons("t", "c", 1, 4, 2), 7);
+}
+
+}  // namespace
+}  // namespace sestava::console

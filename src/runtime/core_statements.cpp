@@ -8,6 +8,7 @@
 #include "runtime/text_files.h"
 #include "runtime/control_flow.h"
 #include "runtime/expressions.h"
+#include "runtime/functions.h"
 #include "runtime/variable_statements.h"
 #include "runtime/error_numbers.h"
 #include "runtime/output.h"
@@ -162,6 +163,7 @@ void register_core_statements(Runtime& rt) {
   register_compiled_file(rt);
   register_compiler(rt);
   register_text_files(rt);
+  register_functions(rt);
 }
 
 }  // namespace sestava

@@ -50,7 +50,7 @@ struct Node {
   std::unique_ptr<Node> left, right;
 };
 
-std::unique_ptr<Node> parse_sum(Runtime& rt, bool range_context);
+std::unique_ptr<Node> parse_sum(Runtime& rt, bool range_context, std::unique_ptr<Node> first = nullptr);
 
 std::unique_ptr<Node> leaf(Decimal d) {
   auto n = std::make_unique<Node>();
@@ -140,8 +140,8 @@ std::unique_ptr<Node> parse_primary(Runtime& rt, bool range_context) {
   fail_statement(rt, errors::invalid_number);
 }
 
-std::unique_ptr<Node> parse_product(Runtime& rt, bool range_context) {
-  auto left = parse_primary(rt, range_context);
+std::unique_ptr<Node> parse_product(Runtime& rt, bool range_context, std::unique_ptr<Node> first = nullptr) {
+  auto left = first ? std::move(first) : parse_primary(rt, range_context);
   for (;;) {
     size_t save = L(rt).stmt;
     skip(rt);
@@ -160,8 +160,8 @@ std::unique_ptr<Node> parse_product(Runtime& rt, bool range_context) {
   }
 }
 
-std::unique_ptr<Node> parse_sum(Runtime& rt, bool range_context) {
-  auto left = parse_product(rt, range_context);
+std::unique_ptr<Node> parse_sum(Runtime& rt, bool range_context, std::unique_ptr<Node> first) {
+  auto left = parse_product(rt, range_context, std::move(first));
   for (;;) {
     size_t save = L(rt).stmt;
     skip(rt);
@@ -209,6 +209,15 @@ Decimal eval_number_in(Runtime& rt, bool range_context) {
   return result;
 }
 
+// The rest of a numeric expression whose first operand, a function or
+// procedure call, has already been evaluated: a call runs once, however the
+// kind of the expression was found out.
+Decimal eval_number_after(Runtime& rt, const Decimal& first) {
+  auto tree = parse_sum(rt, false, leaf(first));
+  int places = max_places(*tree);
+  return compute(rt, *tree, std::min(places, decimal_max_places));
+}
+
 // ---- texts
 std::string text_literal(Runtime& rt) {
   uint8_t open = L(rt).take_statement();
@@ -242,8 +251,8 @@ std::string text_operand(Runtime& rt) {
   fail_statement(rt, errors::invalid_number);
 }
 
-std::string eval_text_in(Runtime& rt) {
-  std::string result = text_operand(rt);
+std::string eval_text_in(Runtime& rt, std::optional<std::string> first = std::nullopt) {
+  std::string result = first ? std::move(*first) : text_operand(rt);
   for (;;) {
     size_t save = L(rt).stmt;
     skip(rt);
@@ -391,19 +400,19 @@ bool eval_term(Runtime& rt) {
     if (!v && peek(rt) != '(') {
       fail_statement(rt, errors::no_such_field, name);
     }
-    L(rt).stmt = save;
+    // A call is evaluated once and the expression continues after it.
+    bool called = !v;
     Value probe = v ? *v : call_or_variable(rt, name);
-    L(rt).stmt = save;
+    if (!called) L(rt).stmt = save;
     if (probe.kind == Value::Kind::text) {
       left.kind = Value::Kind::text;
-      left.text = eval_text_in(rt);
+      left.text = called ? eval_text_in(rt, probe.text) : eval_text_in(rt);
     } else if (probe.kind == Value::Kind::logical) {
-      read_name(rt);
-      if (peek(rt) == '(') call_or_variable(rt, name);
+      if (!called) read_name(rt);
       left = probe;
     } else {
       left.kind = Value::Kind::number;
-      left.number = eval_number_in(rt, false);
+      left.number = called ? eval_number_after(rt, probe.number) : eval_number_in(rt, false);
     }
   } else {
     left.kind = Value::Kind::number;
@@ -513,10 +522,17 @@ Value call_or_variable(Runtime& rt, const std::string& name) {
     ++L(rt).stmt;
     int depth = 1;
     std::string args;
+    uint8_t quote = 0;  // a parenthesis or comma inside a text literal is the text's
     while (!L(rt).at_end()) {
       uint8_t c = peek(rt);
-      if (c == '(') ++depth;
-      if (c == ')' && --depth == 0) break;
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == quote_172) {
+        quote = c;
+      } else {
+        if (c == '(') ++depth;
+        if (c == ')' && --depth == 0) break;
+      }
       args.push_back(char(L(rt).take_statement()));
     }
     if (peek(rt) != ')') fail_statement(rt, errors::missing_parenthesis);
@@ -618,8 +634,18 @@ Value eval_value(Runtime& rt) {
   if (name_starts_here(rt)) {
     size_t save = L(rt).stmt;
     std::string name = read_name(rt);
+    bool called = peek(rt) == '(';
     Value probe = call_or_variable(rt, name);
     if (probe.kind == Value::Kind::logical) return probe;
+    if (called) {
+      // The call has run; the expression continues after it.
+      v.kind = probe.kind;
+      if (probe.kind == Value::Kind::text)
+        v.text = eval_text_in(rt, probe.text);
+      else
+        v.number = eval_number_after(rt, probe.number);
+      return v;
+    }
     L(rt).stmt = save;
     if (probe.kind == Value::Kind::text) {
       v.kind = Value::Kind::text;

@@ -16,6 +16,7 @@
 #include "platform/host.h"
 #include "platform/paths.h"
 #include "runtime/error_file.h"
+#include "runtime/functions_state.h"
 #include "runtime/key_ring.h"
 #include "runtime/line.h"
 #include "runtime/source.h"
@@ -183,6 +184,10 @@ class Runtime {
   StatementHandler general_executor = nullptr;   // statements that are no keyword
   // Built-in functions of expressions: the value, or nullopt when the name is no function.
   std::optional<Value> (*call_function)(Runtime&, const std::string& name, const std::string& args) = nullptr;
+
+  // Built-in functions (functions.cpp): the option "radian", the `.setday`
+  // day lists and the hot keys of hkey().
+  FunctionState functions;
 
   // Expression settings.
   char decimal_point = '.';

@@ -29,7 +29,7 @@ namespace {
 constexpr int capitalise_mode = 999;       // conv(): words with capitals
 constexpr int default_conversion = 11;     // conv(): code page 1 to 1, no change
 constexpr int negative_pw_message = 111;   // "Základ pw() záporný"
-constexpr std::string_view end_nested_run = "/^";  // ends the nested run of gsb()
+constexpr std::string_view end_nested_run = "/";  // the statement that ends a nested run
 
 // The caller's line is put back however the evaluation ends.
 class LineSwap {

@@ -93,8 +93,17 @@ void finish_statement(Runtime& rt) {
 }
 
 void mask_line(Runtime& rt, size_t from, size_t to) {
-  std::string& t = rt.line.text;
-  for (size_t i = from; i < to && i < t.size(); ++i) t[i] = '*';
+  // Always three asterisks, so that not even the length shows.
+  static constexpr std::string_view mask = "***";
+  Line& L = rt.line;
+  if (from >= to || to > L.text.size()) return;
+  L.text.replace(from, to - from, mask);
+  auto shift = [&](size_t& pos) {
+    if (pos >= to) pos = pos - (to - from) + mask.size();
+    else if (pos > from) pos = from + mask.size();
+  };
+  shift(L.stmt);
+  shift(L.scan);
 }
 
 int int_argument(Runtime& rt, std::string_view text) {
@@ -125,6 +134,7 @@ void set_result(Runtime& rt, std::int64_t value) { set_system_int(rt, SysVar::ex
 void report_and_continue(Runtime& rt, const Unwind& u) {
   set_result(rt, 0);
   if (u.kind != UnwindKind::failed || u.reported || !rt.pending_handler.empty()) throw u;
+  set_system_int(rt, SysVar::filerr, u.number);
   raise_error(rt, u.number ? u.number : errors::fatal, u.detail);
 }
 

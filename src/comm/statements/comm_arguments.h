@@ -31,8 +31,9 @@ std::string read_argument(Runtime& rt, std::size_t* from = nullptr, std::size_t*
 std::string read_statement_rest(Runtime& rt);
 // Skips what is left of the statement, so that no stray ',' repeats it.
 void finish_statement(Runtime& rt);
-// Replaces the line's characters [from, to) by asterisks: a password read
-// from the line is never logged or traced after this.
+// Replaces the line's characters [from, to) by "***" (the statement
+// position moves with it): a password read from the line is never logged
+// or traced after this.
 void mask_line(Runtime& rt, std::size_t from, std::size_t to);
 
 // An integer argument: digits with an optional sign, or a number variable.
@@ -50,8 +51,8 @@ std::string internal_path(Runtime& rt, std::string_view name);
 void set_result(Runtime& rt, std::int64_t value);        // `$exstat`: success flag or result
 void set_system_int(Runtime& rt, SysVar v, std::int64_t value);
 
-// A numbered error of a library: reported on the message line, the
-// statement goes on with its success flag 0. With an `.onerr` handler
+// A numbered error of a library: reported on the message line, `$filerr`
+// gets its number, and the statement goes on with its success flag 0. With an `.onerr` handler
 // pending the statement fails instead, so that the handler runs.
 void report_and_continue(Runtime& rt, const Unwind& u);
 

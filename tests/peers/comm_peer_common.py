@@ -77,6 +77,11 @@ def wait_for_port(port, seconds=PEER_START_SECONDS):
     raise RuntimeError("nothing listens on port %d" % port)
 
 
+def to_koi8(binary, src, dst):
+    """Converts a UTF-8 file to the internal code page with the program."""
+    subprocess.run([binary, "--to-koi8", src, dst], check=True, timeout=30)
+
+
 def run_program(binary, workdir, command_text, env_extra=None, name="case"):
     """Runs the command file; returns (exit code, standard output)."""
     utf8 = os.path.join(workdir, name + ".utf8")

@@ -67,12 +67,18 @@ StatementResult comwr(Runtime& rt) {
   return StatementResult::rest_of_line;
 }
 
-// A floating value as a decimal number: as many places as fit sixteen digits.
+// A floating value as a decimal number: at most six places, trailing zeros
+// dropped, fewer when sixteen digits do not hold it.
 Decimal decimal_of(double d) {
   if (!std::isfinite(d)) return Decimal{};
   for (int places = 6; places >= 0; --places) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", places, d);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", places, d);
+    std::string text = buf;
+    if (text.find('.') != std::string::npos) {
+      while (text.back() == '0') text.pop_back();
+      if (text.back() == '.') text.pop_back();
+    }
     if (auto v = parse_decimal(text)) return *v;
   }
   return make_decimal(9999999999999999ull, d < 0, 0);

@@ -59,6 +59,8 @@ def test(binary):
 .crypt_hash data.bin, SHA1, data.sha
 .crypt_encode data.bin, data.b64
 .crypt_signmessage data.bin, "{SUBJECT}", data.p7s
+.sign_pdf "{SUBJECT}"
+.sign_pdf
 ;hotovo
 """
         code, out = c.run_program(binary, tmp, cmd)

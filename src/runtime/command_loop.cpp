@@ -187,7 +187,13 @@ int next_line(Runtime& rt) {
 // Returns false when the line is to be skipped (comments, markers).
 static bool classify(Runtime& rt) {
   Line& L = rt.line;
-  L.skip_blanks();
+  if (L.compiled) {
+    // Tokens and control bytes of compiled lines lie below the blank: only
+    // blanks and tabs are skipped in front of them.
+    while (L.stmt < L.text.size() && (L.text[L.stmt] == ' ' || L.text[L.stmt] == '\t')) ++L.stmt;
+  } else {
+    L.skip_blanks();
+  }
   if (L.at_end()) return false;
   if (L.text.compare(L.stmt, std::string::npos, "\\\\") == 0) return false;
   show_trace(rt);
@@ -203,12 +209,15 @@ static bool classify(Runtime& rt) {
     rt.regs.group = c;
     rt.regs.code = L.at(L.stmt + 1);
     L.stmt += 2;
-    if (L.at(L.stmt) == ';') ++L.stmt;
+    // A ";" right after the token ends a stand-alone keyword's statement.
+    rt.statement_boundary = L.at(L.stmt) == ';';
+    if (rt.statement_boundary) ++L.stmt;
     return true;
   }
   if (L.compiled && c >= 28 && c <= 31) {
     rt.regs.group = 0;
     rt.regs.code = c;  // compiled control lines
+    rt.statement_boundary = false;
     return true;
   }
   // "!" not followed by "." is a comment to the end of the line.

@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include "runtime/command_loop.h"
+#include "runtime/compiled_file.h"
+#include "runtime/compiler.h"
 #include "runtime/control_flow.h"
 #include "runtime/expressions.h"
 #include "runtime/variable_statements.h"
@@ -10,6 +12,7 @@
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "runtime/text_files.h"
 
 namespace sestava {
 namespace {
@@ -156,6 +159,9 @@ void register_core_statements(Runtime& rt) {
   register_expressions(rt);
   register_variable_statements(rt);
   register_control_flow(rt);
+  register_compiled_file(rt);
+  register_compiler(rt);
+  register_text_files(rt);
 }
 
 }  // namespace sestava

@@ -13,6 +13,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/koi8.h"
 #include "platform/paths.h"
@@ -314,12 +315,14 @@ class Compiler {
     if (h.procedure && procedure_ != 0)
       diagnose(czech("Tělo subroutiny uvnitř subroutiny na ") + number_text(line_number_) + czech(". řádku"));
     int scope = h.procedure ? 0 : procedure_;
-    for (const auto& p : labels_) {
-      if (p.scope == scope && !p.label.name.empty() && p.label.name == h.name) {
+    std::vector<size_t>& same_name = by_name_[h.name];
+    for (size_t k : same_name) {
+      if (labels_[k].scope == scope) {
         diagnose(czech("Na řádku ") + number_text(line_number_) + czech(" je nejednoznačné navéští: ") + s);
         break;
       }
     }
+    same_name.push_back(labels_.size());
     PendingLabel p;
     p.label.name = h.name;
     p.scope = scope;
@@ -374,9 +377,10 @@ class Compiler {
   // name that exists once and outside every procedure.
   std::optional<size_t> resolve(const OutLine& o) const {
     std::optional<size_t> hit;
-    for (size_t k = 0; k < labels_.size(); ++k) {
+    auto named = by_name_.find(o.jump_name);
+    if (named == by_name_.end()) return hit;
+    for (size_t k : named->second) {
       const CompiledLabel& l = labels_[k].label;
-      if (l.name != o.jump_name) continue;
       if (o.jump_kind == compiled_call) {
         if (!(l.flags & label_procedure_start)) continue;
       } else if (l.flags & (label_in_procedure | label_procedure_start)) {
@@ -435,6 +439,7 @@ class Compiler {
   CompileResult result_;
   std::vector<OutLine> out_;
   std::vector<PendingLabel> labels_;
+  std::unordered_map<std::string, std::vector<size_t>> by_name_;  // label indexes by name
   Mode mode_ = Mode::normal;
   bool in_comment_ = false;
   long comment_line_ = 0;

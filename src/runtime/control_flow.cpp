@@ -590,7 +590,7 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
   rt.vars.push_scope(false);
   for (size_t i = 0; i < params.size() && i < args.size(); ++i) store_value(rt, params[i], args[i]);
   if (rt.tracing)
-    put_line(rt, channel_trace, "Vno\xF2en\xC9: " + std::to_string(1000 + rt.frames.size()).substr(1));
+    put_line(rt, channel_trace, "Vno\xF2" "en\xC9: " + std::to_string(1000 + rt.frames.size()).substr(1));
   jump_to(rt, body, hit.label.line_number);
   return StatementResult::complete;
 }

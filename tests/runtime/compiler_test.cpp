@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/headless_host.h"
 #include "platform/koi8.h"
+#include "runtime/runtime.h"
 
 namespace sestava {
 namespace {
@@ -213,6 +221,38 @@ TEST(Compiler, RunOnlyOutputNeedsItsKeyAndSubstitution) {
   CompileResult p = compile_source(";x\n", 0, CompileOptions{false, keys});
   EXPECT_EQ(uint8_t(p.bytes[p.bytes.size() - 3]), scramble_fixed);
   EXPECT_TRUE(parse_compiled_file(p.bytes, false, ScrambleKeys{0x0101})) << "a .cmp is read on any installation";
+}
+
+TEST(CompileCommandFile, AWriteThatCannotCompleteLeavesTheOldFile) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("sestava-wrcmp-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "p.cmd") << ";new\n";
+  // The old compiled file cannot be replaced: a directory stands in its place.
+  fs::create_directories(dir / "p.cmp");
+  std::ofstream(dir / "p.cmp" / "old") << "old";
+  KeyRing ring;
+  std::FILE* out = std::tmpfile();
+  HeadlessHost host(ring, {}, out);
+  Settings settings;
+  settings.batch = true;
+  {
+    Runtime rt(host, ring, settings);
+    EXPECT_FALSE(compile_command_file(rt, (dir / "p.cmd").string(), false));
+    EXPECT_TRUE(fs::exists(dir / "p.cmp" / "old"));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
+    EXPECT_EQ(entries, 2u) << "no temporary file is left behind";
+    // Once the way is free the same call writes the file.
+    fs::remove_all(dir / "p.cmp");
+    EXPECT_TRUE(compile_command_file(rt, (dir / "p.cmd").string(), false));
+    std::ifstream in(dir / "p.cmp", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(parse_compiled_file(bytes, false, scramble_keys(rt)));
+  }
+  std::fclose(out);
+  fs::remove_all(dir);
 }
 
 }  // namespace

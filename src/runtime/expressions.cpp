@@ -55,9 +55,14 @@ struct Node {
 };
 
 struct Tree {
-  std::array<Node, expression_nodes_max> nodes;
+  // Left uninitialised: add_node writes every node it hands out, and most
+  // expressions use two or three of them.
+  union {
+    Node nodes[expression_nodes_max];
+  };
   size_t used = 0;
   int max_places = 0;
+  Tree() {}
 };
 
 int add_node(Runtime& rt, Tree& t, char op, int left, int right, Decimal value = {}) {

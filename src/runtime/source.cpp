@@ -65,8 +65,8 @@ ReadResult read_source_line(Source& s, std::string& out, size_t& line_start) {
     if (i < d.size() && d[i] == '\r') ++i;
     if (i < d.size() && d[i] == '\n') ++i;
   } else {
-    size_t end = d.find_first_of("\n\f", i);
-    if (end == std::string::npos) end = d.size();
+    size_t end = i;
+    while (end < d.size() && d[end] != '\n' && d[end] != '\f') ++end;
     size_t stop = end;
     if (stop > i && d[stop - 1] == '\r' && stop < d.size() && d[stop] == '\n') --stop;
     out.assign(d, i, std::min(stop - i, line_max_chars));

@@ -351,6 +351,11 @@ void VariableArea::store_record(std::string_view record, bool global) {
 }
 
 void VariableArea::set_logical(std::string_view name, bool value) {
+  // A variable that keeps its type keeps its place: written in place.
+  if (auto f = find(name); f && f->type == VarType::logical && f->offset >= system_size_) {
+    area_[f->offset + 2 + name.size()] = value ? 'y' : 'n';
+    return;
+  }
   store_record(build_record(name, VarType::logical, value ? "y" : "n"));
 }
 
@@ -364,6 +369,10 @@ void VariableArea::set_string(std::string_view name, std::string_view value) {
 }
 
 void VariableArea::set_number(std::string_view name, const NumberBytes& value) {
+  if (auto f = find(name); f && f->type == VarType::number && f->offset >= system_size_) {
+    std::memcpy(area_.data() + f->offset + 2 + name.size(), value.data(), value.size());
+    return;
+  }
   store_record(build_record(name, VarType::number,
                             std::string_view(reinterpret_cast<const char*>(value.data()), value.size())));
 }

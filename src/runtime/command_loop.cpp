@@ -144,7 +144,6 @@ void end_source(Runtime& rt) {
 
 int next_line(Runtime& rt) {
   Source& s = rt.source();
-  std::string text;
   size_t start = 0;
   switch (s.kind) {
     case SourceKind::terminal: {
@@ -157,6 +156,9 @@ int next_line(Runtime& rt) {
     }
     case SourceKind::file:
     case SourceKind::memory: {
+      // The line is read straight into the line buffer, whose storage is
+      // kept from line to line.
+      std::string& text = rt.line.text;
       ReadResult r = read_source_line(s, text, start);
       if (r == ReadResult::error) return -2;
       if (r == ReadResult::end) {
@@ -173,7 +175,7 @@ int next_line(Runtime& rt) {
         text += more;
         if (text.size() > line_max_chars) text.resize(line_max_chars);
       }
-      rt.line.set(std::move(text));
+      rt.line.stmt = rt.line.scan = rt.line.token_start = rt.line.token_length = 0;
       rt.line.source_offset = long(start);
       rt.line.compiled = (s.flags & source_compiled) != 0;
       return 1;

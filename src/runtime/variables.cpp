@@ -240,7 +240,9 @@ std::string VariableArea::block_at(size_t off) const {
 std::optional<size_t> VariableArea::find_in_range(std::string_view name, size_t start, size_t end) {
   for (size_t i = 0; i < cache_count_; ++i) {
     size_t off = cache_[i];
-    if (off >= start && off < end && name_at(off) == name) {
+    // The length byte and the first letter rule out most entries cheaply.
+    if (off >= start && off < end && uint8_t(area_[off]) == name.size() && area_[off + 1] == name[0] &&
+        name_at(off) == name) {
       cache_hit(off);
       return off;
     }
@@ -249,7 +251,7 @@ std::optional<size_t> VariableArea::find_in_range(std::string_view name, size_t 
   while (off < end) {
     size_t size = off < system_size_ ? record_size(off) : size_from(area_, off);
     if (size == 0) break;
-    if (name_at(off) == name) {
+    if (uint8_t(area_[off]) == name.size() && name_at(off) == name) {
       cache_hit(off);
       return off;
     }

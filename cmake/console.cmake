@@ -46,3 +46,7 @@ add_custom_target(console_fonts ALL DEPENDS ${console_font_outputs})
 add_dependencies(sestava_core console_fonts)
 # Where the generated fonts are when the system search path has none.
 target_compile_definitions(sestava_core PUBLIC SESTAVA_FONT_DIR="${console_font_dir}")
+
+# The program the front-end peer tests drive (tests/peers/console_*_peer.py).
+add_executable(console_demo ${CMAKE_SOURCE_DIR}/tests/peers/console_demo.cpp)
+target_link_libraries(console_demo PRIVATE sestava_core)

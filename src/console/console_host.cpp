@@ -45,6 +45,7 @@ ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source)
   screen_.set_mode(options.mode);
   screen_.clear(colours_[colour_entry::text]);
   editor_.set_beep([this] { beep(); });
+  input_.set_idle([this] { run_idle_hooks(); });
   std::string saved;
   editor_.set_hint([this, saved](bool on) mutable {
     if (on) {
@@ -147,7 +148,14 @@ void ConsoleHost::beep() {
   if (beeper_) beeper_();
 }
 
-void ConsoleHost::idle_wait(int timeout_ms) { source_->wait(timeout_ms); }
+void ConsoleHost::run_idle_hooks() {
+  for (auto& hook : idle_hooks_) hook();
+}
+
+void ConsoleHost::idle_wait(int timeout_ms) {
+  run_idle_hooks();
+  source_->wait(timeout_ms);
+}
 
 bool ConsoleHost::input_exhausted() const { return source_->exhausted(); }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/clipboard.h"
 #include "console/key_input.h"
@@ -81,6 +82,10 @@ class ConsoleHost : public Host {
   Clipboard& clipboard() { return *clipboard_; }
   void set_clipboard(Clipboard* c) { clipboard_ = c ? c : &own_clipboard_; }
   std::array<uint16_t, colour_entry_count>& colour_entries() { return colours_; }
+  // Run whenever the interpreter is about to wait for input: a front end
+  // that paints lazily shows the screen here.
+  void add_idle_hook(std::function<void()> hook) { idle_hooks_.push_back(std::move(hook)); }
+  void run_idle_hooks();
   // Called for the warning sound (terminal bell, ...).
   void set_beeper(std::function<void()> beeper) { beeper_ = std::move(beeper); }
   int beeps() const { return beeps_; }
@@ -103,6 +108,7 @@ class ConsoleHost : public Host {
   std::array<uint16_t, colour_entry_count> colours_ = default_colour_entries;
   std::string message_, status_;   // what the two lines show
   std::function<void()> beeper_;
+  std::vector<std::function<void()>> idle_hooks_;
   std::atomic<int> beeps_{0};
 };
 

@@ -92,6 +92,15 @@ void WindowTable::exchange(TextWindow& w) {
   }
 }
 
+void WindowTable::put_back(const TextWindow& w) {
+  const int t = std::max(w.outer_top(), 0), l = std::max(w.outer_left(), 0);
+  const int b = std::min(w.outer_bottom(), screen_.rows()), r = std::min(w.outer_right(), screen_.columns());
+  const int width = r - l;
+  if (width <= 0 || b <= t || w.save.size() < size_t(b - t) * width) return;
+  for (int y = t; y < b; ++y)
+    screen_.write_cell_pairs(y * screen_.cell_height(), l * screen_.cell_width(), &w.save[size_t(y - t) * width], width);
+}
+
 void WindowTable::draw(TextWindow& w, const WindowSpec& spec) {
   const int cw = screen_.cell_width(), ch = screen_.cell_height();
   const int inner_w = w.right - w.left;
@@ -153,6 +162,7 @@ int WindowTable::open(const WindowSpec& spec) {
   highest_ = std::max(highest_, slot);
   screen_.begin_deferred();
   exchange(slots_[slot]);  // the save area receives the covered screen
+  put_back(slots_[slot]);  // the corners beside the shadow stay as they were
   link_top(slot);
   draw(slots_[slot], spec);
   screen_.end_deferred();

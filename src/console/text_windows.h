@@ -111,6 +111,7 @@ class WindowTable {
  private:
   bool close_slot(int slot);
   void exchange(TextWindow& w);   // swaps screen area and save area
+  void put_back(const TextWindow& w);  // writes the save area back
   void draw(TextWindow& w, const WindowSpec& spec);
   void link_top(int slot);
   void unlink(int slot);

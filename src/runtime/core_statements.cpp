@@ -5,6 +5,8 @@
 #include "runtime/command_loop.h"
 #include "runtime/compiled_file.h"
 #include "runtime/compiler.h"
+#include "runtime/system_values.h"
+#include "runtime/text_files.h"
 #include "runtime/control_flow.h"
 #include "runtime/expressions.h"
 #include "runtime/variable_statements.h"
@@ -12,7 +14,6 @@
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
-#include "runtime/text_files.h"
 
 namespace sestava {
 namespace {
@@ -162,6 +163,7 @@ void register_core_statements(Runtime& rt) {
   register_compiled_file(rt);
   register_compiler(rt);
   register_text_files(rt);
+  register_system_values(rt);
 }
 
 }  // namespace sestava

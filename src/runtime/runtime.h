@@ -42,6 +42,9 @@ struct Settings {
   int log_level = 1;
   int time_limit_seconds = 0;            // 0: none
   std::string user_text;                 // the installation's 21-character user text
+  int terminal_number = 0;               // this running copy's number (unique per machine)
+  int screen_rows = 25;
+  int screen_columns = 80;
   uint16_t compiled_file_key = 0x2B71;   // scrambles this installation's compiled files
   bool run_only_output = false;          // `wrcmp /rt` may write ".crt" files
 };

@@ -2,9 +2,11 @@
 // the error handler and the break and sound directives.
 #include <cerrno>
 
+#include "comm/statements/comm_statements.h"
 #include "runtime/command_loop.h"
 #include "runtime/compiled_file.h"
 #include "runtime/compiler.h"
+#include "runtime/system_values.h"
 #include "runtime/text_files.h"
 #include "runtime/control_flow.h"
 #include "runtime/expressions.h"
@@ -163,6 +165,8 @@ void register_core_statements(Runtime& rt) {
   register_compiled_file(rt);
   register_compiler(rt);
   register_text_files(rt);
+  register_system_values(rt);
+  register_comm_statements(rt);
   register_functions(rt);
 }
 

@@ -7,6 +7,7 @@
 #include "runtime/compiler.h"
 #include "runtime/text_files.h"
 #include "runtime/control_flow.h"
+#include "runtime/directives.h"
 #include "runtime/expressions.h"
 #include "runtime/variable_statements.h"
 #include "runtime/error_numbers.h"
@@ -162,6 +163,9 @@ void register_core_statements(Runtime& rt) {
   register_compiled_file(rt);
   register_compiler(rt);
   register_text_files(rt);
+  register_options(rt);
+  register_tracing(rt);
+  register_directives(rt);
 }
 
 }  // namespace sestava

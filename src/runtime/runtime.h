@@ -18,8 +18,10 @@
 #include "runtime/error_file.h"
 #include "runtime/key_ring.h"
 #include "runtime/line.h"
+#include "runtime/options.h"
 #include "runtime/source.h"
 #include "runtime/statement_result.h"
+#include "runtime/tracing.h"
 #include "runtime/variables.h"
 
 namespace sestava {
@@ -197,6 +199,11 @@ class Runtime {
   bool in_print_block = false;
   bool window_attribute_flag = false;   // "!~!000" was given
   std::string work_record;              // the variable record a handler prepared (result 2)
+
+  // Options, directives and tracing (options.h, tracing.h, directives.h).
+  OptionRegistry options;
+  SavedSwitches saved_switches;   // `.saveflg` slots
+  TraceState trace;
 
   // The text shown before a typed line: the current directory and ">".
   std::string prompt_text() const;

@@ -15,6 +15,7 @@ namespace sestava {
 namespace {
 
 constexpr const char* password_mask = "********";  // the same length for every password
+constexpr const char* watch_mark = "==> ";       // a watched variable changed
 constexpr const char* undefined_mark = "\x01";      // a watched name that is no variable yet
 
 // A statement that takes a password: its keyword (text form and compiled
@@ -110,8 +111,11 @@ void report_watch_changes(Runtime& rt) {
     if (now == undefined_mark) continue;
     std::string shown = t.watched[i] + " = " + now;
     rt.host.message_line(mask_secrets(shown));
-    write_trace(rt, shown);
-    if (!t.last_statement.empty()) write_trace(rt, t.last_statement);
+    write_trace(rt, watch_mark + shown);
+    // The statement that assigned it is the line before, unless statements
+    // are not traced.
+    if (!t.last_statement.empty() && !trace_wanted(rt, trace_category::statements))
+      write_trace(rt, t.last_statement);
   }
 }
 

@@ -76,8 +76,12 @@ StatementResult defn(Runtime& rt) {
 // the program's own system directories stay behind them, so that its system
 // files are still found.
 StatementResult path(Runtime& rt) {
-  std::string text = read_word(rt.line);
-  while (!rt.line.at_end() && rt.line.peek_statement() != ';') rt.line.take_statement();
+  // The path is the text up to the first blank: its ";" separate directories.
+  Line& L = rt.line;
+  L.skip_blanks();
+  std::string text;
+  while (!L.at_end() && L.peek_statement() != ' ' && L.peek_statement() != '\t') text.push_back(char(L.take_statement()));
+  L.stmt = L.text.size();
   if (text.empty() || text.back() != ';') text.push_back(';');
   if (text.size() > path_max) fail_statement(rt, errors::path_too_long);
   OptionRegistry& o = rt.options;

@@ -147,7 +147,6 @@ void end_source(Runtime& rt) {
 
 int next_line(Runtime& rt) {
   Source& s = rt.source();
-  std::string text;
   size_t start = 0;
   switch (s.kind) {
     case SourceKind::terminal: {
@@ -160,6 +159,9 @@ int next_line(Runtime& rt) {
     }
     case SourceKind::file:
     case SourceKind::memory: {
+      // The line is read straight into the line buffer, whose storage is
+      // kept from line to line.
+      std::string& text = rt.line.text;
       ReadResult r = read_source_line(s, text, start);
       if (r == ReadResult::error) return -2;
       if (r == ReadResult::end) {
@@ -176,7 +178,7 @@ int next_line(Runtime& rt) {
         text += more;
         if (text.size() > line_max_chars) text.resize(line_max_chars);
       }
-      rt.line.set(std::move(text));
+      rt.line.stmt = rt.line.scan = rt.line.token_start = rt.line.token_length = 0;
       rt.line.source_offset = long(start);
       rt.line.compiled = (s.flags & source_compiled) != 0;
       return 1;
@@ -186,11 +188,51 @@ int next_line(Runtime& rt) {
   }
 }
 
+// The keyword lookup of a statement, remembered per place in its source:
+// loop bodies are classified once, not on every pass. A remembered match is
+// used only when the line still holds the same bytes there.
+static KeywordMatch classify_keyword(Runtime& rt) {
+  Line& L = rt.line;
+  Source& s = rt.source();
+  bool cacheable = s.is_file() && L.source_offset >= 0 && L.stmt < line_max_chars + 1;
+  uint64_t key = (uint64_t(L.source_offset) << 11) | L.stmt;
+  if (cacheable) {
+    auto it = s.keyword_cache.find(key);
+    if (it != s.keyword_cache.end()) {
+      const CachedKeyword& c = it->second;
+      if (L.text.compare(L.stmt, c.text.size(), c.text) == 0 && L.stmt + c.text.size() <= L.text.size()) {
+        KeywordMatch m;
+        m.group = c.group;
+        m.code = c.code;
+        m.end = L.stmt + c.length;
+        m.negated = c.negated;
+        m.semicolon_ends_statement = c.boundary;
+        return m;
+      }
+    }
+  }
+  KeywordMatch m = lookup_keyword(L.text, L.stmt, rt.lower);
+  if (cacheable && s.keyword_cache.size() < 65536) {
+    // The match depends on the keyword's bytes and the two after them.
+    size_t span = std::min(L.text.size() - std::min(L.stmt, L.text.size()),
+                           (m.group ? m.end - L.stmt : size_t(24)) + 2);
+    s.keyword_cache[key] = CachedKeyword{L.text.substr(L.stmt, span), m.group, m.code,
+                                         m.group ? m.end - L.stmt : 0, m.negated, m.semicolon_ends_statement};
+  }
+  return m;
+}
+
 // Classifies the statement at the statement position: sets group and code.
 // Returns false when the line is to be skipped (comments, markers).
 static bool classify(Runtime& rt) {
   Line& L = rt.line;
-  L.skip_blanks();
+  if (L.compiled) {
+    // Tokens and control bytes of compiled lines lie below the blank: only
+    // blanks and tabs are skipped in front of them.
+    while (L.stmt < L.text.size() && (L.text[L.stmt] == ' ' || L.text[L.stmt] == '\t')) ++L.stmt;
+  } else {
+    L.skip_blanks();
+  }
   if (L.at_end()) return false;
   if (L.text.compare(L.stmt, std::string::npos, "\\\\") == 0) return false;
   show_trace(rt);
@@ -206,17 +248,20 @@ static bool classify(Runtime& rt) {
     rt.regs.group = c;
     rt.regs.code = L.at(L.stmt + 1);
     L.stmt += 2;
-    if (L.at(L.stmt) == ';') ++L.stmt;
+    // A ";" right after the token ends a stand-alone keyword's statement.
+    rt.statement_boundary = L.at(L.stmt) == ';';
+    if (rt.statement_boundary) ++L.stmt;
     return true;
   }
   if (L.compiled && c >= 28 && c <= 31) {
     rt.regs.group = 0;
     rt.regs.code = c;  // compiled control lines
+    rt.statement_boundary = false;
     return true;
   }
   // "!" not followed by "." is a comment to the end of the line.
   if (c == '!' && L.at(L.stmt + 1) != '.') return false;
-  KeywordMatch m = lookup_keyword(L.text, L.stmt, rt.lower);
+  KeywordMatch m = classify_keyword(rt);
   rt.regs.group = m.group;
   rt.regs.code = m.code;
   rt.statement_boundary = false;

@@ -2,9 +2,11 @@
 // the error handler and the break and sound directives.
 #include <cerrno>
 
+#include "comm/statements/comm_statements.h"
 #include "runtime/command_loop.h"
 #include "runtime/compiled_file.h"
 #include "runtime/compiler.h"
+#include "runtime/system_values.h"
 #include "runtime/text_files.h"
 #include "runtime/control_flow.h"
 #include "runtime/directives.h"
@@ -166,6 +168,8 @@ void register_core_statements(Runtime& rt) {
   register_options(rt);
   register_tracing(rt);
   register_directives(rt);
+  register_system_values(rt);
+  register_comm_statements(rt);
 }
 
 }  // namespace sestava

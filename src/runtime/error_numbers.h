@@ -14,6 +14,7 @@ constexpr int unknown_operation = 68;
 constexpr int out_of_place = 75;
 constexpr int no_such_field = 100;
 constexpr int missing_name = 101;
+constexpr int too_complex = 108;                 // an expression too large for its tree
 constexpr int cannot_open = 111;
 constexpr int paren_out_of_place = 121;
 constexpr int operation_args_on_line = 133;

@@ -189,11 +189,6 @@ StatementResult loadflg(Runtime& rt) {
   return StatementResult::rest_of_line;
 }
 
-StatementResult flg(Runtime& rt) {
-  rt.vars.set_string("$flg", flags_text(rt));
-  return StatementResult::rest_of_line;
-}
-
 }  // namespace
 
 int option_value(const Runtime& rt, uint8_t code) {
@@ -438,7 +433,6 @@ void register_options(Runtime& rt) {
   t.add(1, 51, help_hints);
   t.add(2, 55, saveflg);
   t.add(2, 56, loadflg);
-  t.add(16, 7, flg);
 }
 
 }  // namespace sestava

@@ -130,7 +130,7 @@ bool strip_comment_blocks(Runtime& rt);
 // Registers `.enable`, `.disable`, `.es`, `.ds`, the option words as
 // statements, `.ver`, `.oldname`, `.oldifdf`, `.oldrda`, `.newrda`,
 // `.newari`, `.oldari`, `.edi`, `.noedi`, `.hlp`, `.nohlp`, `.saveflg`,
-// `.loadflg` and `$flg`.
+// `.loadflg` (`$flg` reads flags_text through the system values).
 void register_options(Runtime& rt);
 
 }  // namespace sestava

@@ -44,6 +44,9 @@ struct Settings {
   int log_level = 1;
   int time_limit_seconds = 0;            // 0: none
   std::string user_text;                 // the installation's 21-character user text
+  int terminal_number = 0;               // this running copy's number (unique per machine)
+  int screen_rows = 25;
+  int screen_columns = 80;
   uint16_t compiled_file_key = 0x2B71;   // scrambles this installation's compiled files
   bool run_only_output = false;          // `wrcmp /rt` may write ".crt" files
 };
@@ -92,6 +95,7 @@ struct TextSlot {
 
 class Runtime;
 struct Value;
+struct CommState;
 using StatementHandler = StatementResult (*)(Runtime&);
 
 // Statement handlers by group and code; a statement without a handler gets a
@@ -204,6 +208,11 @@ class Runtime {
   OptionRegistry options;
   SavedSwitches saved_switches;   // `.saveflg` slots
   TraceState trace;
+
+  // Communication statements (FTP, HTTP, mail, serial ports, cryptography):
+  // their settings and the open FTP session and port records, made on first
+  // use by src/comm/statements.
+  std::shared_ptr<CommState> comm;
 
   // The text shown before a typed line: the current directory and ">".
   std::string prompt_text() const;

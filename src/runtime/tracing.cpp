@@ -14,7 +14,10 @@
 namespace sestava {
 namespace {
 
-constexpr const char* password_mask = "********";  // the same length for every password
+// Always three asterisks in place of the whole argument (quotes included),
+// so that not even the length shows; the communication statements mask the
+// line the same way once they have read the password.
+constexpr const char* password_mask = "***";
 constexpr const char* watch_mark = "==> ";       // a watched variable changed
 constexpr const char* undefined_mark = "\x01";      // a watched name that is no variable yet
 
@@ -50,7 +53,7 @@ bool starts_with_folded(std::string_view text, size_t at, std::string_view word)
 }
 
 // Replaces argument `index` of the argument list starting at `from` (ended
-// by ";" or the end) with the mask; a quoted argument keeps its quotes.
+// by ";" or the end) with the mask.
 void mask_argument(std::string& s, size_t from, int index) {
   size_t i = from;
   int current = 0;
@@ -69,9 +72,7 @@ void mask_argument(std::string& s, size_t from, int index) {
       while (a < b && s[a] == ' ') ++a;
       while (b > a && s[b - 1] == ' ') --b;
       if (a == b) return;  // an empty password stays empty: nothing to hide
-      std::string mask = password_mask;
-      if (b - a >= 2 && s[a] == '"' && s[b - 1] == '"') mask = std::string("\"") + password_mask + "\"";
-      s.replace(a, b - a, mask);
+      s.replace(a, b - a, password_mask);
       return;
     }
     if (i >= s.size() || s[i] == ';') return;
@@ -93,8 +94,8 @@ void mask_mail_logon(std::string& s) {
   size_t q3 = s.find('"', q2 + 1);
   if (q3 == std::string::npos) return;
   size_t q4 = s.find('"', q3 + 1);
-  if (q4 == std::string::npos) q4 = s.size();
-  if (q4 > q3 + 1) s.replace(q3 + 1, q4 - q3 - 1, password_mask);
+  size_t end = q4 == std::string::npos ? s.size() : q4 + 1;
+  if (q4 != q3 + 1) s.replace(q3, end - q3, password_mask);
 }
 
 std::string watched_value(Runtime& rt, const std::string& name) {

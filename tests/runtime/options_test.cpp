@@ -77,20 +77,20 @@ TEST(MaskSecrets, PasswordArgumentsBecomeAsterisks) {
     const char* line;
     const char* masked;
   } cases[] = {
-      {".openftp ftp.example, jan, \"tajne\"", ".openftp ftp.example, jan, \"********\""},
-      {".OPENFTP h, u, heslo, 1", ".OPENFTP h, u, ********, 1"},
-      {".openftp h, \"a,b\", \"p;q\"; ;hotovo", ".openftp h, \"a,b\", \"********\"; ;hotovo"},
-      {";pred; .openftp h, u, x", ";pred; .openftp h, u, ********"},
+      {".openftp ftp.example, jan, \"tajne\"", ".openftp ftp.example, jan, ***"},
+      {".OPENFTP h, u, heslo, 1", ".OPENFTP h, u, ***, 1"},
+      {".openftp h, \"a,b\", \"p;q\"; ;hotovo", ".openftp h, \"a,b\", ***; ;hotovo"},
+      {";pred; .openftp h, u, x", ";pred; .openftp h, u, ***"},
       {".openftp h,,", ".openftp h,,"},  // an empty password stays empty
-      {".crypt_genpasswdkey \"abc\", sha1, rc4, k.bin", ".crypt_genpasswdkey \"********\", sha1, rc4, k.bin"},
-      {"+\"profil\" \"heslo\"", "+\"profil\" \"********\""},
+      {".crypt_genpasswdkey \"abc\", sha1, rc4, k.bin", ".crypt_genpasswdkey ***, sha1, rc4, k.bin"},
+      {"+\"profil\" \"heslo\"", "+\"profil\" ***"},
       {";text .openftp h, u, p", ";text .openftp h, u, p"},  // inside a text statement: no statement
       {".sets a = \"x\"", ".sets a = \"x\""},
   };
   for (const auto& c : cases) EXPECT_EQ(mask_secrets(c.line), c.masked) << c.line;
   // A compiled line carries the keyword as group 2, code 87.
   std::string compiled = std::string("\x02\x57", 2) + "h, u, tajne";
-  EXPECT_EQ(mask_secrets(compiled), std::string("\x02\x57", 2) + "h, u, ********");
+  EXPECT_EQ(mask_secrets(compiled), std::string("\x02\x57", 2) + "h, u, ***");
 }
 
 TEST(ErrorLog, PasswordOfTheFailingStatementIsMasked) {
@@ -100,7 +100,7 @@ TEST(ErrorLog, PasswordOfTheFailingStatementIsMasked) {
   std::ifstream in(std::filesystem::path(f.rt->settings.log_dir) / "chb000.his", std::ios::binary);
   std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(log.find("tajne"), std::string::npos);
-  EXPECT_NE(log.find("\"********\""), std::string::npos);
+  EXPECT_NE(log.find("***"), std::string::npos);
 }
 
 TEST(Options, WordsWithSideEffects) {

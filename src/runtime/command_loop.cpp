@@ -13,9 +13,11 @@
 #include "runtime/keywords.h"
 #include "runtime/messages.h"
 #include "runtime/operation_line.h"
+#include "runtime/options.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "runtime/tracing.h"
 #include "runtime/typed_input.h"
 
 namespace sestava {
@@ -60,7 +62,8 @@ void poll_break_and_time(Runtime& rt) {
 
 void show_trace(Runtime& rt) {
   if (!rt.tracing) return;
-  put_line(rt, channel_trace, rt.line.text.substr(rt.line.stmt));
+  // Trace categories, the watch list and the masking of passwords: tracing.cpp.
+  trace_statement(rt, rt.line.text.substr(rt.line.stmt));
 }
 
 }  // namespace
@@ -315,6 +318,8 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
           const std::string& t = rt.line.text;
           if (first && starts_with(t, "#!")) continue;
           if (t.size() > 3 && (starts_with(t, "+++") || starts_with(t, "---"))) continue;
+          // "<*" ... "*>" comment blocks while the option "comment" is on (options.cpp).
+          if (!strip_comment_blocks(rt)) continue;
           if (rt.skip_filter && !rt.skip_filter(rt)) continue;
           next = Next::classify;
           continue;

@@ -9,6 +9,7 @@
 #include "runtime/system_values.h"
 #include "runtime/text_files.h"
 #include "runtime/control_flow.h"
+#include "runtime/directives.h"
 #include "runtime/expressions.h"
 #include "runtime/functions.h"
 #include "runtime/variable_statements.h"
@@ -165,6 +166,9 @@ void register_core_statements(Runtime& rt) {
   register_compiled_file(rt);
   register_compiler(rt);
   register_text_files(rt);
+  register_options(rt);
+  register_tracing(rt);
+  register_directives(rt);
   register_system_values(rt);
   register_comm_statements(rt);
   register_functions(rt);

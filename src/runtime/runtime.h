@@ -19,8 +19,10 @@
 #include "runtime/functions_state.h"
 #include "runtime/key_ring.h"
 #include "runtime/line.h"
+#include "runtime/options.h"
 #include "runtime/source.h"
 #include "runtime/statement_result.h"
+#include "runtime/tracing.h"
 #include "runtime/variables.h"
 
 namespace sestava {
@@ -206,6 +208,11 @@ class Runtime {
   bool in_print_block = false;
   bool window_attribute_flag = false;   // "!~!000" was given
   std::string work_record;              // the variable record a handler prepared (result 2)
+
+  // Options, directives and tracing (options.h, tracing.h, directives.h).
+  OptionRegistry options;
+  SavedSwitches saved_switches;   // `.saveflg` slots
+  TraceState trace;
 
   // Communication statements (FTP, HTTP, mail, serial ports, cryptography):
   // their settings and the open FTP session and port records, made on first

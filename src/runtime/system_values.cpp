@@ -7,6 +7,7 @@
 
 #include "platform/koi8.h"
 #include "runtime/decimal.h"
+#include "runtime/options.h"
 #include "runtime/runtime.h"
 #include "runtime/system_values.h"
 #include "runtime/typed_input.h"
@@ -64,15 +65,9 @@ StatementResult prn_value(Runtime& rt) {
   return StatementResult::rest_of_line;
 }
 
+// The 21 items of $flg come from the option registry (options.cpp).
 StatementResult flg_value(Runtime& rt) {
-  auto item = [](bool on, const char* letters) { return std::string(on ? "+" : "-") + letters; };
-  std::string f = item(rt.substitution_on, "ES") + item(false, "OR") + item(rt.breaking_enabled, "EB") +
-                  item(true, "ED") + item(false, "EQ") + item(false, "M6") + item(false, "AR") +
-                  item(rt.sound_on, "BP") + item(rt.stop_after_operation_error, "SS") + item(false, "CZ") +
-                  item(false, "F8") + item(false, "SV") + item(false, "EM") + item(false, "CH") +
-                  item(false, "LC") + item(false, "AS") + item(false, "M2") + item(false, "M3") +
-                  item(false, "LN") + item(false, "30") + item(false, "M4");
-  rt.vars.set_string("$flg", f);
+  rt.vars.set_string("$flg", flags_text(rt));
   return StatementResult::rest_of_line;
 }
 

@@ -435,6 +435,19 @@ std::vector<size_t> VariableArea::scope_records() const {
   return out;
 }
 
+std::vector<size_t> VariableArea::scope_records(int index) const {
+  std::vector<size_t> out;
+  if (index < 0 || size_t(index) >= scopes_.size()) return out;
+  const Scope& s = scopes_[size_t(index)];
+  for (size_t off = s.start; off < s.end;) {
+    size_t size = size_from(area_, off);
+    if (!size) break;
+    out.push_back(off);
+    off += size;
+  }
+  return out;
+}
+
 size_t VariableArea::erase_prefix(std::string_view prefix) {
   size_t removed = 0;
   const Scope& s = scopes_.back();

@@ -237,6 +237,11 @@ void validate_structure(const Structure& s, int error_number) {
   }
 }
 
+int field_end_byte(const Field& f) {
+  Extent e = extent_of(f);
+  return e.ok ? e.end : 0;
+}
+
 int digits_of(uint64_t value) {
   int d = 1;
   while (value >= 10) { value /= 10; ++d; }

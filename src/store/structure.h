@@ -112,6 +112,9 @@ struct Structure {
 // first bad field.
 void validate_structure(const Structure& s, int error_number);
 
+// One past the last byte a field occupies (0 for computed fields).
+int field_end_byte(const Field& f);
+
 // The default display width of a stored field built by declaration.
 int digits_of(uint64_t value);
 

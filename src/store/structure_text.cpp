@@ -97,6 +97,9 @@ Field field_from_numbers(std::string name, uint16_t repeat, long type, long subt
   f.name = std::move(name);
   f.repeat = repeat;
   long position = n[0], sub = n[1], length = n[2];
+  bool computed = type == type_vc || type == type_vr || type == type_vo || type == type_vd || type == type_vt ||
+                  type == type_rj;
+  if (computed && position < 1) position = 1;
   if (position < 1 || position > max_record_words || sub < 0 || length < 0 || length > 0x7FF || subtype < 0 ||
       subtype > 63 || n[3] < 0 || n[3] > 255 || n[4] < -32767 || n[4] > 32767 || n[5] < 0 || n[5] > 255)
     bad_line(error_bad_structure_line, line_no, line);
@@ -311,7 +314,7 @@ Structure parse_structure_text(std::string_view text, const StructureSettings& s
     int grow = audit_words - 1;
     int last = s.record_words - 1;
     for (const Field& f : s.fields)
-      if (f.storage() != StorageClass::computed && f.word <= last && element_word(f, f.elements() - 1) >= last - 0) {
+      if (f.storage() != StorageClass::computed && field_end_byte(f) > 2 * last) {
         grow = audit_words;
         break;
       }

@@ -49,6 +49,7 @@ class StructureBuilder {
 
   // Closes the record: checksum word, audit fields; returns the structure.
   Structure finish(const StructureSettings& settings = {});
+  const std::vector<Field>& fields_for_test() const { return s_.fields; }
 
  private:
   int place(int bytes, bool word_aligned);

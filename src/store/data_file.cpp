@@ -121,8 +121,19 @@ std::string journal_name(const std::string& data_name) {
 
 namespace {
 
-std::string initial_contents(const Structure& s, const DataFileSettings& settings, const std::string& key_area) {
-  if (s.headerless()) return {};
+std::string short_name_of(const std::string& file_name) {
+  size_t slash = file_name.find_last_of('/');
+  std::string base = slash == std::string::npos ? file_name : file_name.substr(slash + 1);
+  size_t dot = base.find('.');
+  if (dot != std::string::npos) base.resize(dot);
+  return base.substr(0, 8);
+}
+
+std::string initial_contents(const std::string& name, const Structure& structure, const DataFileSettings& settings,
+                             const std::string& key_area) {
+  if (structure.headerless()) return {};
+  Structure s = structure;
+  if (s.short_name.empty()) s.short_name = short_name_of(name);
   std::string block = pack_structure(s);
   std::string keys = key_area.empty() ? std::string(sort_area_bytes, '\0') : key_area;
   FileHeader h;
@@ -160,7 +171,7 @@ std::string initial_contents(const Structure& s, const DataFileSettings& setting
 
 void DataFile::create(FileTable& files, const std::string& name, const Structure& s,
                       const DataFileSettings& settings, const std::string& key_area) {
-  std::string contents = initial_contents(s, settings, key_area);
+  std::string contents = initial_contents(name, s, settings, key_area);
   int slot = files.create(name);
   try {
     files.truncate(slot, 0);
@@ -176,7 +187,7 @@ bool DataFile::create_new(FileTable& files, const std::string& name, const Struc
                           const DataFileSettings& settings, const std::string& key_area) {
   int slot = files.create_new(name);
   if (slot == 0) return false;
-  std::string contents = initial_contents(s, settings, key_area);
+  std::string contents = initial_contents(name, s, settings, key_area);
   try {
     // The header goes in last-but-whole: a racing opener that sees a file
     // shorter than a header waits for the creator (it locks the header).
@@ -665,7 +676,7 @@ std::pair<uint64_t, uint64_t> DataFile::leaf_entry(uint32_t r, bool create) {
   const uint64_t entry = uint64_t{1} << s;
   const uint64_t index = r - 1;
   uint64_t block = header_.directory_base + 2 * entry;  // the root block
-  const uint64_t size = files_.size(slot_);
+  uint64_t size = files_.size(slot_);
   for (int level = 0; level < n; ++level) {
     int bits = static_cast<int>((index >> (5 * (n - 1 - level))) & 31);
     if (level == n - 1) {
@@ -690,7 +701,9 @@ std::pair<uint64_t, uint64_t> DataFile::leaf_entry(uint32_t r, bool create) {
       files_.write(slot_, child, zeros.data(), zeros.size());
       put_entry(e, s, child);
       files_.write(slot_, at, e, entry);
-    } else if (child < header_.directory_base || child + directory_entries * entry > size) {
+      size = files_.size(slot_);
+    } else if (child < header_.directory_base ||
+               child + directory_entries * entry * (level + 1 == n - 1 ? 2 : 1) > size) {
       fail(error_read_past_end, reason(name_, "directory link"));
     }
     path_block_[level] = child;

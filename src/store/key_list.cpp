@@ -82,7 +82,12 @@ KeyList parse_key_list(const Structure& s, std::string_view text, size_t* used) 
     std::string name(text.substr(start, pos - start));
     if (name.empty()) fail(error_key_list_character, std::string(text.substr(start)));
     int index = s.find_index(name);
-    if (index < 0) fail(error_not_found, name + std::string(not_found_suffix));
+    if (index < 0) {
+      // "name;" is a known name followed by a wrong character.
+      for (size_t n = name.size() - 1; n > 0; --n)
+        if (s.find_index(name.substr(0, n)) >= 0) fail(error_key_list_character, name.substr(n, 1));
+      fail(error_not_found, name + std::string(not_found_suffix));
+    }
     const Field& f = s.fields[index];
     Key k = key_for_field(s, index);
     if (f.storage() == StorageClass::reference) fail(error_reference_key, name);

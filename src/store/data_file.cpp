@@ -473,7 +473,16 @@ uint32_t DataFile::append(Bytes& record) {
   }
   buffer_.push_back(record);
   ++count_;
-  flush();
+  try {
+    flush();
+  } catch (...) {
+    // A refused append leaves nothing queued behind it.
+    if (!buffer_.empty()) {
+      buffer_.pop_back();
+      --count_;
+    }
+    throw;
+  }
   return count_;
 }
 

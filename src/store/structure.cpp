@@ -171,9 +171,13 @@ int Structure::find_index(std::string_view name) const {
     if (alias.size() > 8) fail(error_qualifier_too_long, std::string(alias));
   }
   std::string wanted = trimmed(name.substr(0, std::min<size_t>(name.size(), name_width())));
-  if (!alias.empty() && trimmed(alias) != trimmed(short_name)) return -1;
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].name == wanted) return static_cast<int>(i);
+  std::string qualifier = trimmed(alias);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].name != wanted) continue;
+    if (qualifier.empty()) return static_cast<int>(i);
+    const std::string& owner = fields[i].relation.empty() ? short_name : fields[i].relation;
+    if (koi8::upper(owner) == koi8::upper(qualifier)) return static_cast<int>(i);
+  }
   return -1;
 }
 

@@ -51,6 +51,7 @@ struct Field {
   int list = -1;          // kn: index into Structure::lists
   std::string expression; // rj: the expression text (KOI8-ČS)
   bool system = false;    // one of the audit fields
+  std::string relation;   // alias of its relation in a virtual structure
 
   int elements() const { return repeat > 1 ? repeat : 1; }
   int display_width() const { return width < 0 ? -width : width; }

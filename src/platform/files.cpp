@@ -163,6 +163,12 @@ SysResult OsFile::try_share_lock(bool exclusive) const {
   return {};
 }
 
+SysResult link_new_name(const std::string& from, const std::string& to) {
+  return {::link(from.c_str(), to.c_str()) == 0 ? 0 : errno};
+}
+
+SysResult remove_file(const std::string& path) { return {::unlink(path.c_str()) == 0 ? 0 : errno}; }
+
 SysResult make_parent_directories(const std::string& path) {
   std::string::size_type pos = 0;
   while ((pos = path.find('/', pos + 1)) != std::string::npos) {

@@ -74,6 +74,12 @@ class OsFile {
   int fd_ = -1;
 };
 
+// Gives `from` the second name `to`; EEXIST when `to` exists already.
+// Together with a private temporary file this creates a file atomically
+// with its whole contents.
+SysResult link_new_name(const std::string& from, const std::string& to);
+SysResult remove_file(const std::string& path);
+
 // Creates the directories leading to `path` (not the last component).
 SysResult make_parent_directories(const std::string& path);
 // The absolute, symlink-free name of an existing file ("" on failure).

@@ -5,7 +5,13 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <atomic>
+#include <cerrno>
+#include <unistd.h>
 #include <zlib.h>
+
+#include "platform/files.h"
+#include "platform/koi8.h"
 
 #include "runtime/error.h"
 #include "store/index_file.h"
@@ -18,6 +24,7 @@ namespace {
 constexpr uint64_t headerless_lock_offset = 1ULL << 62;  // beyond every record
 constexpr int torn_read_retries = 3;
 constexpr int directory_entries = 32;
+std::atomic<unsigned> temp_counter{0};
 
 std::string reason(const std::string& name, const std::string& what) { return name + ": " + what; }
 
@@ -185,20 +192,26 @@ void DataFile::create(FileTable& files, const std::string& name, const Structure
 
 bool DataFile::create_new(FileTable& files, const std::string& name, const Structure& s,
                           const DataFileSettings& settings, const std::string& key_area) {
-  int slot = files.create_new(name);
-  if (slot == 0) return false;
+  if (platform::file_exists(koi8::to_utf8(name))) return false;
+  // The file is written whole under a private name and then linked to its
+  // real name, which fails when another creator got there first: nobody
+  // ever sees (or truncates) a half-written header.
   std::string contents = initial_contents(name, s, settings, key_area);
+  std::string temp = name + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++temp_counter);
+  int slot = files.create_new(temp);
+  if (slot == 0) fail(error_cannot_create, temp);
   try {
-    // The header goes in last-but-whole: a racing opener that sees a file
-    // shorter than a header waits for the creator (it locks the header).
-    files.lock_range(slot, header_lock_offset, 1);
     if (!contents.empty()) files.write(slot, 0, contents.data(), contents.size());
-    files.unlock_range(slot, header_lock_offset, 1);
   } catch (...) {
     files.close(slot);
+    platform::remove_file(koi8::to_utf8(temp));
     throw;
   }
   files.close(slot);
+  auto r = platform::link_new_name(koi8::to_utf8(temp), koi8::to_utf8(name));
+  platform::remove_file(koi8::to_utf8(temp));
+  if (r.error == EEXIST) return false;
+  if (!r.ok()) fail(error_cannot_create, name + ": " + platform::system_error_text(r.error));
   return true;
 }
 

@@ -246,7 +246,8 @@ Structure parse_structure_text(std::string_view text, const StructureSettings& s
     size_t pos = 0;
     while (pos < line.size() && pos < static_cast<size_t>(name_width) && line[pos] != ' ' && line[pos] != '[') ++pos;
     std::string name(line.substr(0, pos));
-    if (name.empty() || (pos < line.size() && line[pos] != ' ' && line[pos] != '['))
+    bool control = std::any_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) < 32; });
+    if (name.empty() || control || (pos < line.size() && line[pos] != ' ' && line[pos] != '['))
       bad_line(error_bad_structure_line, line_no, line);
     uint16_t repeat = 0;
     LineReader r{line, pos, settings};
@@ -386,6 +387,8 @@ Field& StructureBuilder::declare(std::string_view name, std::string_view key, ch
   auto type = field_type_by_key(key);
   if (!type) fail(error_unknown_type_key, std::string(key));
   if ((a < 0 && *type != type_cc) || (b < 0 && *type != type_re))
+    fail(error_bad_inline_structure, std::string(name));
+  if (name.empty() || std::any_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) <= 32; }))
     fail(error_bad_inline_structure, std::string(name));
   Field f;
   f.name = std::string(name.substr(0, std::min<size_t>(name.size(), s_.name_width())));

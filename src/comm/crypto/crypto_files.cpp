@@ -1,0 +1,125 @@
+#include "comm/crypto/crypto_files.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <new>
+
+#include "runtime/error.h"
+
+namespace sestava {
+namespace {
+
+constexpr std::size_t base64_line_input = 57;  // bytes per 76-character line
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::string read_input_file(const std::string& path, std::size_t limit) {
+  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) fail(error_cannot_open, path);
+  struct stat st{};
+  if (::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) fail(error_cannot_open, path);
+  std::string data;
+  try {
+    std::size_t expect = static_cast<std::size_t>(st.st_size);
+    data.reserve(std::min(expect, limit));
+  } catch (const std::bad_alloc&) {
+    fail(error_out_of_memory, path);
+  } catch (const std::length_error&) {
+    fail(error_out_of_memory, path);
+  }
+  char buf[65536];
+  while (data.size() < limit) {
+    ssize_t got = ::read(f.fd, buf, std::min(sizeof buf, limit - data.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) fail(error_cannot_open, path);
+    if (got == 0) break;
+    try {
+      data.append(buf, static_cast<std::size_t>(got));
+    } catch (const std::bad_alloc&) {
+      fail(error_out_of_memory, path);
+    }
+  }
+  return data;
+}
+
+void replace_file(const std::string& given, std::string_view data, unsigned new_mode) {
+  // Through a symbolic link the file it names is replaced, not the link.
+  std::string path = given;
+  char resolved[PATH_MAX];
+  if (::realpath(given.c_str(), resolved)) path = resolved;
+  std::string temp = path + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) fail(error_cannot_write, given);
+  struct stat st{};
+  unsigned mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : new_mode;
+  bool ok = ::fchmod(fd, mode) == 0;
+  std::size_t done = 0;
+  while (ok && done < data.size()) {
+    ssize_t put = ::write(fd, data.data() + done, data.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    ok = put > 0;
+    if (ok) done += static_cast<std::size_t>(put);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    fail(error_cannot_write, given);
+  }
+}
+
+std::string base64_lines(std::string_view data) {
+  std::string out;
+  out.reserve((data.size() + base64_line_input - 1) / base64_line_input * 78);
+  unsigned char line[80];
+  for (std::size_t at = 0; at < data.size(); at += base64_line_input) {
+    std::size_t n = std::min(base64_line_input, data.size() - at);
+    int len = EVP_EncodeBlock(line, reinterpret_cast<const unsigned char*>(data.data() + at), static_cast<int>(n));
+    out.append(reinterpret_cast<const char*>(line), static_cast<std::size_t>(len));
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string base64_decode_text(std::string_view text) {
+  static constexpr std::string_view alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve(text.size() / 4 * 3 + 3);
+  unsigned bits = 0;
+  int count = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    std::size_t v = alphabet.find(c);
+    if (v == std::string_view::npos) continue;
+    bits = bits << 6 | static_cast<unsigned>(v);
+    if (++count == 4) {
+      out.push_back(static_cast<char>(bits >> 16 & 0xFF));
+      out.push_back(static_cast<char>(bits >> 8 & 0xFF));
+      out.push_back(static_cast<char>(bits & 0xFF));
+      bits = 0;
+      count = 0;
+    }
+  }
+  if (count == 2) out.push_back(static_cast<char>(bits >> 4 & 0xFF));
+  if (count == 3) {
+    out.push_back(static_cast<char>(bits >> 10 & 0xFF));
+    out.push_back(static_cast<char>(bits >> 2 & 0xFF));
+  }
+  return out;
+}
+
+}  // namespace sestava

@@ -1,0 +1,201 @@
+#include "console/console_host.h"
+
+#include <algorithm>
+
+#include "console/text_codec.h"
+
+namespace sestava::console {
+
+const std::array<uint16_t, colour_entry_count> default_colour_entries = [] {
+  std::array<uint16_t, colour_entry_count> a{};
+  a.fill(0x07);
+  a[colour_entry::text] = 0x07;
+  a[colour_entry::message] = 0x1F;
+  a[colour_entry::status] = 0x30;
+  a[colour_entry::prompt] = 0x1E;
+  a[colour_entry::input] = 0x70;
+  a[colour_entry::frame] = 0x0F;
+  a[colour_entry::box] = 0x70;
+  a[colour_entry::box_frame] = 0x74;
+  a[colour_entry::highlight] = 0x0F;
+  a[colour_entry::highlight + 1] = 0x0E;
+  a[colour_entry::highlight + 2] = 0x0C;
+  a[colour_entry::highlight + 3] = 0x0A;
+  return a;
+}();
+
+namespace {
+// Message 151, shown while the line editor runs.
+const std::string editor_hint =
+    from_utf8("Editování: pohyb-End Home šipky, vlož/přepiš-Ins, mazání-Del BS, konec-Enter Esc");
+}  // namespace
+
+ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source)
+    : screen_(options.limits),
+      own_ring_(source ? nullptr : std::make_unique<KeyRing>()),
+      source_(source ? source : own_ring_.get()),
+      input_(*source_),
+      windows_(screen_),
+      editor_(screen_, input_, own_clipboard_) {
+#ifdef SESTAVA_FONT_DIR
+  screen_.set_font_dir(options.font_dir.empty() ? SESTAVA_FONT_DIR : options.font_dir);
+#else
+  screen_.set_font_dir(options.font_dir);
+#endif
+  screen_.set_mode(options.mode);
+  screen_.clear(colours_[colour_entry::text]);
+  editor_.set_beep([this] { beep(); });
+  input_.set_idle([this] { run_idle_hooks(); });
+  std::string saved;
+  editor_.set_hint([this, saved](bool on) mutable {
+    if (on) {
+      saved = message_;
+      message_line(editor_hint);
+    } else {
+      message_line(saved);
+    }
+  });
+}
+
+void ConsoleHost::draw_line(int row, std::string_view text, uint16_t attr) {
+  if (row < 0) return;
+  std::string line(text.substr(0, size_t(screen_.columns())));
+  line.resize(size_t(screen_.columns()), ' ');
+  screen_.write_text(row * screen_.cell_height(), 0, line, attr);
+}
+
+void ConsoleHost::window_text(std::string_view text, int colour_class) {
+  const TextWindow* w = windows_.current_window();
+  if (!w) {
+    message_ += std::string(text);
+    message_line(std::string(message_));
+    return;
+  }
+  uint16_t attr = w->attr;
+  if (colour_class >= 2 && colour_class <= 5) {
+    // A colour class keeps the window's background.
+    uint16_t c = colours_[colour_entry::highlight + colour_class - 2];
+    attr = uint16_t((w->attr & 0xFFF0) | (c & 0x0F));
+  }
+  windows_.write(text, attr);
+}
+
+void ConsoleHost::window_newline() {
+  if (!windows_.current_window()) {
+    message_.clear();
+    return;
+  }
+  windows_.newline();
+}
+
+void ConsoleHost::message_line(std::string_view text) {
+  message_ = std::string(text);
+  draw_line(message_row(), message_, colours_[colour_entry::message]);
+}
+
+void ConsoleHost::status_line(std::string_view text) {
+  status_ = std::string(text);
+  draw_line(status_row(), status_, colours_[colour_entry::status]);
+}
+
+void ConsoleHost::message_box(std::string_view text, std::string_view title) {
+  // Lines are split at line ends and at byte 18.
+  std::vector<std::string> lines(1);
+  for (char c : text) {
+    if (c == '\n' || c == 18) lines.emplace_back();
+    else if (c != '\r') lines.back() += c;
+  }
+  const int max_width = screen_.columns() - 6;
+  size_t width = title.size() + 2;
+  for (auto& l : lines) {
+    if (int(l.size()) > max_width) l.resize(size_t(max_width));
+    width = std::max(width, l.size());
+  }
+  width = std::max<size_t>(width + 2, 10);
+  const int rows = std::min(int(lines.size()) + 2, screen_.rows() - 4);
+  WindowSpec spec;
+  spec.number = -1000;  // never a number of the directives
+  spec.rows = rows;
+  spec.columns = int(width);
+  spec.row = (screen_.rows() - rows) / 2;
+  spec.column = (screen_.columns() - int(width)) / 2;
+  spec.frame = FrameStyle::dbl;
+  spec.shadow = true;
+  spec.attr = colours_[colour_entry::box];
+  spec.frame_attr = colours_[colour_entry::box_frame];
+  spec.top_text = title.empty() ? std::string() : " " + std::string(title) + " ";
+  spec.bottom_text = " OK ";
+  int slot = windows_.open(spec);
+  const TextWindow& w = windows_.slot(slot);
+  for (int i = 0; i < int(lines.size()) && i < rows - 2; ++i) {
+    int col = w.left + (int(width) - int(lines[size_t(i)].size())) / 2;
+    screen_.write_text((w.top + 1 + i) * screen_.cell_height(), col * screen_.cell_width(),
+                       lines[size_t(i)], spec.attr);
+  }
+  if (!input_exhausted()) {
+    for (;;) {
+      KeyCode k = input_.wait_key();
+      if (k == key::enter || k == key::escape || k == ' ' || k == key::ctrl_c) break;
+    }
+  }
+  windows_.close_slot_of(slot);
+  // Keys typed while the box was open are discarded.
+  input_.flush();
+}
+
+void ConsoleHost::beep() {
+  ++beeps_;
+  if (beeper_) beeper_();
+}
+
+void ConsoleHost::run_idle_hooks() {
+  for (auto& hook : idle_hooks_) hook();
+}
+
+void ConsoleHost::idle_wait(int timeout_ms) {
+  run_idle_hooks();
+  source_->wait(timeout_ms);
+}
+
+bool ConsoleHost::input_exhausted() const { return source_->exhausted(); }
+
+std::optional<std::string> ConsoleHost::ask_line(std::string_view prompt, std::string_view proposal,
+                                                 int length) {
+  std::string p(prompt.substr(0, size_t(std::max(screen_.columns() - 2, 0))));
+  draw_line(message_row(), p, colours_[colour_entry::prompt]);
+  EditField field;
+  field.row = message_row();
+  field.column = int(p.size());
+  field.width = screen_.columns() - field.column;
+  field.length = length > 0 ? length : field.width;
+  field.attr = colours_[colour_entry::input];
+  EditOptions options;
+  options.silent = true;
+  EditResult r = editor_.edit(field, std::string(proposal), 0, options);
+  draw_line(message_row(), message_, colours_[colour_entry::message]);
+  if (r.length < 0) return std::nullopt;
+  return r.text;
+}
+
+std::optional<char> ConsoleHost::ask_yes_no(std::string_view prompt, bool default_yes) {
+  const std::string full = std::string(prompt) + (default_yes ? "? [a/n]: " : "? [n/a]: ");
+  for (;;) {
+    auto answer = ask_line(full, {}, 1);
+    if (!answer) return std::nullopt;
+    if (answer->empty()) return default_yes ? 'y' : 'n';
+    char c = char(std::tolower(uint8_t((*answer)[0])));
+    if (c == 'a' || c == 'y') return 'y';
+    if (c == 'n') return 'n';
+    // Any other answer repeats the question.
+  }
+}
+
+std::optional<std::string> ConsoleHost::ask_number(std::string_view prompt) {
+  return ask_line(std::string(prompt) + "? [d]: ");
+}
+
+std::optional<std::string> ConsoleHost::ask_string(std::string_view prompt) {
+  return ask_line(std::string(prompt) + "? [s]: ");
+}
+
+}  // namespace sestava::console

@@ -1,0 +1,115 @@
+// The console behind the interpreter: one screen buffer with its text
+// windows, message line, status line, message boxes and prompts, the key
+// input and the line editor. Front ends (terminal, window, headless) are
+// adapters that feed its key ring and show its screen.
+#pragma once
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/clipboard.h"
+#include "console/key_input.h"
+#include "console/key_layout.h"
+#include "console/line_editor.h"
+#include "console/screen.h"
+#include "console/text_windows.h"
+#include "platform/host.h"
+
+namespace sestava::console {
+
+constexpr int colour_entry_count = 100;
+
+// ORDER COLOUR ENTRIES: what the entries of the colour table are used for.
+namespace colour_entry {
+constexpr int text = 0;        // default text attribute
+constexpr int message = 1;     // message line
+constexpr int status = 2;      // status line
+constexpr int prompt = 3;      // questions on the message line
+constexpr int input = 4;       // the edited answer
+constexpr int frame = 5;       // window frames
+constexpr int box = 6;         // message box inside
+constexpr int box_frame = 7;   // message box frame
+constexpr int highlight = 8;   // colour classes 2..5 take 8..11
+}  // namespace colour_entry
+extern const std::array<uint16_t, colour_entry_count> default_colour_entries;
+
+struct ConsoleOptions {
+  ScreenLimits limits;         // the largest screen
+  int mode = 13;               // the first text mode
+  std::string font_dir;        // where the screen fonts are (empty: built-in place)
+};
+
+class ConsoleHost : public Host {
+ public:
+  // Uses its own key ring unless `source` is given.
+  explicit ConsoleHost(const ConsoleOptions& options = {}, KeySource* source = nullptr);
+
+  // --- Host ---------------------------------------------------------------
+  void window_text(std::string_view text, int colour_class) override;
+  void window_newline() override;
+  void message_line(std::string_view text) override;
+  void status_line(std::string_view text) override;
+  void message_box(std::string_view text, std::string_view title) override;
+  void beep() override;
+  void idle_wait(int timeout_ms) override;
+  bool input_exhausted() const override;
+
+  // --- prompts --------------------------------------------------------------
+  // Reads a line on the message line after `prompt` through the line
+  // editor; nothing when the user abandoned it with Esc.
+  std::optional<std::string> ask_line(std::string_view prompt, std::string_view proposal = {},
+                                      int length = 0);
+  // A yes/no question: the prompt gets "? [n/a]: " (default no) or
+  // "? [a/n]: " (default yes). Returns 'y' or 'n'; nothing on Esc.
+  std::optional<char> ask_yes_no(std::string_view prompt, bool default_yes);
+  // A number ("? [d]: ") or a string ("? [s]: ").
+  std::optional<std::string> ask_number(std::string_view prompt);
+  std::optional<std::string> ask_string(std::string_view prompt);
+
+  // --- parts ----------------------------------------------------------------
+  Screen& screen() { return screen_; }
+  WindowTable& windows() { return windows_; }
+  KeyInput& keys() { return input_; }
+  KeySource& key_source() { return *source_; }
+  // The own key ring (null when an outside source was given).
+  KeyRing* key_ring() { return own_ring_.get(); }
+  LineEditor& editor() { return editor_; }
+  Clipboard& clipboard() { return *clipboard_; }
+  void set_clipboard(Clipboard* c) { clipboard_ = c ? c : &own_clipboard_; }
+  std::array<uint16_t, colour_entry_count>& colour_entries() { return colours_; }
+  // Run whenever the interpreter is about to wait for input: a front end
+  // that paints lazily shows the screen here.
+  void add_idle_hook(std::function<void()> hook) { idle_hooks_.push_back(std::move(hook)); }
+  void run_idle_hooks();
+  // Called for the warning sound (terminal bell, ...).
+  void set_beeper(std::function<void()> beeper) { beeper_ = std::move(beeper); }
+  int beeps() const { return beeps_; }
+  const std::string& message_text() const { return message_; }
+  const std::string& status_text() const { return status_; }
+  int message_row() const { return screen_.rows() - 1; }
+  int status_row() const { return screen_.rows() - 2; }
+
+ private:
+  void draw_line(int row, std::string_view text, uint16_t attr);
+
+  Screen screen_;
+  std::unique_ptr<KeyRing> own_ring_;
+  KeySource* source_;
+  KeyInput input_;
+  Clipboard own_clipboard_;
+  Clipboard* clipboard_ = &own_clipboard_;
+  WindowTable windows_;
+  LineEditor editor_;
+  std::array<uint16_t, colour_entry_count> colours_ = default_colour_entries;
+  std::string message_, status_;   // what the two lines show
+  std::function<void()> beeper_;
+  std::vector<std::function<void()>> idle_hooks_;
+  std::atomic<int> beeps_{0};
+};
+
+}  // namespace sestava::console

@@ -1,0 +1,96 @@
+// The interpreter thread's side of the keyboard: the key poll (break flag,
+// keypad marks, the active layout's replacements) and the key wait (dead
+// key, hot keys), over a source of queued key codes.
+#pragma once
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "console/key_codes.h"
+#include "console/key_layout.h"
+#include "console/key_table.h"
+
+namespace sestava::console {
+
+// Where the interpreter thread takes keys from.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  virtual std::optional<KeyCode> pop() = 0;
+  // Returns and clears the break flag.
+  virtual bool take_break() = 0;
+  virtual void clear() = 0;
+  // Blocks until a key or a break arrives, at most `timeout_ms`.
+  virtual void wait(int timeout_ms) = 0;
+  // True when no key can ever come again (end of input).
+  virtual bool exhausted() const { return false; }
+};
+
+// A 32-slot key ring: one writer (the front end), one reader (the
+// interpreter thread). A key that arrives when the ring is full is dropped,
+// as the keyboard buffer of the old consoles did.
+class KeyRing : public KeySink, public KeySource {
+ public:
+  static constexpr int capacity = 32;
+  bool push(KeyCode code) override;
+  void raise_break() override;
+  std::optional<KeyCode> pop() override;
+  bool take_break() override { return break_.exchange(false); }
+  void clear() override;
+  void wait(int timeout_ms) override;
+  bool exhausted() const override { return closed_.load() && read_.load() == write_.load(); }
+  // The input side is gone for good (terminal closed, key file used up).
+  void close();
+
+ private:
+  std::array<KeyCode, capacity> slots_{};
+  std::atomic<uint32_t> write_{0}, read_{0};
+  std::atomic<bool> break_{false}, closed_{false};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+};
+
+// The base-letter accent forms used by the dead key (level 1..3). The
+// default knows the letters of KOI8-ČS.
+using AccentForm = std::function<uint16_t(uint16_t base, int level)>;
+uint16_t koi8_accent_form(uint16_t base, int level);
+
+class KeyInput {
+ public:
+  explicit KeyInput(KeySource& source) : source_(source) {}
+
+  // The next key code, 0 when none is waiting.
+  KeyCode poll();
+  // Waits for a key: hot keys are handled (and not returned), the dead key
+  // composes. Returns Esc when input is exhausted.
+  KeyCode wait_key();
+  void flush();
+
+  void set_layout(const KeyLayout* layout) { layout_ = layout; }
+  // Called for each key before it is returned; true when it was a hot key
+  // that has been handled.
+  void set_hot_keys(std::function<bool(KeyCode)> handler) { hot_keys_ = std::move(handler); }
+  void set_accent_form(AccentForm f) { accent_form_ = std::move(f); }
+  // Called while waiting, between polls.
+  void set_idle(std::function<void()> idle) { idle_ = std::move(idle); }
+  // Whether the last polled key came from the numeric keypad.
+  bool last_from_keypad() const { return keypad_; }
+  int accent_level() const { return accent_level_; }
+  KeySource& source() { return source_; }
+
+ private:
+  KeySource& source_;
+  const KeyLayout* layout_ = nullptr;
+  std::deque<KeyCode> pending_;   // rest of a layout replacement
+  bool keypad_ = false;
+  int accent_level_ = 0;
+  std::function<bool(KeyCode)> hot_keys_;
+  AccentForm accent_form_ = koi8_accent_form;
+  std::function<void()> idle_;
+};
+
+}  // namespace sestava::console

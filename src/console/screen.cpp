@@ -1,0 +1,356 @@
+#include "console/screen.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace sestava::console {
+
+void PixelRect::unite(const PixelRect& r) {
+  if (r.empty()) return;
+  if (empty()) {
+    *this = r;
+    return;
+  }
+  top = std::min(top, r.top);
+  left = std::min(left, r.left);
+  bottom = std::max(bottom, r.bottom);
+  right = std::max(right, r.right);
+}
+
+Screen::Screen(ScreenLimits limits)
+    : max_rows_(std::max(limits.max_rows(), 30)), max_cols_(std::max(limits.max_columns(), 80)) {
+  cells_.assign(size_t(max_rows_ + 1) * max_cols_, Cell{});
+  alternate_ = cells_;
+  set_geometry(80, 160, 120, 640, 25 * 16);
+}
+
+void Screen::set_geometry(int cell_w, int cell_h, int baseline, int raster_w, int raster_h) {
+  {
+    std::lock_guard lock(raster_mutex_);
+    cell_w_ = cell_w;
+    cell_h_ = cell_h;
+    baseline_ = baseline;
+    raster_w_ = raster_w & ~3;
+    raster_h_ = raster_h;
+    cols_ = std::min(raster_w_ * 10 / cell_w_, max_cols_);
+    rows_ = std::min(raster_h_ * 10 / cell_h_, max_rows_);
+    raster_.assign(size_t(raster_w_) * raster_h_ * 3, 0);
+  }
+  // Whatever the raster showed is gone: every cell has to be rendered.
+  std::fill(alternate_.begin(), alternate_.end(), Cell{0, 0});
+  if (sink_) sink_->geometry_changed();
+}
+
+bool Screen::set_mode(int mode) {
+  const ScreenModeInfo* info = &screen_modes[3];
+  for (const ScreenModeInfo& m : screen_modes)
+    if (m.number == mode) info = &m;
+  // A 14-pixel cell when the display cannot hold the rows at 16 pixels, or
+  // when the graphic-text mode ran with a 14-pixel cell.
+  ScreenLimits limits{max_cols_ * 4, max_rows_ * 6};
+  bool small = limits.display_height < info->rows * 16 || (graphic_text_ && cell_h_ == 140);
+  std::string name = small ? "ega14.fnt" : "vga16.fnt";
+  int height = small ? 14 : 16;
+  std::string path = font_dir_.empty() ? name : font_dir_ + "/" + name;
+  auto font = load_font_file(path, height, 8);
+  if (!font) {
+    missing_font_ = path;
+    return false;
+  }
+  font->baseline = height - (height == 16 ? 4 : 3);
+  draw_box_glyphs(*font);
+  text_font_ = std::move(*font);
+  graphic_text_ = false;
+  fonts_ = nullptr;
+  mode_ = info->number;
+  set_geometry(80, height * 10, text_font_.baseline * 10, info->raster_width, info->rows * height);
+  repaint_all();
+  return true;
+}
+
+bool Screen::set_graphic_text(const FontSet& fonts, int raster_width, int raster_height) {
+  if (!fonts.font(0)) return false;
+  fonts_ = &fonts;
+  graphic_text_ = true;
+  set_geometry(40, 60, 10, std::min(raster_width, max_cols_ * 4), std::min(raster_height, max_rows_ * 6));
+  repaint_all();
+  return true;
+}
+
+int Screen::row_of(int y) const {
+  if (y < 0) y = 0;
+  int row = y / cell_h_;
+  if ((row + 1) * cell_h_ > raster_h_ * 10) row = std::max(rows_ - 1, 0);
+  return row;
+}
+
+int Screen::column_of(int x) const {
+  if (x < 0) x = 0;
+  int col = x / cell_w_;
+  if ((col + 1) * cell_w_ > raster_w_ * 10) col = 0;
+  return col;
+}
+
+Cell& Screen::read_cell(int y, int x) { return cell_ref(row_of(y), column_of(x)); }
+
+PixelRect Screen::cell_rect(int row, int col, int nrows, int ncols) const {
+  PixelRect r;
+  r.top = row * cell_h_ / 10;
+  r.left = col * cell_w_ / 10;
+  r.bottom = std::min((row + nrows) * cell_h_ / 10, raster_h_);
+  r.right = std::min((col + ncols) * cell_w_ / 10, raster_w_);
+  return r;
+}
+
+const BitmapFont* Screen::font_of(uint16_t attr) const {
+  if (!graphic_text_ || !fonts_) return &text_font_;
+  return fonts_->font((attr & attr_bits::font_mask) >> 8);
+}
+
+Rgb Screen::fg_of(uint16_t attr) const {
+  if (attr & attr_bits::user_pair) return user_pairs_[((attr & 0xFF) % 14) * 2];
+  return palette_.colour(attr & 0x0F);
+}
+
+Rgb Screen::bg_of(uint16_t attr) const {
+  if (attr & attr_bits::user_pair) return user_pairs_[((attr & 0xFF) % 14) * 2 + 1];
+  return palette_.colour((attr >> 4) & 0x0F);
+}
+
+int Screen::write_cells(int y, int x, const uint16_t* chars, int count, uint16_t attr, int conversion) {
+  if (count <= 0) return 0;
+  if (x < 0) {
+    // Only the attribute of the cells changes.
+    int row = row_of(y), col = column_of(-x - 1);
+    int n = std::min(count, cols_ - col);
+    for (int i = 0; i < n; ++i) cell_ref(row, col + i).attr = attr;
+    if (!deferred()) render_cells(row, col, n);
+    invalidate(cell_rect(row, col, 1, n));
+    return n * cell_w_;
+  }
+  int row = row_of(y), col = column_of(x);
+  const int from = conversion / 10, to = conversion % 10;
+  int used = 0;
+  for (int i = 0; i < count && col + used < cols_; ++i) {
+    uint16_t c = chars[i];
+    if (conversion && converter_) c = converter_(c, from, to);
+    int span = 1;
+    if (graphic_text_) {
+      const BitmapFont* f = font_of(attr);
+      int w = f ? f->width : 8;
+      if (const FontSlot* s = fonts_->slot((attr & attr_bits::font_mask) >> 8);
+          s && (s->flags & font_flag::double_width))
+        w *= 2;
+      span = std::max(1, (w * 10 + cell_w_ - 1) / cell_w_);
+      span = std::min(span, cols_ - col - used);
+    }
+    cell_ref(row, col + used) = {c, attr};
+    for (int k = 1; k < span; ++k) cell_ref(row, col + used + k) = {covered_cell, attr};
+    used += span;
+  }
+  if (used == 0) return 0;
+  if (!deferred()) render_cells(row, col, used);
+  invalidate(cell_rect(row, col, 1, used));
+  return used * cell_w_;
+}
+
+int Screen::write_text(int y, int x, std::string_view text, uint16_t attr) {
+  std::vector<uint16_t> chars(text.begin(), text.end());
+  for (auto& c : chars) c &= 0xFF;
+  return write_cells(y, x, chars.data(), int(chars.size()), attr);
+}
+
+void Screen::write_cell_pairs(int y, int x, const Cell* cells, int count) {
+  int row = row_of(y), col = column_of(x);
+  int n = std::min(count, cols_ - col);
+  if (n <= 0) return;
+  std::copy(cells, cells + n, &cell_ref(row, col));
+  if (!deferred()) render_cells(row, col, n);
+  invalidate(cell_rect(row, col, 1, n));
+}
+
+void Screen::scroll_region(int y, int x, int height, int width, int lines, uint16_t fill_attr,
+                           uint16_t fill_char) {
+  int row0 = row_of(y), col0 = column_of(x);
+  int nrows = std::min((height + cell_h_ - 1) / cell_h_, rows_ - row0);
+  int ncols = std::min((width + cell_w_ - 1) / cell_w_, cols_ - col0);
+  if (nrows <= 0 || ncols <= 0) return;
+  const Cell fill{fill_char, fill_attr};
+  int n = lines == 0 ? nrows : std::min(std::abs(lines), nrows);
+  auto row_ptr = [&](int r) { return &cell_ref(row0 + r, col0); };
+  if (lines > 0) {
+    for (int r = 0; r + n < nrows; ++r) std::copy(row_ptr(r + n), row_ptr(r + n) + ncols, row_ptr(r));
+    for (int r = nrows - n; r < nrows; ++r) std::fill(row_ptr(r), row_ptr(r) + ncols, fill);
+  } else if (lines < 0) {
+    for (int r = nrows - 1; r - n >= 0; --r) std::copy(row_ptr(r - n), row_ptr(r - n) + ncols, row_ptr(r));
+    for (int r = 0; r < n; ++r) std::fill(row_ptr(r), row_ptr(r) + ncols, fill);
+  } else {
+    for (int r = 0; r < nrows; ++r) std::fill(row_ptr(r), row_ptr(r) + ncols, fill);
+  }
+  if (!deferred()) render_rect(row0, col0, row0 + nrows, col0 + ncols);
+  invalidate(cell_rect(row0, col0, nrows, ncols));
+}
+
+void Screen::clear(uint16_t attr) {
+  std::fill(cells_.begin(), cells_.end(), Cell{' ', attr});
+  if (!deferred()) render_rect(0, 0, rows_, cols_);
+  invalidate_screen();
+}
+
+void Screen::render_rect(int row0, int col0, int row1, int col1) {
+  // Only the cells whose contents differ from what the raster shows are
+  // drawn, in runs along each row.
+  for (int r = row0; r < row1; ++r) {
+    int c = col0;
+    while (c < col1) {
+      if (cells_[size_t(r) * max_cols_ + c] == alternate_[size_t(r) * max_cols_ + c]) {
+        ++c;
+        continue;
+      }
+      int start = c;
+      while (c < col1 && !(cells_[size_t(r) * max_cols_ + c] == alternate_[size_t(r) * max_cols_ + c])) ++c;
+      render_cells(r, start, c - start);
+    }
+  }
+}
+
+void Screen::render_cells(int row, int col, int count) {
+  std::lock_guard lock(raster_mutex_);
+  const int stride = raster_w_ * 3;
+  // In the graphic-text mode a wide glyph starts left of the run.
+  while (graphic_text_ && col > 0 && cells_[size_t(row) * max_cols_ + col].ch == covered_cell) {
+    --col;
+    ++count;
+  }
+  for (int i = 0; i < count; ++i) {
+    const size_t idx = size_t(row) * max_cols_ + col + i;
+    const Cell cell = cells_[idx];
+    alternate_[idx] = cell;
+    if (cell.ch == covered_cell && graphic_text_) continue;
+    const BitmapFont* font = font_of(cell.attr);
+    int px = (col + i) * cell_w_ / 10, py = row * cell_h_ / 10;
+    int cw = cell_w_ / 10, ch = cell_h_ / 10;
+    int scale_x = 1, scale_y = 1;
+    if (graphic_text_ && font) {
+      const FontSlot* s = fonts_->slot((cell.attr & attr_bits::font_mask) >> 8);
+      if (s && (s->flags & font_flag::double_width)) scale_x = 2;
+      if (s && (s->flags & font_flag::double_height)) scale_y = 2;
+      cw = font->width * scale_x;
+      ch = font->height * scale_y;
+    }
+    const Rgb fg = fg_of(cell.attr), bg = bg_of(cell.attr);
+    uint16_t c = cell.ch;
+    if (mask_char_ && c != ' ') c = mask_char_;
+    const uint8_t* glyph = font && !font->empty() ? font->glyph(c) : nullptr;
+    const int gstride = font ? font->stride() : 1;
+    for (int y = 0; y < ch && py + y < raster_h_; ++y) {
+      uint8_t* out = &raster_[size_t(py + y) * stride];
+      const uint8_t* bits = glyph && y / scale_y < font->height ? glyph + (y / scale_y) * gstride : nullptr;
+      for (int x = 0; x < cw && px + x < raster_w_; ++x) {
+        int gx = x / scale_x;
+        bool on = bits && gx < font->width && (bits[gx / 8] & (0x80 >> (gx % 8)));
+        const Rgb& p = on ? fg : bg;
+        uint8_t* o = out + (px + x) * 3;
+        o[0] = p.r;
+        o[1] = p.g;
+        o[2] = p.b;
+      }
+    }
+  }
+}
+
+void Screen::notify(const PixelRect& r) {
+  if (sink_ && !r.empty()) sink_->invalidate(r);
+}
+
+void Screen::invalidate(const PixelRect& r) {
+  PixelRect clipped = r;
+  clipped.bottom = std::min(clipped.bottom, raster_h_);
+  clipped.right = std::min(clipped.right, raster_w_);
+  if (clipped.empty()) return;
+  if (deferred()) {
+    dirty_.unite(clipped);
+    return;
+  }
+  notify(clipped);
+}
+
+void Screen::invalidate_screen() { invalidate({0, 0, raster_h_, raster_w_}); }
+
+void Screen::begin_deferred() {
+  if (deferred_depth_++ == 0) dirty_ = PixelRect{};
+}
+
+void Screen::end_deferred() {
+  if (deferred_depth_ == 0 || --deferred_depth_ > 0) return;
+  if (dirty_.empty()) return;
+  PixelRect d = dirty_;
+  dirty_ = PixelRect{};
+  int row0 = d.top * 10 / cell_h_, col0 = d.left * 10 / cell_w_;
+  int row1 = std::min((d.bottom * 10 + cell_h_ - 1) / cell_h_, rows_);
+  int col1 = std::min((d.right * 10 + cell_w_ - 1) / cell_w_, cols_);
+  render_rect(row0, col0, row1, col1);
+  notify(d);
+}
+
+void Screen::repaint_all() {
+  std::fill(alternate_.begin(), alternate_.end(), Cell{0, 0});
+  if (deferred()) {
+    invalidate_screen();
+    return;
+  }
+  render_rect(0, 0, rows_, cols_);
+  notify({0, 0, raster_h_, raster_w_});
+}
+
+void Screen::recolour(const std::array<Rgb, colour_list_size>& before) {
+  // The raster holds colours, not indices: every pixel that shows a colour
+  // whose table entry changed takes the new colour.
+  std::map<uint32_t, Rgb> changes;
+  const auto& after = palette_.table();
+  for (int i = 0; i < colour_list_size; ++i)
+    if (!(before[i] == after[i])) {
+      uint32_t key = (before[i].r << 16) | (before[i].g << 8) | before[i].b;
+      changes.emplace(key, after[i]);
+    }
+  if (changes.empty()) return;
+  {
+    std::lock_guard lock(raster_mutex_);
+    for (size_t p = 0; p + 2 < raster_.size(); p += 3) {
+      uint32_t key = (raster_[p] << 16) | (raster_[p + 1] << 8) | raster_[p + 2];
+      auto it = changes.find(key);
+      if (it == changes.end()) continue;
+      raster_[p] = it->second.r;
+      raster_[p + 1] = it->second.g;
+      raster_[p + 2] = it->second.b;
+    }
+  }
+  if (sink_) sink_->geometry_changed();
+  invalidate_screen();
+}
+
+void Screen::set_palette_register(int n, int value) {
+  auto before = palette_.table();
+  palette_.set_register(n, value);
+  recolour(before);
+}
+
+void Screen::set_list_colour(int n, int red, int green, int blue) {
+  auto before = palette_.table();
+  palette_.set_list_colour(n, red, green, blue);
+  recolour(before);
+}
+
+void Screen::apply_colour_scheme(ColourScheme scheme, const std::array<Rgb, 16>& user, int user_count) {
+  palette_.apply_scheme(scheme, user, user_count);
+  repaint_all();
+}
+
+void Screen::set_user_pair(int n, Rgb fg, Rgb bg) {
+  if (n < 0 || n >= 14) return;
+  user_pairs_[n * 2] = fg;
+  user_pairs_[n * 2 + 1] = bg;
+}
+
+}  // namespace sestava::console

@@ -1,0 +1,328 @@
+#include "console/text_windows.h"
+
+#include <algorithm>
+
+#include "runtime/error.h"
+
+namespace sestava::console {
+
+namespace {
+constexpr int error_cannot_open = 39;
+constexpr uint16_t shadow_attr = 0x08;
+}  // namespace
+
+FrameChars frame_chars(FrameStyle style) {
+  switch (style) {
+    case FrameStyle::dbl: return {0xC0, 0xF8, 0xDF, 0xC7, 0xC2, 0xFC};
+    case FrameStyle::mixed: return {0xB9, 0xF8, 0xFE, 0xB0, 0xBA, 0xFF};
+    default: return {0xAE, 0xB7, 0xB6, 0xB0, 0xAF, 0xB8};
+  }
+}
+
+int apply_size_rule(int n, int whole) {
+  if (n <= 0) return std::max(whole + n, 1);
+  if (n == 9900) return whole;
+  if (n > 9900 && n <= 9999) {
+    int x = (n / 10) % 10, y = n % 10;
+    if (y == 0) y = 10;
+    return std::max(whole * x / y, 1);
+  }
+  if (n >= 1000) return n;
+  return std::min(n, whole);
+}
+
+int WindowTable::find(int number) const {
+  for (int i = 0; i <= highest_; ++i)
+    if (slots_[i].state != WindowState::free && slots_[i].number == number) return i;
+  return -1;
+}
+
+const TextWindow* WindowTable::current_window() const {
+  return current_ >= 0 ? &slots_[current_] : nullptr;
+}
+
+int WindowTable::shown_count() const {
+  int n = 0;
+  for (int s = top_; s >= 0; s = slots_[s].prev) ++n;
+  return n;
+}
+
+int WindowTable::free_slot() {
+  // The slot after the highest in use; once 105 is taken, the lowest free
+  // slot from 2 upwards.
+  if (highest_ < window_last_slot) {
+    int s = highest_ + 1;
+    if (slots_[s].state == WindowState::free) return s;
+  }
+  for (int s = window_first_reused_slot; s <= window_last_slot; ++s)
+    if (slots_[s].state == WindowState::free) return s;
+  for (int s = 1; s < window_first_reused_slot; ++s)
+    if (slots_[s].state == WindowState::free) return s;
+  return -1;
+}
+
+void WindowTable::link_top(int s) {
+  slots_[s].prev = top_;
+  slots_[s].next = -1;
+  if (top_ >= 0) slots_[top_].next = s;
+  top_ = s;
+}
+
+void WindowTable::unlink(int s) {
+  TextWindow& w = slots_[s];
+  if (w.prev >= 0) slots_[w.prev].next = w.next;
+  if (w.next >= 0) slots_[w.next].prev = w.prev;
+  if (top_ == s) top_ = w.prev;
+  w.prev = w.next = -1;
+}
+
+void WindowTable::exchange(TextWindow& w) {
+  const int cw = screen_.cell_width(), ch = screen_.cell_height();
+  const int t = std::max(w.outer_top(), 0), l = std::max(w.outer_left(), 0);
+  const int b = std::min(w.outer_bottom(), screen_.rows()), r = std::min(w.outer_right(), screen_.columns());
+  const int width = r - l;
+  if (width <= 0 || b <= t) return;
+  w.save.resize(size_t(b - t) * width);
+  std::vector<Cell> row(width);
+  for (int y = t; y < b; ++y) {
+    Cell* saved = &w.save[size_t(y - t) * width];
+    for (int x = 0; x < width; ++x) row[x] = screen_.cell_at(y, l + x);
+    screen_.write_cell_pairs(y * ch, l * cw, saved, width);
+    std::copy(row.begin(), row.end(), saved);
+  }
+}
+
+void WindowTable::put_back(const TextWindow& w) {
+  const int t = std::max(w.outer_top(), 0), l = std::max(w.outer_left(), 0);
+  const int b = std::min(w.outer_bottom(), screen_.rows()), r = std::min(w.outer_right(), screen_.columns());
+  const int width = r - l;
+  if (width <= 0 || b <= t || w.save.size() < size_t(b - t) * width) return;
+  for (int y = t; y < b; ++y)
+    screen_.write_cell_pairs(y * screen_.cell_height(), l * screen_.cell_width(), &w.save[size_t(y - t) * width], width);
+}
+
+void WindowTable::draw(TextWindow& w, const WindowSpec& spec) {
+  const int cw = screen_.cell_width(), ch = screen_.cell_height();
+  const int inner_w = w.right - w.left;
+  if (w.frame != FrameStyle::none) {
+    FrameChars f = frame_chars(w.frame);
+    std::vector<uint16_t> line(inner_w + 2, f.horizontal);
+    line.front() = f.top_left;
+    line.back() = f.top_right;
+    screen_.write_cells((w.top - 1) * ch, (w.left - 1) * cw, line.data(), int(line.size()), w.frame_attr);
+    line.front() = f.bottom_left;
+    line.back() = f.bottom_right;
+    screen_.write_cells(w.bottom * ch, (w.left - 1) * cw, line.data(), int(line.size()), w.frame_attr);
+    uint16_t v = f.vertical;
+    for (int y = w.top; y < w.bottom; ++y) {
+      screen_.write_cells(y * ch, (w.left - 1) * cw, &v, 1, w.frame_attr);
+      screen_.write_cells(y * ch, w.right * cw, &v, 1, w.frame_attr);
+    }
+  }
+  if (w.shadow) {
+    // The shadow keeps the characters under it and darkens them.
+    const int fr = w.frame != FrameStyle::none;
+    for (int y = w.outer_top() + 1; y < w.outer_bottom() && y < screen_.rows(); ++y)
+      for (int x = (y == w.outer_bottom() - 1 ? w.outer_left() + 2 : w.right + fr); x < w.outer_right() && x < screen_.columns(); ++x) {
+        uint16_t c = screen_.cell_at(y, x).ch;
+        screen_.write_cells(y * ch, x * cw, &c, 1, shadow_attr);
+      }
+  }
+  current_ = int(&w - slots_.data());
+  clear_current();
+  if (!spec.top_text.empty()) side_text(true, spec.top_text, w.frame_attr, 2);
+  if (!spec.bottom_text.empty()) side_text(false, spec.bottom_text, w.frame_attr, 2);
+}
+
+int WindowTable::open(const WindowSpec& spec) {
+  const int slot = free_slot();
+  if (slot < 0) fail(error_cannot_open);
+  TextWindow w;
+  w.number = spec.number;
+  w.attr = spec.attr;
+  w.frame_attr = spec.frame_attr;
+  w.frame = spec.frame;
+  w.shadow = spec.shadow;
+  // Move and shrink the window so that frame and shadow lie on the screen.
+  const int fr = spec.frame != FrameStyle::none ? 1 : 0;
+  const int extra_w = 2 * fr + (spec.shadow ? 2 : 0), extra_h = 2 * fr + (spec.shadow ? 1 : 0);
+  int cols = std::clamp(spec.columns, 1, std::max(screen_.columns() - extra_w, 1));
+  int rows = std::clamp(spec.rows, 1, std::max(screen_.rows() - extra_h, 1));
+  int row = std::max(spec.row, fr), col = std::max(spec.column, fr);
+  if (col + cols + extra_w - fr > screen_.columns()) col = std::max(screen_.columns() - cols - extra_w + fr, fr);
+  if (row + rows + extra_h - fr > screen_.rows()) row = std::max(screen_.rows() - rows - extra_h + fr, fr);
+  w.top = row;
+  w.left = col;
+  w.bottom = row + rows;
+  w.right = col + cols;
+  w.state = WindowState::shown;
+  w.before = current_;
+  if (current_ >= 0) slots_[current_].caret = screen_.caret_shape();
+  slots_[slot] = std::move(w);
+  highest_ = std::max(highest_, slot);
+  screen_.begin_deferred();
+  exchange(slots_[slot]);  // the save area receives the covered screen
+  put_back(slots_[slot]);  // the corners beside the shadow stay as they were
+  link_top(slot);
+  draw(slots_[slot], spec);
+  screen_.end_deferred();
+  return slot;
+}
+
+bool WindowTable::hide(int number) { return hide_slot(number < 0 ? current_ : find(number)); }
+
+bool WindowTable::hide_slot(int s) {
+  if (s < 0 || slots_[s].state == WindowState::hidden || slots_[s].state == WindowState::free) return false;
+  screen_.begin_deferred();
+  // Windows above it are taken down and put back afterwards.
+  std::vector<int> above;
+  for (int a = top_; a >= 0 && a != s; a = slots_[a].prev) above.push_back(a);
+  for (int a : above) exchange(slots_[a]);
+  exchange(slots_[s]);
+  for (auto it = above.rbegin(); it != above.rend(); ++it) exchange(slots_[*it]);
+  screen_.end_deferred();
+  slots_[s].state = WindowState::hidden;
+  unlink(s);
+  if (current_ == s) current_ = top_;
+  return true;
+}
+
+bool WindowTable::show(int number) {
+  int s = -1;
+  if (number < 0) {
+    for (int i = 0; i <= highest_; ++i)
+      if (slots_[i].state == WindowState::hidden) { s = i; break; }
+  } else {
+    s = find(number);
+  }
+  if (s < 0 || slots_[s].state != WindowState::hidden) return false;
+  screen_.begin_deferred();
+  exchange(slots_[s]);
+  screen_.end_deferred();
+  slots_[s].state = WindowState::shown;
+  slots_[s].before = current_;
+  link_top(s);
+  current_ = s;
+  return true;
+}
+
+bool WindowTable::close(int number) { return close_slot(number < 0 ? top_ : find(number)); }
+
+bool WindowTable::close_slot(int s) {
+  if (s < 0 || slots_[s].state == WindowState::free) return false;
+  if (slots_[s].state != WindowState::hidden) hide_slot(s);
+  for (TextWindow& w : slots_)
+    if (w.before == s) w.before = slots_[s].before;
+  slots_[s] = TextWindow{};
+  while (highest_ > 0 && slots_[highest_].state == WindowState::free) --highest_;
+  if (current_ == s) current_ = top_;
+  return true;
+}
+
+void WindowTable::close_all() {
+  while (top_ >= 0) close_slot(top_);
+  for (int i = 0; i <= highest_; ++i) slots_[i] = TextWindow{};
+  highest_ = 0;
+  current_ = -1;
+}
+
+bool WindowTable::old_window() {
+  if (current_ < 0) return false;
+  int b = slots_[current_].before;
+  if (b < 0 || slots_[b].state == WindowState::free) return false;
+  current_ = b;
+  return true;
+}
+
+bool WindowTable::put_window() {
+  if (current_ < 0) return false;
+  slots_[current_].state = WindowState::permanent;
+  int below = slots_[current_].prev;
+  current_ = below;
+  return true;
+}
+
+void WindowTable::output_area(int& top, int& left, int& bottom, int& right) const {
+  if (const TextWindow* w = current_window()) {
+    top = w->top, left = w->left, bottom = w->bottom, right = w->right;
+  } else {
+    top = 0, left = 0, bottom = std::max(screen_.rows() - 2, 1), right = screen_.columns();
+  }
+}
+
+void WindowTable::clear_current() {
+  int t, l, b, r;
+  output_area(t, l, b, r);
+  const TextWindow* w = current_window();
+  screen_.scroll_region(t * screen_.cell_height(), l * screen_.cell_width(), (b - t) * screen_.cell_height(),
+                        (r - l) * screen_.cell_width(), 0, w ? w->attr : 0x07, w ? w->fill : ' ');
+  if (current_ >= 0) slots_[current_].out_row = slots_[current_].out_col = 0;
+  else screen_row_ = screen_col_ = 0;
+}
+
+void WindowTable::scroll_up(TextWindow* w) {
+  int t, l, b, r;
+  output_area(t, l, b, r);
+  screen_.scroll_region(t * screen_.cell_height(), l * screen_.cell_width(), (b - t) * screen_.cell_height(),
+                        (r - l) * screen_.cell_width(), 1, w ? w->attr : 0x07, w ? w->fill : ' ');
+}
+
+void WindowTable::newline() {
+  TextWindow* w = current_ >= 0 ? &slots_[current_] : nullptr;
+  int t, l, b, r;
+  output_area(t, l, b, r);
+  int& row = w ? w->out_row : screen_row_;
+  int& col = w ? w->out_col : screen_col_;
+  col = 0;
+  if (++row >= b - t) {
+    scroll_up(w);
+    row = b - t - 1;
+  }
+}
+
+void WindowTable::write(std::string_view text, uint16_t attr) {
+  TextWindow* w = current_ >= 0 ? &slots_[current_] : nullptr;
+  int t, l, b, r;
+  output_area(t, l, b, r);
+  int& row = w ? w->out_row : screen_row_;
+  int& col = w ? w->out_col : screen_col_;
+  std::vector<uint16_t> run;
+  auto flush = [&] {
+    if (run.empty()) return;
+    screen_.write_cells((t + row) * screen_.cell_height(), (l + col) * screen_.cell_width(), run.data(),
+                        int(run.size()), attr);
+    col += int(run.size());
+    run.clear();
+  };
+  for (char c8 : text) {
+    auto c = uint8_t(c8);
+    if (c == '\r') { flush(); col = 0; continue; }
+    if (c == '\n') { flush(); newline(); continue; }
+    if (c == '\t') {
+      int stop = ((col + int(run.size())) / 8 + 1) * 8;
+      while (col + int(run.size()) < stop && col + int(run.size()) < r - l) run.push_back(' ');
+      continue;
+    }
+    if (col + int(run.size()) >= r - l) {
+      flush();
+      newline();
+    }
+    run.push_back(c);
+  }
+  flush();
+}
+
+void WindowTable::side_text(bool top, std::string_view text, uint16_t attr, int placement) {
+  const TextWindow* w = current_window();
+  if (!w || w->frame == FrameStyle::none) return;
+  const int width = w->right - w->left;
+  std::string t(text.substr(0, size_t(std::max(width, 0))));
+  int col = w->left;
+  int where = (placement / 10) % 10;
+  if (where == 3) col = w->right - int(t.size());
+  else if (where != 1) col = w->left + (width - int(t.size())) / 2;
+  int row = top ? w->top - 1 : w->bottom;
+  screen_.write_text(row * screen_.cell_height(), col * screen_.cell_width(), t, attr);
+}
+
+}  // namespace sestava::console

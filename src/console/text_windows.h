@@ -1,0 +1,129 @@
+// The text window table: up to 105 numbered rectangles of the screen, each
+// with a frame, a shadow, a save area holding the screen it covers, and
+// links that stack the shown windows (the top one is current and receives
+// output).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/screen.h"
+
+namespace sestava::console {
+
+constexpr int window_slot_count = 106;  // slots 0..105
+constexpr int window_last_slot = 105;
+constexpr int window_first_reused_slot = 2;
+
+enum class FrameStyle : uint8_t { none = 0, single = 1, dbl = 2, mixed = 3 };
+
+// The characters a frame of each style is drawn with: top left, top,
+// top right, side, bottom left, bottom right, and the tees where a side
+// text meets the frame.
+struct FrameChars {
+  uint8_t top_left, horizontal, top_right, vertical, bottom_left, bottom_right;
+};
+FrameChars frame_chars(FrameStyle style);
+
+enum class WindowState : uint8_t { hidden = 0, shown = 1, permanent = 2, free = 255 };
+
+struct TextWindow {
+  WindowState state = WindowState::free;
+  int number = 0;              // the number the directives name it by
+  uint16_t attr = 0x07;        // text attribute
+  uint16_t frame_attr = 0x07;  // frame attribute
+  FrameStyle frame = FrameStyle::none;
+  bool shadow = false;
+  int top = 0, left = 0, bottom = 0, right = 0;  // inner area, cells, bottom/right exclusive
+  int out_row = 0, out_col = 0;                  // next output, relative to the inner area
+  std::vector<Cell> save;      // the covered screen (frame and shadow included)
+  int prev = -1, next = -1;    // neighbours in the stack of shown windows
+  int before = -1;             // the window that was current before this one
+  uint16_t fill = ' ';         // fills the window when it is cleared
+  int caret = 8;               // caret shape saved while not current
+  // The outer rectangle: inner area plus frame and shadow.
+  int outer_top() const { return top - (frame != FrameStyle::none); }
+  int outer_left() const { return left - (frame != FrameStyle::none); }
+  int outer_bottom() const { return bottom + (frame != FrameStyle::none) + (shadow ? 1 : 0); }
+  int outer_right() const { return right + (frame != FrameStyle::none) + (shadow ? 2 : 0); }
+};
+
+// How a window is asked for (cells, rows and columns from 0).
+struct WindowSpec {
+  int number = 0;
+  int row = 0, column = 0, rows = 1, columns = 1;  // inner area
+  FrameStyle frame = FrameStyle::none;
+  bool shadow = false;
+  uint16_t attr = 0x07, frame_attr = 0x07;
+  std::string top_text, bottom_text;  // frame texts
+};
+
+// The size rule of windows and menus: n <= 0 is the whole size less |n|,
+// 9900 the whole size, 9901..9999 a fraction, anything else n cut to the
+// size unless n >= 1000.
+int apply_size_rule(int n, int whole);
+
+class WindowTable {
+ public:
+  explicit WindowTable(Screen& screen) : screen_(screen) {}
+
+  // Opens a window and makes it current; returns its slot. A window that
+  // does not fit is moved and shrunk onto the screen.
+  int open(const WindowSpec& spec);
+  // Hides a window (restoring the screen under it; the window keeps its
+  // contents); -1 the current one. False when there is no such window.
+  bool hide(int number = -1);
+  // Shows a hidden window again and makes it current; -1 the next hidden.
+  bool show(int number = -1);
+  // Closes a window for good; -1 the top one.
+  bool close(int number = -1);
+  // The same by slot, for windows that have no number of their own.
+  bool hide_slot(int slot);
+  bool close_slot_of(int slot) { return close_slot(slot); }
+  // Closes every window above the first (reset of the command level).
+  void close_all();
+  // Returns to the window that was current before the current one.
+  bool old_window();
+  // Marks the current window permanently shown and makes the one below
+  // current.
+  bool put_window();
+
+  // Output into the current window (or the whole screen when none).
+  void write(std::string_view text, uint16_t attr);
+  void newline();
+  void clear_current();
+  // Writes a side text into the top or bottom frame line of the current
+  // window: placement 1 left, 3 right, otherwise centred.
+  void side_text(bool top, std::string_view text, uint16_t attr, int placement);
+
+  int current() const { return current_; }           // slot, -1 none
+  const TextWindow* current_window() const;
+  const TextWindow& slot(int i) const { return slots_[i]; }
+  int find(int number) const;                        // slot of a number, -1
+  int shown_count() const;
+  int top_slot() const { return top_; }
+  // The inner area output goes to: the current window or the whole screen
+  // less the two bottom lines.
+  void output_area(int& top, int& left, int& bottom, int& right) const;
+
+ private:
+  bool close_slot(int slot);
+  void exchange(TextWindow& w);   // swaps screen area and save area
+  void put_back(const TextWindow& w);  // writes the save area back
+  void draw(TextWindow& w, const WindowSpec& spec);
+  void link_top(int slot);
+  void unlink(int slot);
+  void scroll_up(TextWindow* w);
+  int free_slot();
+
+  Screen& screen_;
+  std::array<TextWindow, window_slot_count> slots_{};
+  int current_ = -1;            // receives output
+  int top_ = -1;                // top of the stack of shown windows
+  int highest_ = 0;             // highest slot in use
+  int screen_row_ = 0, screen_col_ = 0;  // output position without windows
+};
+
+}  // namespace sestava::console

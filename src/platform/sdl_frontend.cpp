@@ -1,0 +1,281 @@
+#include "platform/sdl_frontend.h"
+
+#include <SDL.h>
+
+#include <future>
+#include <vector>
+
+namespace sestava {
+
+using namespace console;
+
+uint8_t virtual_key_of_scancode(int sc) {
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return uint8_t(vk::letter_a + (sc - SDL_SCANCODE_A));
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return uint8_t(vk::digit0 + 1 + (sc - SDL_SCANCODE_1));
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return uint8_t(vk::f1 + (sc - SDL_SCANCODE_F1));
+  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return uint8_t(vk::pad0 + 1 + (sc - SDL_SCANCODE_KP_1));
+  struct Pair {
+    int sc;
+    uint8_t vk;
+  };
+  static constexpr Pair pairs[] = {
+      {SDL_SCANCODE_0, vk::digit0},          {SDL_SCANCODE_RETURN, vk::enter},
+      {SDL_SCANCODE_ESCAPE, vk::escape},     {SDL_SCANCODE_BACKSPACE, vk::backspace},
+      {SDL_SCANCODE_TAB, vk::tab},           {SDL_SCANCODE_SPACE, vk::space},
+      {SDL_SCANCODE_MINUS, vk::minus},       {SDL_SCANCODE_EQUALS, vk::equals},
+      {SDL_SCANCODE_LEFTBRACKET, vk::lbracket}, {SDL_SCANCODE_RIGHTBRACKET, vk::rbracket},
+      {SDL_SCANCODE_BACKSLASH, vk::backslash}, {SDL_SCANCODE_NONUSBACKSLASH, vk::backslash},
+      {SDL_SCANCODE_SEMICOLON, vk::semicolon}, {SDL_SCANCODE_APOSTROPHE, vk::quote},
+      {SDL_SCANCODE_GRAVE, vk::grave},       {SDL_SCANCODE_COMMA, vk::comma},
+      {SDL_SCANCODE_PERIOD, vk::period},     {SDL_SCANCODE_SLASH, vk::slash},
+      {SDL_SCANCODE_PAUSE, vk::pause},       {SDL_SCANCODE_INSERT, vk::insert},
+      {SDL_SCANCODE_HOME, vk::home},         {SDL_SCANCODE_PAGEUP, vk::page_up},
+      {SDL_SCANCODE_DELETE, vk::del},        {SDL_SCANCODE_END, vk::end},
+      {SDL_SCANCODE_PAGEDOWN, vk::page_down}, {SDL_SCANCODE_RIGHT, vk::right},
+      {SDL_SCANCODE_LEFT, vk::left},         {SDL_SCANCODE_DOWN, vk::down},
+      {SDL_SCANCODE_UP, vk::up},             {SDL_SCANCODE_KP_DIVIDE, vk::pad_slash},
+      {SDL_SCANCODE_KP_MULTIPLY, vk::pad_star}, {SDL_SCANCODE_KP_MINUS, vk::pad_minus},
+      {SDL_SCANCODE_KP_PLUS, vk::pad_plus},  {SDL_SCANCODE_KP_ENTER, vk::enter},
+      {SDL_SCANCODE_KP_0, vk::pad0},         {SDL_SCANCODE_KP_PERIOD, vk::pad_dot},
+  };
+  for (const Pair& p : pairs)
+    if (p.sc == sc) return p.vk;
+  return 0;
+}
+
+namespace {
+uint32_t modifiers_of(SDL_Keymod m) {
+  uint32_t mods = 0;
+  if (m & KMOD_SHIFT) mods |= modifier::shift;
+  if (m & KMOD_CTRL) mods |= modifier::ctrl;
+  if (m & KMOD_ALT) mods |= modifier::alt;
+  if (m & KMOD_NUM) mods |= modifier::num_lock;
+  if (m & KMOD_CAPS) mods |= modifier::caps_lock;
+  return mods;
+}
+}  // namespace
+
+// The desktop clipboard belongs to the window thread: requests from the
+// interpreter thread are carried out there.
+class WindowFrontEnd::SdlClipboard : public Clipboard {
+ public:
+  explicit SdlClipboard(WindowFrontEnd& w) : w_(w) {}
+  std::string text_utf8() override {
+    std::string out;
+    call([&] {
+      if (char* t = SDL_GetClipboardText()) {
+        out = t;
+        SDL_free(t);
+      }
+    });
+    return out;
+  }
+  void set_text_utf8(std::string text) override {
+    call([&] { SDL_SetClipboardText(text.c_str()); });
+  }
+
+ private:
+  void call(const std::function<void()>& f) {
+    if (!w_.running_.load()) return;
+    auto* task = new std::packaged_task<void()>(f);
+    auto done = task->get_future();
+    SDL_Event e{};
+    e.type = w_.wake_event_;
+    e.user.data1 = task;
+    if (SDL_PushEvent(&e) != 1) {
+      delete task;
+      return;
+    }
+    done.wait_for(std::chrono::seconds(2));
+  }
+  WindowFrontEnd& w_;
+};
+
+WindowFrontEnd::WindowFrontEnd(ConsoleHost& host, std::string title)
+    : host_(host), title_(std::move(title)) {}
+
+WindowFrontEnd::~WindowFrontEnd() { stop(); }
+
+bool WindowFrontEnd::start() {
+  if (!host_.key_ring()) return false;
+  thread_ = std::thread([this] { run(); });
+  std::unique_lock lock(mutex_);
+  started_cv_.wait(lock, [&] { return start_state_ != 0; });
+  if (start_state_ < 0) {
+    lock.unlock();
+    thread_.join();
+    return false;
+  }
+  host_.screen().set_sink(this);
+  clipboard_ = std::make_unique<SdlClipboard>(*this);
+  host_.set_clipboard(clipboard_.get());
+  invalidate({0, 0, host_.screen().raster_height(), host_.screen().raster_width()});
+  return true;
+}
+
+void WindowFrontEnd::stop() {
+  if (!thread_.joinable()) return;
+  host_.screen().set_sink(nullptr);
+  host_.set_clipboard(nullptr);
+  running_.store(false);
+  SDL_Event e{};
+  e.type = wake_event_;
+  SDL_PushEvent(&e);
+  thread_.join();
+}
+
+void WindowFrontEnd::invalidate(const PixelRect& r) {
+  {
+    std::lock_guard lock(mutex_);
+    pending_.unite(r);
+  }
+  if (running_.load()) {
+    SDL_Event e{};
+    e.type = wake_event_;
+    SDL_PushEvent(&e);
+  }
+}
+
+void WindowFrontEnd::geometry_changed() {
+  {
+    std::lock_guard lock(mutex_);
+    resize_ = true;
+  }
+  invalidate({0, 0, host_.screen().raster_height(), host_.screen().raster_width()});
+}
+
+void WindowFrontEnd::run() {
+  auto fail_start = [&] {
+    std::lock_guard lock(mutex_);
+    start_state_ = -1;
+    started_cv_.notify_all();
+  };
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail_start();
+  wake_event_ = SDL_RegisterEvents(1);
+  const Screen& screen = host_.screen();
+  int width = screen.raster_width(), height = screen.raster_height();
+  SDL_Window* window = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                        height, SDL_WINDOW_RESIZABLE);
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+  if (!renderer) {
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return fail_start();
+  }
+  SDL_Texture* texture = nullptr;
+  KeyTranslator translator(*host_.key_ring());
+  running_.store(true);
+  {
+    std::lock_guard lock(mutex_);
+    start_state_ = 1;
+    started_cv_.notify_all();
+  }
+  std::vector<uint8_t> rows;
+  while (running_.load()) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 100)) {
+      do {
+        if (e.type == wake_event_ && e.user.data1) {
+          auto* task = static_cast<std::packaged_task<void()>*>(e.user.data1);
+          (*task)();
+          delete task;
+        } else if (e.type == SDL_QUIT) {
+          // A close request answers the waiting prompt with Esc.
+          close_requested_.store(true);
+          host_.key_ring()->push(key::escape);
+        } else if (e.type == SDL_KEYDOWN) {
+          uint8_t v = virtual_key_of_scancode(e.key.keysym.scancode);
+          if (v) translator.key_down(v, modifiers_of(SDL_Keymod(e.key.keysym.mod)));
+        } else if (e.type == SDL_KEYUP) {
+          if (e.key.keysym.scancode == SDL_SCANCODE_LALT || e.key.keysym.scancode == SDL_SCANCODE_RALT)
+            translator.alt_released();
+        } else if (e.type == SDL_MOUSEWHEEL) {
+          uint32_t m = modifiers_of(SDL_GetModState());
+          bool up = e.wheel.y > 0;
+          KeyCode k = (m & modifier::ctrl)    ? (up ? key::wheel_ctrl_up : key::wheel_ctrl_down)
+                      : (m & modifier::alt)   ? (up ? key::wheel_alt_up : key::wheel_alt_down)
+                      : (m & modifier::shift) ? (up ? key::wheel_shift_up : key::wheel_shift_down)
+                                              : (up ? key::up : key::down);
+          host_.key_ring()->push(k);
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          std::lock_guard lock(mutex_);
+          pending_.unite({0, 0, height, width});
+        }
+      } while (SDL_PollEvent(&e));
+    }
+    PixelRect dirty;
+    bool resize;
+    {
+      std::lock_guard lock(mutex_);
+      dirty = pending_;
+      pending_ = PixelRect{};
+      resize = resize_;
+      resize_ = false;
+    }
+    if (resize || !texture) {
+      if (texture) SDL_DestroyTexture(texture);
+      width = screen.raster_width();
+      height = screen.raster_height();
+      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width, height);
+      SDL_RenderSetLogicalSize(renderer, width, height);
+      SDL_SetWindowSize(window, width, height);
+      dirty = {0, 0, height, width};
+    }
+    if (dirty.empty() || !texture) continue;
+    {
+      // Copy only the dirty rectangle of the raster.
+      std::lock_guard lock(screen.raster_mutex());
+      const int rw = screen.raster_width();
+      if (rw != width || screen.raster_height() != height) {
+        std::lock_guard l2(mutex_);
+        resize_ = true;
+        continue;
+      }
+      dirty.bottom = std::min(dirty.bottom, height);
+      dirty.right = std::min(dirty.right, width);
+      if (dirty.empty()) continue;
+      SDL_Rect r{dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top};
+      const uint8_t* src = screen.raster().data() + (size_t(dirty.top) * rw + dirty.left) * 3;
+      SDL_UpdateTexture(texture, &r, src, rw * 3);
+    }
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    const int shape = screen.caret_shape();
+    if (shape < 8) {
+      // The caret is one cell high and (8 - shape) eighths of a cell wide.
+      const int cw = screen.cell_width() / 10, ch = screen.cell_height() / 10;
+      const int w = std::max(1, (8 - shape) * screen.cell_width() / 80);
+      SDL_Rect c{screen.caret_column() * cw, screen.caret_row() * ch, w, ch};
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer, 220, 220, 220, 255);
+      SDL_RenderFillRect(renderer, &c);
+    }
+    SDL_RenderPresent(renderer);
+    frames_.fetch_add(1);
+  }
+  if (texture) SDL_DestroyTexture(texture);
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+namespace {
+class WindowConsole : public ConsoleHost {
+ public:
+  WindowConsole(const ConsoleOptions& options, std::string title)
+      : ConsoleHost(options), front_(*this, std::move(title)) {}
+  bool start() { return front_.start(); }
+  ~WindowConsole() override { front_.stop(); }
+
+ private:
+  WindowFrontEnd front_;
+};
+}  // namespace
+
+std::unique_ptr<ConsoleHost> make_window_host(const ConsoleOptions& options, std::string title) {
+  auto host = std::make_unique<WindowConsole>(options, std::move(title));
+  if (!host->start()) return nullptr;
+  return host;
+}
+
+}  // namespace sestava

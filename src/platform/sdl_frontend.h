@@ -1,0 +1,63 @@
+// The window front end: an SDL2 window on its own thread that copies the
+// dirty rectangles of the screen raster into a streaming texture, turns
+// SDL scancodes into PC key presses for the key translator, and serves the
+// clipboard (UTF-8 at the boundary).
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "console/console_host.h"
+#include "console/key_table.h"
+
+namespace sestava {
+
+// The PC virtual key of an SDL scancode, 0 when the key has none. Keys are
+// taken by their position, so the result does not depend on the keyboard
+// layout of the desktop.
+uint8_t virtual_key_of_scancode(int sdl_scancode);
+
+class WindowFrontEnd : public console::DisplaySink {
+ public:
+  explicit WindowFrontEnd(console::ConsoleHost& host, std::string title = "Sestava");
+  ~WindowFrontEnd() override;
+
+  // Opens the window (on its own thread); false when no display is there.
+  bool start();
+  void stop();
+  // True once the user asked to close the window.
+  bool close_requested() const { return close_requested_.load(); }
+  // Frames presented so far (tests wait for the first one).
+  int frames() const { return frames_.load(); }
+
+  void invalidate(const console::PixelRect& r) override;
+  void geometry_changed() override;
+
+ private:
+  class SdlClipboard;
+  void run();
+
+  console::ConsoleHost& host_;
+  std::string title_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable started_cv_;
+  int start_state_ = 0;                // 0 starting, 1 running, -1 failed
+  console::PixelRect pending_;         // dirty rectangle not yet copied
+  bool resize_ = true;                 // raster size changed
+  std::atomic<bool> running_{false};
+  std::atomic<bool> close_requested_{false};
+  std::atomic<int> frames_{0};
+  uint32_t wake_event_ = 0;            // SDL user event that wakes the loop
+  std::unique_ptr<console::Clipboard> clipboard_;
+};
+
+// The console in a window: a ConsoleHost with a window front end. Nothing
+// when no window can be opened.
+std::unique_ptr<console::ConsoleHost> make_window_host(const console::ConsoleOptions& options = {},
+                                                       std::string title = "Sestava");
+
+}  // namespace sestava

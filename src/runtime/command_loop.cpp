@@ -1,0 +1,530 @@
+#include "runtime/command_loop.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/koi8.h"
+#include "runtime/error.h"
+#include "runtime/error_numbers.h"
+#include "runtime/keywords.h"
+#include "runtime/messages.h"
+#include "runtime/operation_line.h"
+#include "runtime/output.h"
+#include "runtime/reporting.h"
+#include "runtime/runtime.h"
+#include "runtime/typed_input.h"
+
+namespace sestava {
+namespace {
+
+constexpr uint8_t start_file_mark = 172;  // the start file's name stands between two of these
+constexpr int open_files_wanted = 200;
+
+enum class Next { read_line, classify, rest_of_line, dispatch };
+
+bool ends_with_two_backslashes(const std::string& t) {
+  return t.size() >= 2 && t[t.size() - 1] == '\\' && t[t.size() - 2] == '\\';
+}
+
+bool starts_with(const std::string& t, const char* p) { return t.rfind(p, 0) == 0; }
+
+// The break key and the time limit are polled once per statement.
+void poll_break_and_time(Runtime& rt) {
+  if (rt.settings.time_limit_seconds > 0) {
+    auto elapsed = std::chrono::steady_clock::now() - rt.started;
+    if (elapsed > std::chrono::seconds(rt.settings.time_limit_seconds))
+      throw Unwind{UnwindKind::abandon, 3, true, "time limit"};
+  }
+  if (!rt.keys.break_pending() || !rt.breaking_enabled || rt.in_break_dialogue) return;
+  if (rt.keys.peek() != key_break) return;
+  rt.keys.read();
+  rt.in_break_dialogue = true;
+  // The two-item choice of message 251: "Ctrl C" abandons, Enter or Esc goes on.
+  std::string items = message(251);  // "xCtrl CxxEnter pokračovat": items separated by "x"
+  std::string shown;
+  for (size_t i = 1; i < items.size(); ++i) shown += items[i] == 'x' ? ' ' : items[i];
+  put_line(rt, channel_message_line, shown);
+  KeyCode k = read_answer_key(rt);
+  rt.in_break_dialogue = false;
+  rt.host.message_line("");
+  if (k == key_break || k == 'c' || k == 'C') {
+    rt.pending_handler.clear();
+    rt.tracing = false;
+    throw Unwind{UnwindKind::abandon, 3, true, {}};
+  }
+}
+
+void show_trace(Runtime& rt) {
+  if (!rt.tracing) return;
+  put_line(rt, channel_trace, rt.line.text.substr(rt.line.stmt));
+}
+
+}  // namespace
+
+std::string find_command_file(Runtime& rt, const std::string& name) {
+  std::vector<std::string> candidates;
+  bool compiled_running = false;
+  for (const Source& s : rt.input)
+    if (s.flags & source_compiled) compiled_running = true;
+  std::string ext = extension_of(name);
+  if (rt.settings.run_only) {
+    candidates.push_back(ext.empty() ? name + ".crt" : name);
+  } else {
+    candidates.push_back(name);
+    if (ext.empty()) {
+      const char* normal[] = {".cmd", ".prj", ".prg", ".cmp"};
+      const char* compiled[] = {".cmp", ".cmd", ".prj", ".prg"};
+      for (const char* e : compiled_running ? compiled : normal) candidates.push_back(name + e);
+    }
+  }
+  std::vector<std::string> dirs = {""};
+  for (const auto& d : rt.settings.system_path) dirs.push_back(d + "/");
+  for (const auto& c : candidates) {
+    std::string p = to_linux_path(c, rt.settings.drives);
+    bool absolute = !p.empty() && p[0] == '/';
+    for (const auto& d : dirs) {
+      if (absolute && !d.empty()) break;
+      if (auto found = find_existing(d + p)) {
+        if (!std::filesystem::is_directory(*found)) return *found;
+      }
+    }
+  }
+  return {};
+}
+
+bool open_command_file(Runtime& rt, const std::string& name, const std::string& args) {
+  if (rt.depth() >= input_levels_max) fail_statement(rt, errors::too_many_levels, name);
+  std::string path = find_command_file(rt, name);
+  if (path.empty()) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Source s;
+  s.kind = SourceKind::file;
+  s.name = name;
+  s.path = path;
+  std::string ext = extension_of(path);
+  if (ext == "cmp" || ext == "crt") {
+    if (!rt.load_compiled || !rt.load_compiled(rt, bytes, s)) return false;
+  } else {
+    auto loaded = load_source_text(bytes);
+    if (!loaded) return false;
+    s.data = std::move(loaded->text);
+    s.text_start = loaded->text_start;
+    if (loaded->job) s.flags |= source_job;
+    s.labels = scan_labels(s.data, s.text_start);
+  }
+  s.read_pos = s.text_start;
+  s.arguments = args;
+  s.entered_by = rt.depth();
+  s.loop_depth_at_entry = int(rt.loops.size());
+  s.frame_depth_at_entry = int(rt.frames.size());
+  s.block_depth_at_entry = rt.block_depth;
+  rt.input.push_back(std::move(s));
+  rt.first_line_of_source = true;
+  return true;
+}
+
+void end_source(Runtime& rt) {
+  if (rt.depth() == 0) return;
+  Source ended = std::move(rt.input.back());
+  rt.input.pop_back();
+  if (int(rt.loops.size()) > ended.loop_depth_at_entry) rt.loops.resize(size_t(ended.loop_depth_at_entry));
+  while (int(rt.frames.size()) > ended.frame_depth_at_entry) {
+    if (rt.frames.back().kind == 2) rt.vars.pop_scope();
+    rt.frames.pop_back();
+  }
+  rt.block_depth = ended.block_depth_at_entry;
+  rt.pending_handler.clear();
+}
+
+int next_line(Runtime& rt) {
+  Source& s = rt.source();
+  size_t start = 0;
+  switch (s.kind) {
+    case SourceKind::terminal: {
+      if (rt.settings.batch || rt.settings.run_only) return -1;
+      auto typed = read_typed_line(rt, rt.prompt_text());
+      if (!typed) return -1;
+      rt.line.set(*typed);
+      rt.line.source_offset = 0;
+      return 1;
+    }
+    case SourceKind::file:
+    case SourceKind::memory: {
+      // The line is read straight into the line buffer, whose storage is
+      // kept from line to line.
+      std::string& text = rt.line.text;
+      ReadResult r = read_source_line(s, text, start);
+      if (r == ReadResult::error) return -2;
+      if (r == ReadResult::end) {
+        if (s.exhausted && !(s.flags & source_library)) put_message(rt, channel_message_line, 90);
+        s.exhausted = true;
+        return -1;
+      }
+      // A line ending in two backslashes continues on the next one.
+      while (ends_with_two_backslashes(text) && text != "\\\\") {
+        text.resize(text.size() - 2);
+        std::string more;
+        size_t ignored;
+        if (read_source_line(s, more, ignored) != ReadResult::line) break;
+        text += more;
+        if (text.size() > line_max_chars) text.resize(line_max_chars);
+      }
+      rt.line.stmt = rt.line.scan = rt.line.token_start = rt.line.token_length = 0;
+      rt.line.source_offset = long(start);
+      rt.line.compiled = (s.flags & source_compiled) != 0;
+      return 1;
+    }
+    default:
+      return -1;
+  }
+}
+
+// The keyword lookup of a statement, remembered per place in its source:
+// loop bodies are classified once, not on every pass. A remembered match is
+// used only when the line still holds the same bytes there.
+static KeywordMatch classify_keyword(Runtime& rt) {
+  Line& L = rt.line;
+  Source& s = rt.source();
+  bool cacheable = s.is_file() && L.source_offset >= 0 && L.stmt < line_max_chars + 1;
+  uint64_t key = (uint64_t(L.source_offset) << 11) | L.stmt;
+  if (cacheable) {
+    auto it = s.keyword_cache.find(key);
+    if (it != s.keyword_cache.end()) {
+      const CachedKeyword& c = it->second;
+      if (L.text.compare(L.stmt, c.text.size(), c.text) == 0 && L.stmt + c.text.size() <= L.text.size()) {
+        KeywordMatch m;
+        m.group = c.group;
+        m.code = c.code;
+        m.end = L.stmt + c.length;
+        m.negated = c.negated;
+        m.semicolon_ends_statement = c.boundary;
+        return m;
+      }
+    }
+  }
+  KeywordMatch m = lookup_keyword(L.text, L.stmt, rt.lower);
+  if (cacheable && s.keyword_cache.size() < 65536) {
+    // The match depends on the keyword's bytes and the two after them.
+    size_t span = std::min(L.text.size() - std::min(L.stmt, L.text.size()),
+                           (m.group ? m.end - L.stmt : size_t(24)) + 2);
+    s.keyword_cache[key] = CachedKeyword{L.text.substr(L.stmt, span), m.group, m.code,
+                                         m.group ? m.end - L.stmt : 0, m.negated, m.semicolon_ends_statement};
+  }
+  return m;
+}
+
+// Classifies the statement at the statement position: sets group and code.
+// Returns false when the line is to be skipped (comments, markers).
+static bool classify(Runtime& rt) {
+  Line& L = rt.line;
+  if (L.compiled) {
+    // Tokens and control bytes of compiled lines lie below the blank: only
+    // blanks and tabs are skipped in front of them.
+    while (L.stmt < L.text.size() && (L.text[L.stmt] == ' ' || L.text[L.stmt] == '\t')) ++L.stmt;
+  } else {
+    L.skip_blanks();
+  }
+  if (L.at_end()) return false;
+  if (L.text.compare(L.stmt, std::string::npos, "\\\\") == 0) return false;
+  show_trace(rt);
+  uint8_t c = L.peek_statement();
+  rt.regs.abort_state = 0;
+  rt.error_shown = false;
+  if (c == '"' || c == start_file_mark) {
+    rt.regs.group = 0;
+    rt.regs.code = 1;  // text entry of the general executor
+    return true;
+  }
+  if (L.compiled && c >= 1 && c < 28) {
+    rt.regs.group = c;
+    rt.regs.code = L.at(L.stmt + 1);
+    L.stmt += 2;
+    // A ";" right after the token ends a stand-alone keyword's statement.
+    rt.statement_boundary = L.at(L.stmt) == ';';
+    if (rt.statement_boundary) ++L.stmt;
+    return true;
+  }
+  if (L.compiled && c >= 28 && c <= 31) {
+    rt.regs.group = 0;
+    rt.regs.code = c;  // compiled control lines
+    rt.statement_boundary = false;
+    return true;
+  }
+  // "!" not followed by "." is a comment to the end of the line.
+  if (c == '!' && L.at(L.stmt + 1) != '.') return false;
+  KeywordMatch m = classify_keyword(rt);
+  rt.regs.group = m.group;
+  rt.regs.code = m.code;
+  rt.statement_boundary = false;
+  if (m.group != 0) {
+    L.stmt = m.end;
+    rt.statement_boundary = m.semicolon_ends_statement;
+  }
+  return true;
+}
+
+static StatementResult dispatch(Runtime& rt) {
+  uint8_t g = rt.regs.group;
+  uint8_t c = rt.regs.code;
+  // Some dialogue words run as directives.
+  if (g == 2) {
+    if (c >= 41 && c <= 44) {
+      g = 1;
+      c = uint8_t(100 + c - 41);
+    } else if (c == 47 || c == 54 || c == 59 || c == 60) {
+      g = 1;
+      c = c == 47 ? 104 : c == 54 ? 105 : c == 59 ? 106 : 107;
+    }
+  }
+  if (g == 4 || g == 5) return run_operation_line(rt, g == 4);
+  if (g == 17 && !rt.in_print_block) return StatementResult::out_of_place;
+  if (g == 19) g = 0, c = 0;  // network words take the path of statements that are no keyword
+  StatementHandler h = rt.statements.get(g, g == 0 && c > 1 && c < 28 ? 0 : c);
+  if (!h) fail_statement(rt, errors::not_available, rt.statement_name(rt.regs.group, rt.regs.code));
+  return h(rt);
+}
+
+LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
+  Next next = mode == EntryMode::start ? Next::classify : Next::read_line;
+  for (;;) {
+    if (rt.exit_requested) return LoopVerdict::terminate;
+    try {
+      switch (next) {
+        case Next::read_line: {
+          int r = next_line(rt);
+          if (r == -2) throw Unwind{UnwindKind::failed, 0, false, {}};
+          if (r == -1) {
+            if (rt.depth() == 0) return LoopVerdict::input_exhausted;
+            bool library = rt.source().flags & source_library;
+            end_source(rt);
+            if (library && rt.frames.empty()) return LoopVerdict::resume;
+            if (rt.resume_after_source_end) {
+              next = Next::rest_of_line;
+              rt.resume_after_source_end = false;
+            }
+            continue;
+          }
+          bool first = rt.first_line_of_source;
+          rt.first_line_of_source = false;
+          const std::string& t = rt.line.text;
+          if (first && starts_with(t, "#!")) continue;
+          if (t.size() > 3 && (starts_with(t, "+++") || starts_with(t, "---"))) continue;
+          if (rt.skip_filter && !rt.skip_filter(rt)) continue;
+          next = Next::classify;
+          continue;
+        }
+        case Next::classify:
+          poll_break_and_time(rt);
+          if (rt.before_statement) rt.before_statement(rt);
+          if (!classify(rt)) {
+            next = Next::read_line;
+            continue;
+          }
+          next = Next::dispatch;
+          continue;
+        case Next::rest_of_line: {
+          Line& L = rt.line;
+          if (rt.statement_boundary) {
+            rt.statement_boundary = false;
+            next = Next::classify;
+            continue;
+          }
+          L.skip_blanks();
+          uint8_t c = L.peek_statement();
+          if (c == ';') {
+            ++L.stmt;
+            next = Next::classify;
+          } else if ((c == ',' || c == '|') && rt.regs.group != 0) {
+            ++L.stmt;
+            rt.regs.abort_state = 0;
+            rt.error_shown = false;
+            next = Next::dispatch;  // the same keyword with the next argument list
+          } else if (c != 0 && rt.options_statement_without_separator) {
+            next = Next::classify;
+          } else {
+            next = Next::read_line;
+          }
+          continue;
+        }
+        case Next::dispatch: {
+          StatementResult r = dispatch(rt);
+          switch (r) {
+            case StatementResult::rest_of_line: next = Next::rest_of_line; break;
+            case StatementResult::failed:
+            case StatementResult::unwind_quietly:
+              throw Unwind{UnwindKind::failed, 0, rt.error_shown, {}};
+            case StatementResult::store_variable:
+              rt.vars.store_record(rt.work_record);
+              next = Next::rest_of_line;
+              break;
+            case StatementResult::out_of_place:
+              fail_statement(rt, errors::out_of_place, rt.statement_name(rt.regs.group, rt.regs.code));
+            case StatementResult::complete:
+            case StatementResult::complete_too:
+            case StatementResult::dialogue:
+            case StatementResult::job_entry:
+            case StatementResult::after_reset:
+            case StatementResult::group6_entry6:
+            case StatementResult::group6_entry0:
+              next = Next::read_line;
+              break;
+            case StatementResult::end_source:
+              if (rt.depth() == 0) return LoopVerdict::input_exhausted;
+              end_source(rt);
+              next = rt.resume_after_source_end ? Next::rest_of_line : Next::read_line;
+              rt.resume_after_source_end = false;
+              break;
+            case StatementResult::fatal:
+              raise_error(rt, errors::fatal);
+              return LoopVerdict::terminate;
+            case StatementResult::reclassify_rest:
+            case StatementResult::reclassify:
+              next = Next::classify;
+              break;
+            case StatementResult::resume: return LoopVerdict::resume;
+            case StatementResult::macro:
+            case StatementResult::macro_entry1:
+            case StatementResult::record_handler:
+              next = Next::read_line;
+              break;
+            case StatementResult::operation_terminal:
+            case StatementResult::operation_source:
+              next = Next::read_line;
+              break;
+            case StatementResult::restart_start_file: return LoopVerdict::restart_start_file;
+            case StatementResult::terminate: return LoopVerdict::terminate;
+            case StatementResult::reset: return LoopVerdict::reset;
+            default:
+              // A result no handler should give: an internal fault, reported as such.
+              fail_statement(rt, errors::fatal, "statement result " + std::to_string(int(r)));
+          }
+          continue;
+        }
+      }
+    } catch (const Unwind& u) {
+      if (u.kind == UnwindKind::abandon) {
+        rt.regs.abort_state = u.number;
+        rt.host.message_line("");
+        return LoopVerdict::reset;
+      }
+      if (!u.reported && rt.regs.abort_state == 0) raise_error(rt, u.number ? u.number : errors::fatal, u.detail);
+      // Failure handling.
+      if (rt.pending_handler.empty() && rt.regs.abort_state == 0) rt.regs.abort_state = 1;
+      if (!rt.pending_handler.empty()) {
+        std::string h = std::move(rt.pending_handler);
+        rt.pending_handler.clear();
+        rt.regs.abort_state = 0;
+        if (h == "#") {
+          rt.vars.set_logical("error", true);
+          next = Next::read_line;
+        } else {
+          rt.line.set(".goto " + h);
+          next = Next::classify;
+        }
+        continue;
+      }
+      ++rt.error_count;
+      if (rt.settings.run_only && rt.depth() > 0) return LoopVerdict::resume;
+      if (rt.depth() == 0) return LoopVerdict::input_exhausted;
+      return LoopVerdict::command_file_failed;
+    }
+  }
+}
+
+int run_interpreter(Runtime& rt, const std::vector<std::string>& args_in) {
+  // A handful of files stay open per level; make room as the old consoles did.
+  struct rlimit rl;
+  if (::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < open_files_wanted) {
+    rl.rlim_cur = std::min<rlim_t>(open_files_wanted, rl.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &rl);
+  }
+  rt.started = std::chrono::steady_clock::now();
+  std::vector<std::string> args = args_in;
+
+  EntryMode mode = EntryMode::normal;
+  if (!args.empty() && extension_of(args[0]) == "tmp") {
+    // A restart after an external program: the saved state is not kept, so
+    // only the exit status is taken over.
+    put_message(rt, channel_message_line, 200);
+    warning_sound(rt, 0);
+    if (args.size() > 1 && args[1].size() >= 7) {
+      std::string digits = args[1].substr(4, 3);
+      int v = 0;
+      for (char ch : digits) v = std::isdigit(uint8_t(ch)) ? v * 10 + (ch - '0') : v;
+      rt.vars.set_system_number(SysVar::exstat, number_from_int(v));
+    }
+    mode = EntryMode::after_program;
+  }
+  if (!args.empty() && args.back() == "!~!000") {
+    args.pop_back();
+    rt.window_attribute_flag = true;
+  }
+
+  std::string start = args.empty() ? std::string("login") : args[0];
+  if (mode != EntryMode::after_program) {
+    if (!find_command_file(rt, start).empty()) {
+      std::string line;
+      line.push_back(char(start_file_mark));
+      line += start;
+      line.push_back(char(start_file_mark));
+      for (size_t i = 1; i < args.size(); ++i) {
+        std::string a = args[i];
+        if (!a.empty() && a.back() == '\\') a.push_back('\\');
+        line += ' ' + a;
+      }
+      rt.line.set(line);
+      rt.start_state = 1;
+      rt.start_file = start;
+      mode = EntryMode::start;
+    } else if (!args.empty()) {
+      file_error(rt, start, errors::cannot_open, ENOENT);
+      rt.regs.abort_state = 0;
+      if (rt.settings.batch || rt.settings.run_only) return 4;
+    } else if (rt.settings.run_only || rt.settings.batch) {
+      return 0;
+    }
+  }
+  rt.breaking_enabled = true;
+  rt.set_login_directory();
+
+  for (;;) {
+    LoopVerdict v = command_loop(rt, mode);
+    mode = EntryMode::normal;
+    switch (v) {
+      case LoopVerdict::input_exhausted:
+      case LoopVerdict::resume:
+        if (rt.settings.run_only || rt.settings.batch || rt.regs.abort_state == 3 || rt.host.input_exhausted())
+          return rt.exit_code ? rt.exit_code : (rt.error_count ? 1 : 0);
+        rt.reset_command_level();
+        continue;
+      case LoopVerdict::reset:
+        rt.reset_command_level();
+        if (rt.settings.batch || rt.settings.run_only) return rt.error_count ? 1 : 0;
+        continue;
+      case LoopVerdict::terminate:
+        return rt.exit_code ? rt.exit_code : (rt.error_count ? 1 : 0);
+      case LoopVerdict::command_file_failed:
+        // Without an editor to show the error in, an unattended run ends
+        // here and an interactive one goes back to the prompt.
+        rt.regs.abort_state = 0;
+        rt.tracing = false;
+        if (rt.settings.batch || rt.settings.run_only) return 1;
+        rt.reset_command_level();
+        continue;
+      case LoopVerdict::restart_start_file:
+        if (rt.settings.run_only || rt.start_file.empty()) return 0;
+        rt.reset_command_level();
+        rt.line.set(std::string(1, char(start_file_mark)) + rt.start_file + char(start_file_mark));
+        mode = EntryMode::start;
+        continue;
+    }
+  }
+}
+
+}  // namespace sestava

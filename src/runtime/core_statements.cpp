@@ -1,0 +1,169 @@
+// Statements of the command loop itself: text statements, comments, "@",
+// the error handler and the break and sound directives.
+#include <cerrno>
+
+#include "runtime/command_loop.h"
+#include "runtime/compiled_file.h"
+#include "runtime/compiler.h"
+#include "runtime/system_values.h"
+#include "runtime/text_files.h"
+#include "runtime/control_flow.h"
+#include "runtime/expressions.h"
+#include "runtime/variable_statements.h"
+#include "runtime/error_numbers.h"
+#include "runtime/output.h"
+#include "runtime/reporting.h"
+#include "runtime/runtime.h"
+
+namespace sestava {
+namespace {
+
+constexpr uint8_t start_file_mark = 172;
+
+std::string substituted(Runtime& rt, std::string_view text) {
+  return rt.substitute ? rt.substitute(rt, text) : std::string(text);
+}
+
+// Reads a file name at the statement position: up to a blank, ";" or the end.
+std::string read_file_name(Line& L) {
+  L.skip_blanks();
+  std::string name;
+  while (!L.at_end() && L.peek_statement() != ' ' && L.peek_statement() != ';' && L.peek_statement() != '\t')
+    name.push_back(char(L.take_statement()));
+  return name;
+}
+
+StatementResult run_command_file(Runtime& rt, const std::string& name, const std::string& args) {
+  if (name.empty()) fail_statement(rt, errors::cannot_open);
+  if (!open_command_file(rt, name, args)) fail_file(rt, name, errors::cannot_open, ENOENT);
+  return StatementResult::complete;
+}
+
+StatementResult no_keyword(Runtime& rt) {
+  if (rt.general_executor) return rt.general_executor(rt);
+  Line& L = rt.line;
+  L.skip_blanks();
+  std::string text = L.rest();
+  fail_statement(rt, errors::not_a_keyword, text);
+}
+
+// A statement beginning with the byte 172 names a command file between two of
+// them (the start file); one beginning with a double quote shows its text.
+StatementResult text_entry(Runtime& rt) {
+  Line& L = rt.line;
+  L.skip_blanks();
+  uint8_t open = L.take_statement();
+  std::string text;
+  while (!L.at_end() && L.peek_statement() != open) text.push_back(char(L.take_statement()));
+  if (L.peek_statement() == open) L.take_statement();
+  if (open == start_file_mark) {
+    std::string args = L.rest();
+    while (!args.empty() && args[0] == ' ') args.erase(0, 1);
+    L.stmt = L.text.size();
+    return run_command_file(rt, text, args);
+  }
+  put_line(rt, 5, substituted(rt, text));
+  return StatementResult::rest_of_line;
+}
+
+StatementResult end_run(Runtime&) { return StatementResult::resume; }
+
+StatementResult at_file(Runtime& rt) {
+  std::string name = read_file_name(rt.line);
+  std::string args = rt.line.rest();
+  while (!args.empty() && args[0] == ' ') args.erase(0, 1);
+  rt.line.stmt = rt.line.text.size();
+  return run_command_file(rt, name, args);
+}
+
+StatementResult comment(Runtime&) { return StatementResult::complete; }
+
+StatementResult text_statement(Runtime& rt) {
+  std::string text = rt.line.rest();
+  rt.line.stmt = rt.line.text.size();
+  put_line(rt, 5, substituted(rt, text));
+  return StatementResult::complete;
+}
+
+StatementResult onerr(Runtime& rt) {
+  rt.pending_handler.clear();
+  Line& L = rt.line;
+  L.skip_blanks();
+  std::string h;
+  while (!L.at_end() && L.peek_statement() != ';' && L.peek_statement() != ' ')
+    h.push_back(char(rt.lower(L.take_statement())));
+  if (h.size() > pending_handler_max) h.resize(pending_handler_max);
+  rt.pending_handler = h;
+  if (!h.empty() && h[0] == '#') {
+    rt.pending_handler = "#";
+    rt.vars.set_logical("error", false);
+  }
+  return StatementResult::rest_of_line;
+}
+
+StatementResult beep(Runtime& rt) {
+  warning_sound(rt, 0);
+  return StatementResult::rest_of_line;
+}
+StatementResult enbreak(Runtime& rt) {
+  rt.breaking_enabled = true;
+  return StatementResult::rest_of_line;
+}
+StatementResult nobreak(Runtime& rt) {
+  rt.breaking_enabled = false;
+  return StatementResult::rest_of_line;
+}
+StatementResult sound(Runtime& rt) {
+  // With a list of frequencies the list is read and no tone is produced.
+  Line& L = rt.line;
+  L.skip_blanks();
+  if (L.at_end() || L.peek_statement() == ';') rt.sound_on = true;
+  while (!L.at_end() && L.peek_statement() != ';') L.take_statement();
+  return StatementResult::rest_of_line;
+}
+StatementResult nosound(Runtime& rt) {
+  rt.sound_on = false;
+  return StatementResult::rest_of_line;
+}
+StatementResult stop(Runtime& rt) {
+  rt.stop_after_operation_error = true;
+  return StatementResult::rest_of_line;
+}
+StatementResult nostop(Runtime& rt) {
+  rt.stop_after_operation_error = false;
+  return StatementResult::rest_of_line;
+}
+StatementResult stoptime(Runtime& rt) {
+  rt.no_wait = !rt.no_wait;
+  return StatementResult::rest_of_line;
+}
+
+}  // namespace
+
+void register_core_statements(Runtime& rt) {
+  StatementTable& t = rt.statements;
+  t.add(0, 0, no_keyword);
+  t.add(0, 1, text_entry);
+  t.add(9, 1, end_run);
+  t.add(9, 2, at_file);
+  t.add(9, 3, comment);
+  t.add(9, 4, text_statement);
+  t.add(6, 22, onerr);
+  t.add(1, 1, beep);
+  t.add(1, 2, enbreak);
+  t.add(1, 3, nobreak);
+  t.add(1, 24, sound);
+  t.add(1, 25, nosound);
+  t.add(1, 26, stop);
+  t.add(1, 27, nostop);
+  t.add(1, 93, stoptime);
+  register_expressions(rt);
+  register_variable_statements(rt);
+  register_control_flow(rt);
+  register_compiled_file(rt);
+  register_compiler(rt);
+  register_text_files(rt);
+  register_system_values(rt);
+}
+
+}  // namespace sestava

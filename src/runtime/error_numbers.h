@@ -1,0 +1,49 @@
+// Error numbers with a meaning of their own in the program. Their texts are
+// in the error file "chb.", the installation's to word.
+#pragma once
+
+namespace sestava::errors {
+
+constexpr int bad_handle = 4;                  // file error detail: bad handle
+constexpr int no_frame = 6;                    // .return or .end_call with no frame
+constexpr int missing_parenthesis = 23;
+constexpr int fatal = 32;
+constexpr int command_file_reopen = 44;
+constexpr int invalid_number = 63;
+constexpr int unknown_operation = 68;
+constexpr int out_of_place = 75;
+constexpr int no_such_field = 100;
+constexpr int missing_name = 101;
+constexpr int too_complex = 108;                 // an expression too large for its tree
+constexpr int cannot_open = 111;
+constexpr int paren_out_of_place = 121;
+constexpr int operation_args_on_line = 133;
+constexpr int if_without_begin = 170;
+constexpr int end_while_skipping = 171;
+constexpr int block_out_of_place = 173;
+constexpr int too_many_frames = 226;
+constexpr int bad_name = 229;
+constexpr int missing_angle = 230;
+constexpr int scaling_overflow = 244;
+constexpr int condition_in_parentheses = 256;
+constexpr int after_condition = 268;
+constexpr int overflow = 275;
+constexpr int gt_not_number = 277;
+constexpr int end_do_outside_loop = 286;
+constexpr int end_while_skipping_loop = 287;
+constexpr int too_many_loops = 289;
+constexpr int bad_break_count = 290;
+constexpr int not_in_any_scope = 321;
+constexpr int return_without_caller = 350;
+constexpr int slot_in_use = 364;
+constexpr int bad_conditional = 366;
+constexpr int bad_index = 370;
+constexpr int access_denied = 371;
+// Added by this program.
+constexpr int too_many_levels = 398;           // more than 49 input levels
+constexpr int variable_file = 399;             // a saved-variable file that cannot be restored
+constexpr int not_available = 401;             // a statement this program does not have (yet)
+constexpr int not_a_keyword = 402;             // a statement that is no keyword and no assignment
+constexpr int undefined_variable = 403;        // reading a variable that does not exist
+
+}  // namespace sestava::errors

@@ -1,0 +1,793 @@
+#include "runtime/expressions.h"
+
+#include <cctype>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/koi8.h"
+#include "runtime/control_flow.h"
+#include "runtime/day_number.h"
+#include "runtime/error.h"
+#include "runtime/error_numbers.h"
+#include "runtime/keywords.h"
+#include "runtime/reporting.h"
+#include "runtime/runtime.h"
+
+namespace sestava {
+namespace {
+
+constexpr uint8_t quote_172 = 172;
+constexpr uint8_t colour_escape = 1;  // followed by two bytes that comparisons skip
+
+Line& L(Runtime& rt) { return rt.line; }
+uint8_t peek(Runtime& rt, size_t ahead = 0) { return rt.line.at(rt.line.stmt + ahead); }
+void skip(Runtime& rt) {
+  while (peek(rt) == ' ' || peek(rt) == '\t') ++rt.line.stmt;
+}
+
+bool name_start_char(uint8_t c) {
+  uint8_t s = koi8::strip(koi8::lower(c));
+  return (s >= 'a' && s <= 'z') || c == '$' || c == '_';
+}
+bool name_char(uint8_t c, size_t index) {
+  uint8_t s = koi8::strip(koi8::lower(c));
+  return (s >= 'a' && s <= 'z') || std::isdigit(c) || c == '_' || (c == '$' && index == 1);
+}
+
+NumberBytes bytes_of(const Decimal& d) { return to_bytes(d); }
+
+Decimal checked(Runtime& rt, DecimalResult r) {
+  if (r.status == DecimalStatus::overflow) fail_statement(rt, errors::overflow);
+  if (r.status == DecimalStatus::scale_overflow) fail_statement(rt, errors::scaling_overflow);
+  return r.value;
+}
+
+// ---- numeric expressions: parsed into a small tree first, because "*" and
+// "/" work to the largest number of places among all operands. The tree
+// lives in a fixed arena: an expression needing more is "too complex".
+constexpr size_t expression_nodes_max = 128;
+
+struct Node {
+  char op = 0;  // 0 leaf, '+', '-', '*', '/', 'n' negate
+  Decimal value;
+  int left = -1, right = -1;
+};
+
+struct Tree {
+  // Left uninitialised: add_node writes every node it hands out, and most
+  // expressions use two or three of them.
+  union {
+    Node nodes[expression_nodes_max];
+  };
+  size_t used = 0;
+  int max_places = 0;
+  Tree() {}
+};
+
+int add_node(Runtime& rt, Tree& t, char op, int left, int right, Decimal value = {}) {
+  if (t.used >= expression_nodes_max) fail_statement(rt, errors::too_complex);
+  Node& n = t.nodes[t.used];
+  n.op = op;
+  n.left = left;
+  n.right = right;
+  n.value = value;
+  if (!op) t.max_places = std::max(t.max_places, effective_places(value));
+  return int(t.used++);
+}
+
+int parse_sum(Runtime& rt, Tree& t, bool range_context, std::optional<Decimal> first = std::nullopt);
+
+Decimal compute(Runtime& rt, const Tree& t, int index, int places) {
+  const Node& n = t.nodes[size_t(index)];
+  if (!n.op) return n.value;
+  Decimal a = compute(rt, t, n.left, places);
+  if (n.op == 'n') return negate(a);
+  Decimal b = compute(rt, t, n.right, places);
+  switch (n.op) {
+    case '+': return checked(rt, add(a, b));
+    case '-': return checked(rt, subtract(a, b));
+    case '*': return checked(rt, multiply(a, b, places));
+    default: {
+      DecimalResult r = divide(a, b, places);
+      if (r.status == DecimalStatus::divided_by_zero) {
+        // Applications rely on the largest number here; tracing shows it.
+        if (rt.tracing) rt.host.message_line("/0");
+        return r.value;
+      }
+      return checked(rt, r);
+    }
+  }
+}
+
+Value call_or_variable(Runtime& rt, const std::string& name);
+
+Decimal number_operand_from_name(Runtime& rt, const std::string& name) {
+  Value v = call_or_variable(rt, name);
+  if (v.kind != Value::Kind::number) fail_statement(rt, errors::gt_not_number, name);
+  return v.number;
+}
+
+int parse_primary(Runtime& rt, Tree& t, bool range_context) {
+  skip(rt);
+  uint8_t c = peek(rt);
+  if (c == '-' || c == '+') {
+    ++L(rt).stmt;
+    int inner = parse_primary(rt, t, range_context);
+    if (c == '+') return inner;
+    return add_node(rt, t, 'n', inner, -1);
+  }
+  if (c == '(') {
+    ++L(rt).stmt;
+    int inner = parse_sum(rt, t, false);
+    skip(rt);
+    if (peek(rt) != ')') fail_statement(rt, errors::missing_parenthesis);
+    ++L(rt).stmt;
+    return inner;
+  }
+  if (c == '{') {
+    Value v = eval_value(rt);
+    if (v.kind != Value::Kind::number) fail_statement(rt, errors::bad_conditional);
+    return add_node(rt, t, 0, -1, -1, v.number);
+  }
+  if (std::isdigit(c) || (c == '.' && std::isdigit(peek(rt, 1)))) {
+    std::string_view rest = std::string_view(L(rt).text).substr(L(rt).stmt);
+    ScannedDate date = scan_date_literal(rest, rt.century_pivot);
+    if (date.status == DateLiteralStatus::ok) {
+      L(rt).stmt += date.length;
+      return add_node(rt, t, 0, -1, -1, from_int(date.day_number));
+    }
+    if (date.status == DateLiteralStatus::invalid) fail_statement(rt, errors::invalid_number);
+    ScannedDecimal d = scan_decimal(rest, rt.decimal_point);
+    if (!d.valid || d.length == 0) fail_statement(rt, errors::invalid_number);
+    L(rt).stmt += d.length;
+    return add_node(rt, t, 0, -1, -1, d.value);
+  }
+  if (name_starts_here(rt)) {
+    std::string name = read_name(rt);
+    return add_node(rt, t, 0, -1, -1, number_operand_from_name(rt, name));
+  }
+  if (c == ')') fail_statement(rt, errors::paren_out_of_place);
+  fail_statement(rt, errors::invalid_number);
+}
+
+int parse_product(Runtime& rt, Tree& t, bool range_context, int left) {
+  for (;;) {
+    size_t save = L(rt).stmt;
+    skip(rt);
+    uint8_t c = peek(rt);
+    if (c == '*' || (c == '/' && !range_context)) {
+      ++L(rt).stmt;
+      int right = parse_primary(rt, t, range_context);
+      left = add_node(rt, t, char(c), left, right);
+    } else {
+      L(rt).stmt = save;
+      return left;
+    }
+  }
+}
+
+int parse_sum(Runtime& rt, Tree& t, bool range_context, std::optional<Decimal> first) {
+  int start = first ? add_node(rt, t, 0, -1, -1, *first) : parse_primary(rt, t, range_context);
+  int left = parse_product(rt, t, range_context, start);
+  for (;;) {
+    size_t save = L(rt).stmt;
+    skip(rt);
+    uint8_t c = peek(rt);
+    // "+=" and "-=" belong to assignments, not to the expression.
+    if ((c == '+' || c == '-') && peek(rt, 1) != '=') {
+      ++L(rt).stmt;
+      int right = parse_product(rt, t, range_context, parse_primary(rt, t, range_context));
+      left = add_node(rt, t, char(c), left, right);
+    } else {
+      L(rt).stmt = save;
+      return left;
+    }
+  }
+}
+
+// `first`: the value of a first operand the caller has already read.
+Decimal eval_number_in(Runtime& rt, bool range_context, std::optional<Decimal> first = std::nullopt) {
+  int fixed = -1;
+  if (!first) {
+    skip(rt);
+    if (peek(rt) == ':' || peek(rt) == '[') {
+      bool bracket = peek(rt) == '[';
+      size_t save = L(rt).stmt;
+      ++L(rt).stmt;
+      if (peek(rt) == '<') {
+        ++L(rt).stmt;
+        fixed = -2;
+      } else if (std::isdigit(peek(rt))) {
+        fixed = 0;
+        while (std::isdigit(peek(rt))) fixed = fixed * 10 + (L(rt).take_statement() - '0');
+      } else {
+        L(rt).stmt = save;
+      }
+      if (bracket && fixed != -1) {
+        if (peek(rt) != ']') fail_statement(rt, errors::missing_parenthesis);
+        ++L(rt).stmt;
+      }
+    }
+  }
+  Tree t;
+  int root = parse_sum(rt, t, range_context, first);
+  int places = fixed >= 0 ? fixed : t.max_places;
+  Decimal result = compute(rt, t, root, std::min(places, decimal_max_places));
+  if (fixed >= 0) result = checked(rt, round_to(result, fixed));
+  return result;
+}
+
+// ---- texts
+std::string text_literal(Runtime& rt) {
+  uint8_t open = L(rt).take_statement();
+  std::string raw;
+  while (!L(rt).at_end() && peek(rt) != open) raw.push_back(char(L(rt).take_statement()));
+  if (peek(rt) == open) ++L(rt).stmt;
+  return substitute_text(rt, raw);
+}
+
+std::string text_operand(Runtime& rt) {
+  skip(rt);
+  uint8_t c = peek(rt);
+  if (c == '"' || c == quote_172) return text_literal(rt);
+  if (c == '@') {
+    // Taken literally, without substitution, to the end of the statement.
+    ++L(rt).stmt;
+    std::string t;
+    while (!L(rt).at_end() && peek(rt) != ';') t.push_back(char(L(rt).take_statement()));
+    return t;
+  }
+  if (c == '{') {
+    Value v = eval_value(rt);
+    return value_text(v);
+  }
+  if (name_starts_here(rt)) {
+    std::string name = read_name(rt);
+    Value v = call_or_variable(rt, name);
+    if (v.kind != Value::Kind::text) return value_text(v);
+    return v.text;
+  }
+  fail_statement(rt, errors::invalid_number);
+}
+
+std::string eval_text_in(Runtime& rt, std::optional<std::string> first = std::nullopt) {
+  std::string result = first ? std::move(*first) : text_operand(rt);
+  for (;;) {
+    size_t save = L(rt).stmt;
+    skip(rt);
+    uint8_t c = peek(rt);
+    if (c == '+' && peek(rt, 1) != '=') {
+      ++L(rt).stmt;
+      result += text_operand(rt);
+    } else if (c == '|' && peek(rt, 1) != '|') {
+      ++L(rt).stmt;
+      while (!result.empty() && result.back() == ' ') result.pop_back();
+      result += text_operand(rt);
+    } else {
+      L(rt).stmt = save;
+      break;
+    }
+  }
+  if (result.size() > string_max_length) result.resize(string_max_length);
+  return result;
+}
+
+// ---- conditions
+enum class Compare { eq = 0, ne = 1, lt = 2, le = 3, ge = 4, gt = 5, eq_case = 6, eq_plain = 7, none = -1 };
+
+Compare read_operator(Runtime& rt) {
+  skip(rt);
+  uint8_t c = peek(rt), d = peek(rt, 1);
+  if (c == '<' && d != '=' && d != '>') {
+    ++L(rt).stmt;
+    return Compare::lt;
+  }
+  if (c == '>' && d != '=') {
+    ++L(rt).stmt;
+    return Compare::gt;
+  }
+  if (c == '=' && d != '=') {
+    ++L(rt).stmt;
+    return Compare::eq;
+  }
+  KeywordMatch m = lookup_keyword(L(rt).text, L(rt).stmt, rt.lower);
+  if (m.group == 11) {
+    L(rt).stmt = m.end;
+    return Compare(m.code);
+  }
+  return Compare::none;
+}
+
+std::string folded(Runtime& rt, std::string_view s, bool plain) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint8_t c = uint8_t(s[i]);
+    if (c == colour_escape) {
+      i += 2;
+      continue;
+    }
+    out.push_back(char(plain ? koi8::strip(koi8::upper(c)) : rt.lower(c)));
+  }
+  return out;
+}
+
+bool text_holds(Runtime& rt, const std::string& a, const std::string& b, Compare op) {
+  if (op == Compare::eq_case) return folded(rt, a, false) == folded(rt, b, false);
+  if (op == Compare::eq_plain) return folded(rt, a, true) == folded(rt, b, true);
+  int cmp = a.compare(b);
+  switch (op) {
+    case Compare::eq: return cmp == 0;
+    case Compare::ne: return cmp != 0;
+    case Compare::lt: return cmp < 0;
+    case Compare::le: return cmp <= 0;
+    case Compare::ge: return cmp >= 0;
+    case Compare::gt: return cmp > 0;
+    default: return false;
+  }
+}
+
+bool number_holds(const Decimal& a, const Decimal& b, Compare op) {
+  int cmp = compare(a, b);
+  switch (op) {
+    case Compare::eq:
+    case Compare::eq_case:
+    case Compare::eq_plain: return cmp == 0;
+    case Compare::ne: return cmp != 0;
+    case Compare::lt: return cmp < 0;
+    case Compare::le: return cmp <= 0;
+    case Compare::ge: return cmp >= 0;
+    case Compare::gt: return cmp > 0;
+    default: return false;
+  }
+}
+
+Value right_operand(Runtime& rt, Value::Kind kind) {
+  Value v;
+  v.kind = kind;
+  skip(rt);
+  if (kind == Value::Kind::number) {
+    v.number = eval_number_in(rt, true);
+  } else if (kind == Value::Kind::text) {
+    v.text = eval_text_in(rt);
+  } else {
+    // A logical compares with "y"/"n", "true"/"false" or another logical.
+    Value r = eval_value(rt);
+    v.logical = r.kind == Value::Kind::logical ? r.logical
+                : r.kind == Value::Kind::text ? (r.text == "y" || r.text == "true")
+                                              : !is_zero(r.number);
+  }
+  return v;
+}
+
+bool holds(Runtime& rt, const Value& left, const Value& right, Compare op) {
+  switch (left.kind) {
+    case Value::Kind::number: return number_holds(left.number, right.number, op);
+    case Value::Kind::text: return text_holds(rt, left.text, right.text, op);
+    default:
+      return op == Compare::ne ? left.logical != right.logical : left.logical == right.logical;
+  }
+}
+
+bool eval_term(Runtime& rt) {
+  skip(rt);
+  Value left;
+  uint8_t c = peek(rt);
+  std::string_view rest = std::string_view(L(rt).text).substr(L(rt).stmt);
+  auto word = [&](std::string_view w) {
+    if (rest.size() < w.size()) return false;
+    for (size_t i = 0; i < w.size(); ++i)
+      if (rt.lower(uint8_t(rest[i])) != uint8_t(w[i])) return false;
+    return rest.size() == w.size() || !name_char(uint8_t(rest[w.size()]), 2);
+  };
+  if (word("true") || word("false")) {
+    left.kind = Value::Kind::logical;
+    left.logical = word("true");
+    L(rt).stmt += left.logical ? 4 : 5;
+  } else if (c == '?') {
+    ++L(rt).stmt;
+    std::string name = read_name(rt);
+    auto v = find_value(rt, name);
+    // Defined, and not the one-letter text "f".
+    return v && !(v->kind == Value::Kind::text && v->text == "f");
+  } else if (c == '"' || c == quote_172 || c == '@') {
+    left.kind = Value::Kind::text;
+    left.text = eval_text_in(rt);
+  } else if (name_starts_here(rt)) {
+    std::string name = read_name(rt);
+    if (peek(rt) != '(' && !rt.vars.find(name)) fail_statement(rt, errors::no_such_field, name);
+    // The first operand is read once; the rest of its expression follows it.
+    Value probe = call_or_variable(rt, name);
+    if (probe.kind == Value::Kind::text) {
+      left.kind = Value::Kind::text;
+      left.text = eval_text_in(rt, std::move(probe.text));
+    } else if (probe.kind == Value::Kind::logical) {
+      left = probe;
+    } else {
+      left.kind = Value::Kind::number;
+      left.number = eval_number_in(rt, false, probe.number);
+    }
+  } else {
+    left.kind = Value::Kind::number;
+    left.number = eval_number_in(rt, false);
+  }
+
+  size_t before_op = L(rt).stmt;
+  Compare op = read_operator(rt);
+  if (op == Compare::none) {
+    L(rt).stmt = before_op;
+    switch (left.kind) {
+      case Value::Kind::logical: return left.logical;
+      case Value::Kind::text: return !left.text.empty();
+      default: return !is_zero(left.number);
+    }
+  }
+  // Lists ("," any of them) and ranges ("/" both included).
+  bool any = false;
+  bool all_differ = true;
+  for (;;) {
+    Value r = right_operand(rt, left.kind);
+    skip(rt);
+    bool ok;
+    if (peek(rt) == '/') {
+      ++L(rt).stmt;
+      Value high = right_operand(rt, left.kind);
+      ok = holds(rt, left, r, Compare::ge) && holds(rt, left, high, Compare::le);
+      if (op == Compare::ne) ok = !ok;
+    } else {
+      ok = holds(rt, left, r, op == Compare::ne ? Compare::eq : op);
+      if (op == Compare::ne) ok = !ok;
+    }
+    any = any || ok;
+    all_differ = all_differ && ok;
+    skip(rt);
+    if (peek(rt) == ',') {
+      ++L(rt).stmt;
+      continue;
+    }
+    break;
+  }
+  return op == Compare::ne ? all_differ : any;
+}
+
+bool read_logical_operator(Runtime& rt, int code) {
+  skip(rt);
+  uint8_t c = peek(rt), d = peek(rt, 1);
+  char sym = code == 1 ? '|' : '&';
+  if (c == uint8_t(sym)) {
+    L(rt).stmt += d == uint8_t(sym) ? 2 : 1;
+    return true;
+  }
+  if (c == '.') {
+    KeywordMatch m = lookup_keyword(L(rt).text, L(rt).stmt, rt.lower);
+    if (m.group == 12 && m.code == code) {
+      L(rt).stmt = m.end;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool eval_or(Runtime& rt, int depth);
+
+bool eval_factor(Runtime& rt, int depth) {
+  skip(rt);
+  bool negate = false;
+  while (peek(rt) == '!' && peek(rt, 1) != '=') {
+    negate = !negate;
+    ++L(rt).stmt;
+    skip(rt);
+  }
+  bool v;
+  if (peek(rt) == '(') {
+    ++L(rt).stmt;
+    v = eval_or(rt, depth + 1);
+    skip(rt);
+    if (peek(rt) != ')') fail_statement(rt, errors::condition_in_parentheses);
+    ++L(rt).stmt;
+  } else {
+    v = eval_term(rt);
+  }
+  return negate ? !v : v;
+}
+
+bool eval_and(Runtime& rt, int depth) {
+  bool v = eval_factor(rt, depth);
+  while (read_logical_operator(rt, 2)) {
+    bool w = eval_factor(rt, depth);
+    v = v && w;
+  }
+  return v;
+}
+
+bool eval_or(Runtime& rt, int depth) {
+  bool v = eval_and(rt, depth);
+  while (read_logical_operator(rt, 1)) {
+    bool w = eval_and(rt, depth);
+    v = v || w;
+  }
+  return v;
+}
+
+Value call_or_variable(Runtime& rt, const std::string& name) {
+  if (peek(rt) == '(') {
+    // A procedure that returns a value, or a built-in function.
+    ++L(rt).stmt;
+    int depth = 1;
+    std::string args;
+    while (!L(rt).at_end()) {
+      uint8_t c = peek(rt);
+      if (c == '(') ++depth;
+      if (c == ')' && --depth == 0) break;
+      args.push_back(char(L(rt).take_statement()));
+    }
+    if (peek(rt) != ')') fail_statement(rt, errors::missing_parenthesis);
+    ++L(rt).stmt;
+    if (rt.call_function) {
+      if (auto v = rt.call_function(rt, name, args)) return *v;
+    }
+    if (auto v = call_procedure_for_value(rt, name, args)) return *v;
+    fail_statement(rt, errors::no_such_field, name);
+  }
+  if (peek(rt) == '[') {
+    auto f = rt.vars.find(name);
+    if (f && rt.vars.array_info(f->offset)) return array_element_value(rt, name);
+  }
+  return variable_value(rt, name);
+}
+
+}  // namespace
+
+size_t array_index(Runtime& rt, const std::string& name, const std::vector<uint32_t>& bounds) {
+  Line& line = L(rt);
+  if (peek(rt) != '[') fail_statement(rt, errors::bad_index, name);
+  ++line.stmt;
+  size_t index = 0;
+  for (size_t d = 0; d < bounds.size(); ++d) {
+    int64_t i = to_int64(eval_number_in(rt, false));
+    if (i < 1 || uint64_t(i) > bounds[d]) fail_statement(rt, errors::bad_index, name);
+    index = index * bounds[d] + size_t(i - 1);
+    skip(rt);
+    char want = d + 1 < bounds.size() ? ':' : ']';
+    if (peek(rt) != uint8_t(want)) fail_statement(rt, errors::bad_index, name);
+    ++line.stmt;
+  }
+  return index;
+}
+
+Value array_element_value(Runtime& rt, const std::string& name) {
+  auto f = rt.vars.find(name);
+  auto info = f ? rt.vars.array_info(f->offset) : std::nullopt;
+  if (!info) fail_statement(rt, errors::bad_index, name);
+  size_t index = array_index(rt, name, info->bounds);
+  std::string bytes = rt.vars.array_element(f->offset, index);
+  Value v;
+  switch (info->element_type) {
+    case VarType::array_logical:
+      v.kind = Value::Kind::logical;
+      v.logical = !bytes.empty() && bytes[0] == 'y';
+      break;
+    case VarType::array_string: {
+      v.kind = Value::Kind::text;
+      size_t len = bytes.empty() ? 0 : std::min<size_t>(uint8_t(bytes[0]), bytes.size() - 1);
+      v.text = bytes.substr(1, len);
+      break;
+    }
+    default:
+      v.kind = Value::Kind::number;
+      if (bytes.size() >= decimal_storage_size) v.number = from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()));
+  }
+  return v;
+}
+
+void store_array_element(Runtime& rt, const std::string& name, size_t index, const Value& v) {
+  auto f = rt.vars.find(name);
+  auto info = f ? rt.vars.array_info(f->offset) : std::nullopt;
+  if (!info) fail_statement(rt, errors::bad_index, name);
+  std::string bytes;
+  switch (info->element_type) {
+    case VarType::array_logical: bytes = v.kind == Value::Kind::logical && v.logical ? "y" : "n"; break;
+    case VarType::array_string: {
+      std::string t = value_text(v).substr(0, info->element_size - 1);
+      bytes = std::string(1, char(t.size())) + t;
+      break;
+    }
+    default: {
+      if (v.kind != Value::Kind::number) fail_statement(rt, errors::gt_not_number, name);
+      NumberBytes b = to_bytes(v.number);
+      bytes.assign(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+  }
+  rt.vars.set_array_element(f->offset, index, bytes);
+}
+
+bool name_starts_here(Runtime& rt) {
+  uint8_t c = peek(rt);
+  return name_start_char(c) || (c == '<' && peek(rt, 1) != '*');
+}
+
+std::string read_name(Runtime& rt) {
+  skip(rt);
+  Line& line = L(rt);
+  std::string name;
+  if (peek(rt) == '<' && peek(rt, 1) != '*') {
+    ++line.stmt;
+    name.push_back('$');
+    while (!line.at_end() && peek(rt) != '>') name.push_back(char(koi8::lower(line.take_statement())));
+    if (peek(rt) != '>') fail_statement(rt, errors::missing_angle);
+    ++line.stmt;
+    return name;
+  }
+  if (!name_start_char(peek(rt))) fail_statement(rt, errors::bad_name);
+  while (!line.at_end() && name_char(peek(rt), name.size())) {
+    uint8_t c = koi8::lower(line.take_statement());
+    name.push_back(char(c));
+  }
+  if (peek(rt) == '{') {
+    // name{1,2} is the variable name001002.
+    ++line.stmt;
+    for (;;) {
+      Decimal d = eval_number_in(rt, false);
+      int64_t v = to_int64(d);
+      if (v < 0 || v > 999) fail_statement(rt, errors::bad_index, name);
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "%03d", int(v));
+      name += buf;
+      skip(rt);
+      if (peek(rt) == ',') {
+        ++line.stmt;
+        continue;
+      }
+      if (peek(rt) != '}') fail_statement(rt, errors::bad_index, name);
+      ++line.stmt;
+      break;
+    }
+  }
+  if (name.size() > 255) name.resize(255);
+  return name;
+}
+
+Decimal eval_number(Runtime& rt) { return eval_number_in(rt, false); }
+std::string eval_text(Runtime& rt) { return eval_text_in(rt); }
+bool eval_condition(Runtime& rt) {
+  bool v = eval_or(rt, 0);
+  skip(rt);
+  uint8_t c = peek(rt);
+  if (c == '=' || (c == '!' && peek(rt, 1) != '.')) fail_statement(rt, errors::after_condition);
+  if (c == ')') fail_statement(rt, errors::paren_out_of_place);
+  return v;
+}
+
+Value eval_value(Runtime& rt) {
+  skip(rt);
+  uint8_t c = peek(rt);
+  Value v;
+  if (c == '{') {
+    // {condition ? value : value}
+    ++L(rt).stmt;
+    bool cond = eval_or(rt, 0);
+    skip(rt);
+    if (peek(rt) != '?') fail_statement(rt, errors::bad_conditional);
+    ++L(rt).stmt;
+    Value a = eval_value(rt);
+    skip(rt);
+    if (peek(rt) != ':') fail_statement(rt, errors::bad_conditional);
+    ++L(rt).stmt;
+    Value b = eval_value(rt);
+    skip(rt);
+    if (peek(rt) != '}') fail_statement(rt, errors::bad_conditional);
+    ++L(rt).stmt;
+    return cond ? a : b;
+  }
+  if (c == '"' || c == quote_172 || c == '@') {
+    v.kind = Value::Kind::text;
+    v.text = eval_text_in(rt);
+    return v;
+  }
+  if (name_starts_here(rt)) {
+    std::string name = read_name(rt);
+    Value probe = call_or_variable(rt, name);
+    if (probe.kind == Value::Kind::logical) return probe;
+    if (probe.kind == Value::Kind::text) {
+      v.kind = Value::Kind::text;
+      v.text = eval_text_in(rt, std::move(probe.text));
+      return v;
+    }
+    v.kind = Value::Kind::number;
+    v.number = eval_number_in(rt, false, probe.number);
+    return v;
+  }
+  v.kind = Value::Kind::number;
+  v.number = eval_number_in(rt, false);
+  return v;
+}
+
+std::string value_text(const Value& v) {
+  switch (v.kind) {
+    case Value::Kind::logical: return v.logical ? "y" : "n";
+    case Value::Kind::text: return v.text;
+    default: return to_string(v.number);
+  }
+}
+
+std::optional<Value> find_value(Runtime& rt, const std::string& name) {
+  auto f = rt.vars.find(name);
+  if (!f) return std::nullopt;
+  Value v;
+  switch (f->type) {
+    case VarType::logical:
+      v.kind = Value::Kind::logical;
+      v.logical = rt.vars.logical_at(f->offset);
+      break;
+    case VarType::string:
+      v.kind = Value::Kind::text;
+      v.text = rt.vars.string_at(f->offset);
+      break;
+    case VarType::number: {
+      v.kind = Value::Kind::number;
+      NumberBytes b = rt.vars.number_at(f->offset);
+      v.number = from_bytes(b.data());
+      break;
+    }
+    default:
+      v.kind = Value::Kind::text;
+      v.text = rt.vars.block_at(f->offset);
+  }
+  return v;
+}
+
+Value variable_value(Runtime& rt, const std::string& name) {
+  if (auto v = find_value(rt, name)) return *v;
+  if (rt.pending_handler.empty())
+    rt.host.message_box(koi8::from_utf8("Nedefinovaná proměnná! ") + name, "Sestava");
+  raise_error(rt, errors::undefined_variable, name);
+  throw Unwind{UnwindKind::failed, errors::undefined_variable, true, name};
+}
+
+void store_value(Runtime& rt, const std::string& name, const Value& v) {
+  switch (v.kind) {
+    case Value::Kind::logical: rt.vars.set_logical(name, v.logical); break;
+    case Value::Kind::text:
+      rt.vars.set_string(name, v.text);
+      rt.vars.set_system_number(SysVar::strlen_, bytes_of(from_int(int32_t(v.text.size()))));
+      break;
+    default: rt.vars.set_number(name, bytes_of(v.number)); break;
+  }
+}
+
+std::string substitute_text(Runtime& rt, std::string_view text) {
+  if (!rt.substitution_on) return std::string(text);
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c != '\'') {
+      out.push_back(c);
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '\'') {
+      out.push_back('\'');
+      ++i;
+      continue;
+    }
+    size_t close = text.find('\'', i + 1);
+    if (close == std::string_view::npos) {
+      out.push_back(c);
+      continue;
+    }
+    std::string name;
+    for (size_t k = i + 1; k < close; ++k) name.push_back(char(koi8::lower(uint8_t(text[k]))));
+    if (auto v = find_value(rt, name)) {
+      out += value_text(*v);
+      i = close;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void register_expressions(Runtime& rt) {
+  rt.substitute = [](Runtime& r, std::string_view t) { return substitute_text(r, t); };
+}
+
+}  // namespace sestava

@@ -1,0 +1,174 @@
+#include "runtime/reporting.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/koi8.h"
+#include "runtime/error.h"
+#include "runtime/error_numbers.h"
+#include "runtime/messages.h"
+#include "runtime/output.h"
+#include "runtime/runtime.h"
+
+namespace sestava {
+namespace {
+
+constexpr const char* error_log_name = "chb000.his";
+constexpr const char* program_caption = "Sestava";
+// The system's "sharing violation": another copy holds the lock.
+constexpr int sharing_violation = EAGAIN;
+
+// The text that belongs to the system's last error code.
+int os_error_text_number(int os_error) {
+  switch (os_error) {
+    case ENOENT: return 1;
+    case EMFILE: return 2;
+    case sharing_violation: return 3;
+    case EBADF: return 4;
+    case 0: return 5;
+    case EACCES: return errors::access_denied;
+    default: return -1;
+  }
+}
+
+const Source* reporting_source(Runtime& rt) {
+  if (rt.operation && rt.operation->argument_file) return rt.operation->argument_file;
+  return &rt.source();
+}
+
+std::string two(int v) {
+  char b[4];
+  std::snprintf(b, sizeof b, "%02d", v % 100);
+  return b;
+}
+
+// With an `.onerr` handler pending the error is taken over silently.
+bool handler_takes(Runtime& rt, int n) {
+  if (rt.pending_handler.empty()) return false;
+  rt.vars.set_system_number(SysVar::filerr, number_from_int(n));
+  rt.vars.set_system_number(SysVar::poc1, number_from_int(rt.source().line_number));
+  rt.regs.abort_state = 1;
+  return true;
+}
+
+void wait_for_key_after_error(Runtime& rt) {
+  // Unattended runs never wait: the text has been printed and the run goes on.
+  if (rt.settings.batch || rt.no_wait || rt.host.input_exhausted()) return;
+  while (!rt.keys.read()) {
+    if (rt.host.input_exhausted()) return;
+    rt.host.idle_wait(100);
+  }
+}
+
+}  // namespace
+
+std::string error_text(Runtime& rt, int n) { return rt.error_file.text(n); }
+
+void log_error(Runtime& rt, std::string_view text, std::string_view extra) {
+  if (rt.settings.log_dir.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(rt.settings.log_dir, ec);
+  std::ofstream log(rt.settings.log_dir + "/" + error_log_name, std::ios::app | std::ios::binary);
+  if (!log) return;  // an error log that cannot be written is skipped silently
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  log << "Dne " << two(tm.tm_mday) << '.' << two(tm.tm_mon + 1) << '.' << two(tm.tm_year) << ' '
+      << two(tm.tm_hour) << ':' << two(tm.tm_min) << ':' << two(tm.tm_sec) << "\r\n";
+  if (rt.settings.log_level > 1) {
+    char host[256] = "";
+    ::gethostname(host, sizeof host - 1);
+    const char* user = std::getenv("USER");
+    log << host << "\r\n" << (user ? user : "") << "\r\n";
+  }
+  for (int level = 1; level <= rt.depth(); ++level) {
+    const Source& s = rt.input[size_t(level)];
+    char num[16];
+    std::snprintf(num, sizeof num, "%5d", s.line_number);
+    log << koi8::to_utf8(s.name) << ':' << num << ' ';
+    if (level == rt.depth()) log << koi8::to_utf8(text);
+  }
+  if (rt.depth() == 0) log << koi8::to_utf8(text);
+  log << "\r\n";
+  if (rt.line.text.size() < 300) log << koi8::to_utf8(rt.line.text) << "\r\n";
+  if (!extra.empty()) log << koi8::to_utf8(extra) << "\r\n";
+  log << "\r\n";
+}
+
+void warning_sound(Runtime& rt, int seconds) {
+  if (rt.sound_on) rt.host.beep();
+  if (seconds > 0 && !rt.settings.batch && !rt.no_wait) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until && !rt.keys.peek() && !rt.host.input_exhausted())
+      rt.host.idle_wait(100);
+    rt.keys.read();
+  }
+}
+
+void raise_error(Runtime& rt, int n, std::string_view detail) {
+  if (rt.regs.abort_state != 0) return;  // the first error of a statement wins
+  const Source* src = reporting_source(rt);
+  std::string text = error_text(rt, n < 0 ? -n : n);
+  if (!detail.empty()) {
+    text += ' ';
+    text += detail;
+  }
+  if (rt.pending_handler != "#") log_error(rt, text);
+  if (handler_takes(rt, n)) return;
+
+  if (n > 0) {
+    if (src->line_number > 0 && src->is_file())
+      put_line(rt, -5, src->name + ":" + std::to_string(src->line_number));
+    put_line(rt, -channel_message_line, text);
+  } else if (n < 0) {
+    warning_sound(rt, 0);
+    rt.host.message_box(text, program_caption);
+  } else {
+    warning_sound(rt, 0);
+  }
+  // An error in an operation's argument line points at the failing character.
+  if (rt.operation && !rt.operation->args.empty() && !rt.operation->argument_file) {
+    size_t col = std::min(rt.line.stmt, rt.line.text.size());
+    put_line(rt, -5, rt.line.text.substr(0, col));
+    put_line(rt, -5, std::string(col, ' ') + "^");
+  }
+  rt.regs.abort_state = 1;
+  rt.error_shown = true;
+  if (n >= 0) wait_for_key_after_error(rt);
+}
+
+void fail_statement(Runtime& rt, int n, std::string_view detail) {
+  raise_error(rt, n, detail);
+  throw Unwind{UnwindKind::failed, n, true, std::string(detail)};
+}
+
+void file_error(Runtime& rt, std::string_view file_name, int n, int os_error) {
+  if (rt.regs.abort_state != 0) return;
+  if (file_name.empty()) {
+    rt.regs.abort_state = 2;
+    rt.error_shown = true;
+    return;
+  }
+  std::string text = std::string(file_name) + " " + error_text(rt, n);
+  int extra = os_error_text_number(os_error);
+  if (extra > 0) text += " " + error_text(rt, extra);
+  if (rt.pending_handler != "#") log_error(rt, text);
+  if (handler_takes(rt, n)) return;
+  put_line(rt, -channel_message_line, text);
+  if (n != 42) rt.vars.set_system_number(SysVar::filerr, number_from_int(n));
+  warning_sound(rt, 0);
+  rt.regs.abort_state = 2;
+  rt.error_shown = true;
+  if (n != 42) wait_for_key_after_error(rt);
+}
+
+void fail_file(Runtime& rt, std::string_view file_name, int n, int os_error) {
+  file_error(rt, file_name, n, os_error);
+  throw Unwind{UnwindKind::failed, n, true, std::string(file_name)};
+}
+
+}  // namespace sestava

@@ -1,0 +1,90 @@
+#include "runtime/runtime.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "platform/koi8.h"
+#include "runtime/keywords.h"
+
+namespace sestava {
+
+Runtime::Runtime(Host& h, KeyRing& k, Settings s) : host(h), settings(std::move(s)), keys(k) {
+  lower = keyword_lower_koi8;
+  Source terminal;
+  terminal.kind = SourceKind::terminal;
+  terminal.name = "TI:";
+  input.push_back(std::move(terminal));
+  vars.reset(settings.user_text);
+  if (auto chb = find_system_file("chb.")) error_file = ErrorFile::load(*chb);
+  register_core_statements(*this);
+}
+
+Runtime::~Runtime() = default;
+
+std::optional<std::string> Runtime::find_system_file(const std::string& name) const {
+  for (const auto& dir : settings.system_path)
+    if (auto p = find_existing(dir + "/" + name)) return p;
+  return std::nullopt;
+}
+
+long Runtime::ticks() const {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  return long(ms.count() / 55);
+}
+
+std::string Runtime::statement_name(uint8_t group, uint8_t code) const {
+  auto t = keyword_text(group, code);
+  if (!t) return "(" + std::to_string(group) + "," + std::to_string(code) + ")";
+  std::string s(*t);
+  while (!s.empty() && (s.back() == '\0' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+std::string Runtime::prompt_text() const {
+  std::error_code ec;
+  std::string cwd = std::filesystem::current_path(ec).string();
+  return koi8::from_utf8(cwd) + ">";
+}
+
+void Runtime::set_login_directory() {
+  std::error_code ec;
+  std::string cwd = std::filesystem::current_path(ec).string();
+  std::string drive = "c:";
+  for (const auto& [letter, dir] : settings.drives.directories) {
+    if (!dir.empty() && cwd.rfind(dir, 0) == 0) {
+      drive = std::string(1, letter) + ":";
+      cwd = cwd.substr(dir.size());
+      break;
+    }
+  }
+  std::string uic = koi8::from_utf8(cwd);
+  for (char& c : uic)
+    if (c == '/') c = '\\';
+  if (uic.empty() || uic[0] != '\\') uic.insert(uic.begin(), '\\');
+  vars.set_string("$logdev", drive);
+  vars.set_string("$loguic", uic);
+}
+
+void Runtime::reset_command_level() {
+  for (auto& slot : text_slots_) {
+    if (slot.stream.is_open()) slot.stream.close();
+    slot.open = false;
+    slot.name.clear();
+  }
+  if (regs.abort_state != 999) {
+    input.resize(1);
+    frames.clear();
+    loops.clear();
+    block_depth = 0;
+    tracing = false;
+    pending_handler.clear();
+    vars.reset(settings.user_text);
+    set_login_directory();
+  }
+  regs = StatementRegisters{};
+  line.set("");
+}
+
+}  // namespace sestava

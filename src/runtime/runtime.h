@@ -1,0 +1,222 @@
+// The interpreter's state: one object per running system, so that a test can
+// build a fresh one. Everything the command loop and the statement handlers
+// share lives here.
+#pragma once
+#include <array>
+#include <optional>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/paths.h"
+#include "runtime/error_file.h"
+#include "runtime/key_ring.h"
+#include "runtime/line.h"
+#include "runtime/source.h"
+#include "runtime/statement_result.h"
+#include "runtime/variables.h"
+
+namespace sestava {
+
+constexpr int input_levels_max = 49;   // levels above the terminal level
+constexpr int call_frames_max = 49;
+constexpr int loops_max = 50;
+constexpr int text_slots = 50;
+constexpr size_t pending_handler_max = 255;
+
+// Start-up settings: from the command line, the environment and the init file.
+struct Settings {
+  std::vector<std::string> system_path;  // directories searched for system files ("chb." ...)
+  std::string log_dir;                   // where the error log is written
+  DriveMap drives;
+  bool run_only = false;     // no command prompt; the program ends with its start file
+  bool batch = false;        // headless: nobody types, errors never wait
+  size_t work_area_cap = size_t(16) << 20;  // an operation's work area is at most this
+  size_t record_buffer = 4096;
+  int log_level = 1;
+  int time_limit_seconds = 0;            // 0: none
+  std::string user_text;                 // the installation's 21-character user text
+  int terminal_number = 0;               // this running copy's number (unique per machine)
+  int screen_rows = 25;
+  int screen_columns = 80;
+  uint16_t compiled_file_key = 0x2B71;   // scrambles this installation's compiled files
+  bool run_only_output = false;          // `wrcmp /rt` may write ".crt" files
+};
+
+struct StatementRegisters {
+  uint8_t group = 0;
+  uint8_t code = 0;
+  int operation_index = 0;  // code - 1 while an operation runs
+  int abort_state = 0;      // 0 running, 1 error, 2 file error, 3 leave quietly, ...
+};
+
+// One `.gosub` or `.call` in progress.
+struct Frame {
+  int kind = 1;               // 1 .gosub (shares variables), 2 .call (own scope)
+  int level = 0;              // input level of the caller
+  size_t return_pos = 0;      // read position to return to
+  int return_line = 0;        // line number to return to
+  std::string return_rest;    // the rest of the calling line, run after the return
+  int loop_depth = 0;
+  int block_depth = 0;
+  int call_depth = 0;
+  bool value_wanted = false;  // the procedure was called from an expression
+  bool library_view = false;  // the callee runs in a copy of a library level pushed for it
+  std::vector<std::string> exports;         // `.export` names (a trailing "*" is a prefix)
+  std::vector<std::string> global_exports;  // `.exportg` names
+};
+
+// One loop in progress.
+struct Loop {
+  int level = 0;
+  size_t start_pos = 0;   // read position of the line that started the loop
+  int start_line = 0;
+  bool repeat = false;    // `.end_do` was met: jump back at the next statement
+};
+
+// A text-file slot of `.open`/`.openr`/...
+struct TextSlot {
+  bool open = false;
+  bool writing = false;
+  bool long_lines = false;  // `.openl`: lines are not cut at 1,023 characters
+  std::string name;
+  std::string path;
+  std::fstream stream;
+  Source reader;          // reading goes through the command-file reader
+};
+
+class Runtime;
+struct Value;
+using StatementHandler = StatementResult (*)(Runtime&);
+
+// Statement handlers by group and code; a statement without a handler gets a
+// numbered error naming it.
+class StatementTable {
+ public:
+  void add(uint8_t group, uint8_t code, StatementHandler h) { table_[group][code] = h; }
+  StatementHandler get(uint8_t group, uint8_t code) const { return group < 21 ? table_[group][code] : nullptr; }
+
+ private:
+  std::array<std::array<StatementHandler, 256>, 21> table_{};
+};
+
+// An operation's argument source and work area while it runs.
+struct OperationContext {
+  int code = 0;
+  std::string name;
+  std::string args;            // the arguments on the line (empty: read them from the source)
+  Source* argument_file = nullptr;
+  bool from_terminal = false;  // answers are typed (or come from the key file)
+  bool percent_form = false;   // arguments are the following lines of the command file
+  std::vector<uint8_t> work_area;
+  size_t sort_budget = 0;
+  int completion_state = 1;
+};
+using OperationHandler = int (*)(Runtime&, OperationContext&);
+
+class Runtime {
+ public:
+  Runtime(Host& host, KeyRing& keys, Settings settings);
+  ~Runtime();
+
+  Host& host;
+  Settings settings;
+  KeyRing& keys;  // filled by the front end's thread
+
+  // Input.
+  Line line;
+  std::vector<Source> input;  // input[0] is the terminal level
+  int depth() const { return int(input.size()) - 1; }
+  Source& source() { return input.back(); }
+  int start_state = 0;        // 0 no start file, 1 running, 98 restart, 99 "RM"
+  std::string start_file;     // name of the start command file
+  std::vector<std::string> start_args;
+  bool first_line_of_source = false;
+
+  // Statement state.
+  StatementRegisters regs;
+  std::string pending_handler;   // `.onerr` label or "#"
+  bool error_shown = false;
+  bool breaking_enabled = true;
+  bool in_break_dialogue = false;
+  bool stop_after_operation_error = true;  // `.stop` / `.nostop`
+  bool sound_on = true;
+  bool quiet_beep = false;
+  bool no_wait = false;                    // `.stoptime`
+  bool tracing = false;
+  int error_count = 0;                     // unhandled errors (for the exit code)
+  int exit_code = 0;
+  bool exit_requested = false;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+  // Control flow.
+  std::vector<Frame> frames;
+  std::vector<Loop> loops;
+  int block_depth = 0;
+  std::vector<bool> blocks;     // open .begin blocks: true for the branch of a held .if
+  bool expect_begin = false;    // an `.else` whose branch runs waits for its `.begin`
+  int last_if_result = 0;       // 1 taken, 2 not taken: for an `.else` on the next line
+  int last_if_level = -1;
+  int last_if_line = -1;
+  std::optional<Value>* returned_value = nullptr;  // where `.end_call (x)` leaves its value
+  bool calling_for_value = false;  // the next `.call` frame comes from an expression
+  std::array<TextSlot, text_slots> text_slots_{};
+
+  // Variables and errors.
+  VariableArea vars;
+  ErrorFile error_file;
+
+  // Statement and operation tables, filled at start-up by each subsystem.
+  StatementTable statements;
+  std::array<OperationHandler, 37> operations{};
+  OperationContext* operation = nullptr;  // the operation running now
+
+  // Hooks that later subsystems fill in; each is optional.
+  using CompiledLoader = bool (*)(Runtime&, const std::string& bytes, Source& out);
+  CompiledLoader load_compiled = nullptr;        // reads ".cmp"/".crt" files
+  bool (*skip_filter)(Runtime&) = nullptr;       // false: the line is skipped (blocks, loops)
+  void (*before_statement)(Runtime&) = nullptr;  // runs before each statement is classified
+  std::string (*substitute)(Runtime&, std::string_view) = nullptr;  // text substitution
+  StatementHandler general_executor = nullptr;   // statements that are no keyword
+  // Built-in functions of expressions: the value, or nullopt when the name is no function.
+  std::optional<Value> (*call_function)(Runtime&, const std::string& name, const std::string& args) = nullptr;
+
+  // Expression settings.
+  char decimal_point = '.';
+  int century_pivot = 0;        // `.year_prefix`
+  bool substitution_on = true;  // option "substitution"
+
+  // Lexer and loop state.
+  uint8_t (*lower)(uint8_t) = nullptr;  // folding of the active code page
+  bool statement_boundary = false;      // the keyword consumed its ";": a new statement follows
+  bool resume_after_source_end = false; // continue the calling line after the source ends
+  bool options_statement_without_separator = false;
+  bool in_print_block = false;
+  bool window_attribute_flag = false;   // "!~!000" was given
+  std::string work_record;              // the variable record a handler prepared (result 2)
+
+  // The text shown before a typed line: the current directory and ">".
+  std::string prompt_text() const;
+  // Sets $logdev and $loguic from the current directory.
+  void set_login_directory();
+
+  // Finds a system file along the system path.
+  std::optional<std::string> find_system_file(const std::string& name) const;
+  // Ticks of 55 ms since start.
+  long ticks() const;
+  // Resets the runtime to the state of a fresh command level.
+  void reset_command_level();
+  // The name of a statement for messages: its keyword text.
+  std::string statement_name(uint8_t group, uint8_t code) const;
+};
+
+// Each subsystem adds its statements to the tables here.
+void register_core_statements(Runtime& rt);
+
+}  // namespace sestava

@@ -1,0 +1,93 @@
+// Input sources: the levels of the input stack from which lines come (the
+// terminal, a command file, a text in memory, an operation's argument line).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <string>
+#include <vector>
+
+namespace sestava {
+
+// One entry of a file's label table.
+struct Label {
+  std::string name;      // lower case
+  uint8_t flags = 0;     // label_flag_* below
+  int line_number = 0;   // the label's line (plus 1 when it stands alone)
+  size_t offset = 0;     // position of the text after the label
+};
+constexpr uint8_t label_alone = 1;
+constexpr uint8_t label_in_procedure = 2;
+constexpr uint8_t label_procedure_start = 4;
+constexpr uint8_t label_procedure_end = 8;
+
+// Source flags.
+constexpr uint32_t source_compiled = 1u << 8;
+constexpr uint32_t source_job = 1u << 9;
+constexpr uint32_t source_library = 1u << 14;
+constexpr uint32_t source_echo = 1u << 15;
+
+enum class SourceKind {
+  closed,
+  terminal,      // lines typed by the user
+  args_on_line,  // the arguments are on the current line (operation lines)
+  memory,        // text held in memory
+  file,          // an open command file
+};
+
+// A keyword lookup remembered for one place of a source.
+struct CachedKeyword {
+  std::string text;   // the bytes the match depended on
+  uint8_t group = 0, code = 0;
+  size_t length = 0;  // characters consumed by the keyword
+  bool negated = false;
+  bool boundary = false;
+};
+
+struct Source {
+  SourceKind kind = SourceKind::closed;
+  std::string name;          // the name as the program knows it (KOI8-ČS)
+  std::string path;          // the Linux path of a file source
+  std::string data;          // the whole program text, KOI8-ČS
+  size_t read_pos = 0;       // offset of the next byte to read
+  size_t text_start = 0;     // first program line
+  int line_number = 0;       // number of the last line read
+  uint32_t flags = 0;
+  bool exhausted = false;    // the end was reached once already
+  std::vector<Label> labels;
+  std::string arguments;     // the text after the file's name when it was started
+  std::unordered_map<uint64_t, CachedKeyword> keyword_cache;  // by (line offset, statement position)
+
+  // Parallel data of the input stack: who entered this level and the state
+  // restored when it ends.
+  int entered_by = 0;        // depth of the level that entered this one
+  int loop_depth_at_entry = 0;
+  int frame_depth_at_entry = 0;
+  int block_depth_at_entry = 0;
+
+  bool is_file() const { return kind == SourceKind::file || kind == SourceKind::memory; }
+};
+
+// Result of reading one line.
+enum class ReadResult { line, end, error };
+
+// Reads the next line of a text source: lines end with CR LF or LF; a form
+// feed at the start of a line is a line of its own, elsewhere it ends the
+// line. Lines longer than 1,023 characters are cut.
+ReadResult read_source_line(Source& s, std::string& out, size_t& line_start);
+
+// Turns the bytes of a source file into program text: UTF-16 files (0xFF 0xFE)
+// are converted, a final byte 26 or 0 is dropped, a job file's text start is
+// taken from offset 8 after checking it lies inside the file.
+struct LoadedText {
+  std::string text;
+  size_t text_start = 0;
+  bool job = false;
+};
+std::optional<LoadedText> load_source_text(const std::string& bytes);
+
+// Builds the label table of a source text: lines whose statement is "." name
+// ":" define a label; ":(" starts a procedure, `.end_call` ends it.
+std::vector<Label> scan_labels(const std::string& text, size_t text_start);
+
+}  // namespace sestava

@@ -1,0 +1,323 @@
+// Statements that set and remove variables, and the assignments written as
+// a name and an operator.
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+#include "platform/koi8.h"
+#include "runtime/error.h"
+#include "runtime/error_numbers.h"
+#include "runtime/expressions.h"
+#include "runtime/reporting.h"
+#include "runtime/runtime.h"
+#include "runtime/variable_statements.h"
+
+namespace sestava {
+namespace {
+
+Line& L(Runtime& rt) { return rt.line; }
+
+bool expect_equals(Runtime& rt) {
+  L(rt).skip_blanks();
+  if (L(rt).peek_statement() == '=') {
+    ++L(rt).stmt;
+    return true;
+  }
+  return false;
+}
+
+// The raw text of a string assignment: a quoted text expression, or the rest
+// of the line with substitution applied.
+std::string string_right_side(Runtime& rt) {
+  L(rt).skip_blanks();
+  uint8_t c = L(rt).peek_statement();
+  if (c == '"' || c == 172 || c == '@') return eval_text(rt);
+  std::string t = L(rt).rest();
+  L(rt).stmt = L(rt).text.size();
+  return rt.substitute ? rt.substitute(rt, t) : t;
+}
+
+Value number_value(Decimal d) {
+  Value v;
+  v.kind = Value::Kind::number;
+  v.number = d;
+  return v;
+}
+
+void arithmetic_assign(Runtime& rt, const std::string& name, char op, std::optional<Decimal> operand) {
+  Value cur = variable_value(rt, name);
+  if (cur.kind != Value::Kind::number) fail_statement(rt, errors::gt_not_number, name);
+  Decimal b = operand ? *operand : from_int(1);
+  int places = std::max(effective_places(cur.number), effective_places(b));
+  DecimalResult r;
+  switch (op) {
+    case '+': r = add(cur.number, b); break;
+    case '-': r = subtract(cur.number, b); break;
+    case '*': r = multiply(cur.number, b, places); break;
+    default: r = divide(cur.number, b, places); break;
+  }
+  if (r.status == DecimalStatus::overflow) fail_statement(rt, errors::overflow, name);
+  store_value(rt, name, number_value(r.value));
+}
+
+std::optional<Decimal> optional_operand(Runtime& rt) {
+  L(rt).skip_blanks();
+  if (L(rt).peek_statement() == '=') ++L(rt).stmt;
+  L(rt).skip_blanks();
+  if (L(rt).at_end() || L(rt).peek_statement() == ';' || L(rt).peek_statement() == ',') return std::nullopt;
+  return eval_number(rt);
+}
+
+StatementResult setn(Runtime& rt) {
+  std::string name = read_name(rt);
+  if (!expect_equals(rt)) fail_statement(rt, errors::missing_name, name);
+  store_value(rt, name, number_value(eval_number(rt)));
+  return StatementResult::rest_of_line;
+}
+
+StatementResult sets(Runtime& rt) {
+  std::string name = read_name(rt);
+  if (!expect_equals(rt)) fail_statement(rt, errors::missing_name, name);
+  Value v;
+  v.kind = Value::Kind::text;
+  v.text = string_right_side(rt);
+  store_value(rt, name, v);
+  return StatementResult::rest_of_line;
+}
+
+StatementResult sete(Runtime& rt) {
+  std::string name = read_name(rt);
+  if (!expect_equals(rt)) fail_statement(rt, errors::missing_name, name);
+  store_value(rt, name, eval_value(rt));
+  return StatementResult::rest_of_line;
+}
+
+StatementResult set_logical(Runtime& rt) {
+  std::string name = read_name(rt);
+  rt.vars.set_logical(name, rt.regs.code == 32);
+  return StatementResult::rest_of_line;
+}
+
+StatementResult inc_dec(Runtime& rt) {
+  std::string name = read_name(rt);
+  L(rt).skip_blanks();
+  char op = rt.regs.code == 21 ? '+' : '-';
+  uint8_t c = L(rt).peek_statement(), d = L(rt).at(L(rt).stmt + 1);
+  if ((c == '-' || c == '+' || c == '*' || c == '/') && (d == '=' || d == c)) {
+    op = char(c);
+    L(rt).stmt += 1;
+    if (d == c) {
+      ++L(rt).stmt;
+      arithmetic_assign(rt, name, op, std::nullopt);
+      return StatementResult::rest_of_line;
+    }
+  }
+  arithmetic_assign(rt, name, op, optional_operand(rt));
+  return StatementResult::rest_of_line;
+}
+
+StatementResult erase(Runtime& rt) {
+  L(rt).skip_blanks();
+  if (L(rt).at_end() || L(rt).peek_statement() == ';') {
+    rt.vars.erase_scope_variables();
+    return StatementResult::rest_of_line;
+  }
+  if (std::isdigit(L(rt).peek_statement())) {
+    rt.vars.erase_to(size_t(to_int64(eval_number(rt))));
+    return StatementResult::rest_of_line;
+  }
+  std::string name = read_name(rt);
+  if (L(rt).peek_statement() == '*') {
+    ++L(rt).stmt;
+    rt.vars.erase_prefix(name);
+  } else {
+    rt.vars.erase_name(name);
+  }
+  return StatementResult::rest_of_line;
+}
+
+std::string file_argument(Runtime& rt) {
+  L(rt).skip_blanks();
+  std::string name;
+  while (!L(rt).at_end() && L(rt).peek_statement() != ';' && L(rt).peek_statement() != ' ')
+    name.push_back(char(L(rt).take_statement()));
+  return name;
+}
+
+StatementResult varsave(Runtime& rt) {
+  std::string name = file_argument(rt);
+  std::string path = to_linux_path(name, rt.settings.drives);
+  std::string tmp = path + ".tmp~";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    std::string bytes = rt.vars.save_scope();
+    out.write(bytes.data(), long(bytes.size()));
+    if (!out) fail_file(rt, name, errors::cannot_open, errno);
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) fail_file(rt, name, errors::cannot_open, errno);
+  return StatementResult::rest_of_line;
+}
+
+StatementResult varload(Runtime& rt) {
+  std::string name = file_argument(rt);
+  auto path = resolve_existing(name, rt.settings.drives);
+  if (!path) fail_file(rt, name, errors::cannot_open, ENOENT);
+  std::ifstream in(*path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto r = rt.vars.load_scope(bytes, rt.regs.code == 77);
+  if (r != VariableArea::LoadError::none) fail_statement(rt, errors::variable_file, name);
+  return StatementResult::rest_of_line;
+}
+
+StatementResult clear_key(Runtime& rt) {
+  rt.keys.clear();
+  rt.vars.set_system_string(SysVar::key, " ");
+  return StatementResult::rest_of_line;
+}
+
+StatementResult put_key(Runtime& rt) {
+  int count = 0;
+  for (;;) {
+    L(rt).skip_blanks();
+    if (L(rt).at_end() || L(rt).peek_statement() == ';') break;
+    if (L(rt).peek_statement() == '"') {
+      std::string t = eval_text(rt);
+      for (uint8_t c : t)
+        if (count++ < 78) rt.keys.push(c);
+    } else {
+      int64_t k = to_int64(eval_number(rt));
+      if (count++ < 78) rt.keys.push(KeyCode(k));
+    }
+    L(rt).skip_blanks();
+    if (L(rt).peek_statement() == ',') ++L(rt).stmt;
+  }
+  return StatementResult::complete;
+}
+
+// ".array name[b1:b2...] [n|l|s size]": numbers unless a type letter follows.
+StatementResult array_statement(Runtime& rt) {
+  std::string name = read_name(rt);
+  Line& line = L(rt);
+  line.skip_blanks();
+  if (line.peek_statement() != '[') fail_statement(rt, errors::bad_index, name);
+  ++line.stmt;
+  std::vector<uint32_t> bounds;
+  for (;;) {
+    int64_t b = to_int64(eval_number(rt));
+    if (b < 1 || b > int64_t(array_max_elements)) fail_statement(rt, errors::bad_index, name);
+    bounds.push_back(uint32_t(b));
+    line.skip_blanks();
+    if (line.peek_statement() == ':') {
+      ++line.stmt;
+      continue;
+    }
+    if (line.peek_statement() != ']') fail_statement(rt, errors::bad_index, name);
+    ++line.stmt;
+    break;
+  }
+  line.skip_blanks();
+  VarType type = VarType::array_number;
+  size_t size = decimal_storage_size;
+  uint8_t t = rt.lower(line.peek_statement());
+  if (t == 'l' || t == 's' || t == 'n') {
+    ++line.stmt;
+    if (t == 'l') {
+      type = VarType::array_logical;
+      size = 1;
+    } else if (t == 's') {
+      type = VarType::array_string;
+      line.skip_blanks();
+      int64_t len = std::isdigit(line.peek_statement()) ? to_int64(eval_number(rt)) : 80;
+      if (len < 1 || len > 255) fail_statement(rt, errors::bad_index, name);
+      size = size_t(len) + 1;
+    }
+  }
+  if (!rt.vars.create_array(name, type, bounds, size)) fail_statement(rt, errors::bad_index, name);
+  return StatementResult::rest_of_line;
+}
+
+}  // namespace
+
+StatementResult assignment_or_command(Runtime& rt) {
+  Line& line = L(rt);
+  line.skip_blanks();
+  size_t start = line.stmt;
+  if (!name_starts_here(rt)) fail_statement(rt, errors::not_a_keyword, line.rest());
+  std::string name = read_name(rt);
+  if (line.peek_statement() == '[') {
+    // An array element: "name[i:j] = value".
+    auto f = rt.vars.find(name);
+    auto info = f ? rt.vars.array_info(f->offset) : std::nullopt;
+    if (!info) fail_statement(rt, errors::bad_index, name);
+    size_t index = array_index(rt, name, info->bounds);
+    line.skip_blanks();
+    if (line.peek_statement() == ':' && line.at(line.stmt + 1) == '=') {
+      line.stmt += 2;
+      Value v;
+      v.kind = Value::Kind::text;
+      v.text = string_right_side(rt);
+      store_array_element(rt, name, index, v);
+    } else if (line.peek_statement() == '=') {
+      ++line.stmt;
+      store_array_element(rt, name, index, eval_value(rt));
+    } else {
+      fail_statement(rt, errors::not_a_keyword, line.rest());
+    }
+    return StatementResult::rest_of_line;
+  }
+  line.skip_blanks();
+  uint8_t c = line.peek_statement(), d = line.at(line.stmt + 1), e = line.at(line.stmt + 2);
+  auto take = [&](int n) { line.stmt += size_t(n); };
+  if (c == '=' && d != '=') {
+    take(1);
+    store_value(rt, name, eval_value(rt));
+  } else if (c == ':' && d == '=') {
+    take(2);
+    Value v;
+    v.kind = Value::Kind::text;
+    v.text = string_right_side(rt);
+    store_value(rt, name, v);
+  } else if (c == ':' && d == ':' && e == '=') {
+    take(3);
+    auto f = rt.vars.find(name);
+    if (!f) fail_statement(rt, errors::no_such_field, name);
+    Value cur = *find_value(rt, name);
+    Value v = eval_value(rt);
+    if (cur.kind == Value::Kind::text) v = Value{Value::Kind::text, false, value_text(v), {}};
+    store_value(rt, name, v);
+  } else if ((c == '+' || c == '-') && d == c) {
+    take(2);
+    arithmetic_assign(rt, name, char(c), std::nullopt);
+  } else if ((c == '+' || c == '-' || c == '*' || c == '/') && d == '=') {
+    take(2);
+    arithmetic_assign(rt, name, char(c), eval_number(rt));
+  } else if (c == '?' && d == '=') {
+    take(2);
+    rt.vars.set_logical(name, eval_condition(rt));
+  } else {
+    line.stmt = start;
+    fail_statement(rt, errors::not_a_keyword, line.rest());
+  }
+  return StatementResult::rest_of_line;
+}
+
+void register_variable_statements(Runtime& rt) {
+  StatementTable& t = rt.statements;
+  rt.general_executor = assignment_or_command;
+  t.add(6, 30, setn);
+  t.add(6, 31, sets);
+  t.add(6, 36, sete);
+  t.add(6, 29, set_logical);
+  t.add(6, 32, set_logical);
+  t.add(6, 21, inc_dec);
+  t.add(6, 8, inc_dec);
+  t.add(1, 8, erase);
+  t.add(1, 75, varsave);
+  t.add(1, 76, varload);
+  t.add(1, 77, varload);
+  t.add(2, 63, array_statement);
+  t.add(6, 44, clear_key);
+  t.add(6, 54, put_key);
+}
+
+}  // namespace sestava

@@ -1,0 +1,610 @@
+#include "runtime/variables.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sestava {
+namespace {
+
+struct SystemEntry {
+  const char* name;
+  VarType type;
+  const char* initial;  // for strings: the value (its length is the field size)
+  size_t size;          // string field size (the $uxx template carries a zero byte)
+};
+
+// ORDER SYSTEM VARIABLES: the same order as SysVar.
+const SystemEntry system_image[system_variable_count] = {
+    {"$strlen", VarType::number, nullptr, 0},
+    {"$filerr", VarType::number, nullptr, 0},
+    {"$eof", VarType::logical, "y", 0},
+    {"$time", VarType::string, "07:00:00", 8},
+    {"$date", VarType::string, "28.02.89", 8},
+    {"$poc1", VarType::number, nullptr, 0},
+    {"$poc2", VarType::number, nullptr, 0},
+    {"$nul", VarType::logical, "y", 0},
+    {"$stav", VarType::number, nullptr, 0},
+    {"$exstat", VarType::number, nullptr, 0},
+    {"$key", VarType::string, " ", 1},
+    {"$symtyp", VarType::number, nullptr, 0},
+    {"$alphan", VarType::logical, "n", 0},
+    {"$number", VarType::logical, "n", 0},
+    {"$cxx", VarType::string, "<00000>", 7},
+    {"$wxx", VarType::number, nullptr, 0},
+    {"$user", VarType::string, "", 21},
+    {"$d2000", VarType::number, nullptr, 0},
+    {"$veta", VarType::number, nullptr, 0},
+    {"$form", VarType::number, nullptr, 0},
+    {"$vstpol", VarType::string, "", 14},
+    {"$vstmys", VarType::number, nullptr, 0},
+    {"$uxx", VarType::string, "<000:000:000-000:000:000-00>", 29},
+};
+
+size_t string_length_bytes(size_t len) { return len < short_string_limit ? 1 : 2; }
+
+void put_string_length(std::string& out, size_t len) {
+  if (len < short_string_limit) {
+    out.push_back(char(len));
+  } else {
+    out.push_back(char(0x80 | (len >> 8)));
+    out.push_back(char(len & 0xFF));
+  }
+}
+
+// Reads a string length at `at`: returns (length, bytes used).
+std::pair<size_t, size_t> get_string_length(std::string_view a, size_t at) {
+  if (at >= a.size()) return {0, 1};
+  uint8_t b = uint8_t(a[at]);
+  if (!(b & 0x80)) return {b, 1};
+  if (at + 1 >= a.size()) return {0, 2};
+  return {size_t(b & 0x7F) << 8 | uint8_t(a[at + 1]), 2};
+}
+
+uint32_t get_u32(std::string_view a, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(a[at + size_t(i)]);
+  return v;
+}
+void put_u32(std::string& a, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) a[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+}
+uint16_t get_u16(std::string_view a, size_t at) {
+  return uint16_t(uint8_t(a[at]) | uint8_t(a[at + 1]) << 8);
+}
+void put_u16(std::string& a, size_t at, uint16_t v) {
+  a[at] = char(v & 0xFF);
+  a[at + 1] = char(v >> 8);
+}
+
+}  // namespace
+
+NumberBytes number_from_int(int64_t v) {
+  NumberBytes b{};
+  bool negative = v < 0;
+  uint64_t m = negative ? uint64_t(-(v + 1)) + 1 : uint64_t(v);
+  int16_t g[4];
+  for (int i = 3; i >= 0; --i) {
+    g[i] = int16_t(m % 10000);
+    m /= 10000;
+  }
+  if (negative) {
+    // Negated word by word with borrow: the lowest non-zero group becomes its
+    // negative, every higher group -1 - group.
+    bool borrow = false;
+    for (int i = 3; i >= 0; --i) {
+      if (borrow) {
+        g[i] = int16_t(-1 - g[i]);
+      } else if (g[i] != 0) {
+        g[i] = int16_t(-g[i]);
+        borrow = true;
+      }
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    b[size_t(2 * i)] = uint8_t(uint16_t(g[i]) & 0xFF);
+    b[size_t(2 * i + 1)] = uint8_t(uint16_t(g[i]) >> 8);
+  }
+  b[8] = 0;
+  return b;
+}
+
+int64_t number_to_int(const NumberBytes& b) {
+  int16_t g[4];
+  for (int i = 0; i < 4; ++i) g[i] = int16_t(b[size_t(2 * i)] | b[size_t(2 * i + 1)] << 8);
+  bool negative = g[0] < 0;
+  if (negative) {
+    bool borrow = false;
+    for (int i = 3; i >= 0; --i) {
+      if (borrow) {
+        g[i] = int16_t(-1 - g[i]);
+      } else if (g[i] != 0) {
+        g[i] = int16_t(-g[i]);
+        borrow = true;
+      }
+    }
+  }
+  int64_t m = int64_t(g[0]) * 1000000000000LL + int64_t(g[1]) * 100000000LL + int64_t(g[2]) * 10000 + g[3];
+  int places = b[8] == 60 ? 0 : b[8];
+  for (int i = 0; i < places && m; ++i) m /= 10;
+  return negative ? -m : m;
+}
+
+VariableArea::VariableArea() { reset(); }
+
+size_t VariableArea::size_from(std::string_view a, size_t off) {
+  if (off >= a.size()) return 0;
+  size_t n = uint8_t(a[off]);
+  if (n == 0) return 0;
+  size_t t = off + 1 + n;
+  if (t >= a.size()) return 0;
+  size_t v = t + 1;
+  switch (VarType(a[t])) {
+    case VarType::logical: return n + 3;
+    case VarType::string: {
+      auto [len, lb] = get_string_length(a, v);
+      if (lb == 2) return n + 2 + 2 + len;
+      if (v + 1 + len >= a.size()) return n + 3 + len;  // system strings: no capacity byte
+      return n + 4 + uint8_t(a[v + 1 + len]);
+    }
+    case VarType::number: return n + 11;
+    case VarType::file: return v + 8 <= a.size() ? n + 2 + get_u32(a, v + 4) : 0;
+    case VarType::block: return v + 2 <= a.size() ? n + 2 + get_u16(a, v) : 0;
+    case VarType::short_block: return n + 4 + uint8_t(a[v]);
+    case VarType::memory_file: return n + 74;
+    case VarType::array_logical: return n + 95;
+    case VarType::array_string: return v + 6 <= a.size() ? n + 94 + get_u16(a, v + 4) : 0;
+    case VarType::array_number: return n + 103;
+  }
+  return 0;
+}
+
+size_t VariableArea::record_size(size_t offset) const {
+  // System strings carry no capacity byte: their size comes from the image.
+  for (size_t i = 0; i < system_variable_count; ++i) {
+    if (sys_offsets_[i] == offset && system_image[i].type == VarType::string) {
+      size_t n = uint8_t(area_[offset]);
+      return 1 + n + 1 + 1 + system_image[i].size;
+    }
+  }
+  return size_from(area_, offset);
+}
+
+void VariableArea::reset(std::string_view user_text) {
+  area_.clear();
+  blocks_.clear();
+  for (size_t i = 0; i < system_variable_count; ++i) {
+    const SystemEntry& e = system_image[i];
+    sys_offsets_[i] = area_.size();
+    size_t n = std::strlen(e.name);
+    area_.push_back(char(n));
+    area_.append(e.name, n);
+    area_.push_back(char(e.type));
+    switch (e.type) {
+      case VarType::logical: area_.push_back(e.initial[0]); break;
+      case VarType::number: {
+        NumberBytes z{};
+        area_.append(reinterpret_cast<const char*>(z.data()), z.size());
+        break;
+      }
+      default: {
+        std::string value = e.initial;
+        if (SysVar(i) == SysVar::user) value = std::string(user_text.substr(0, 21));
+        if (SysVar(i) == SysVar::uxx) value.push_back('\0');
+        value.resize(e.size, ' ');
+        area_.push_back(char(e.size));
+        area_ += value;
+      }
+    }
+  }
+  system_size_ = area_.size();
+  scopes_.assign(1, Scope{system_size_, system_size_, system_size_, false});
+  cache_count_ = 0;
+}
+
+VarType VariableArea::type_at(size_t off) const {
+  size_t n = uint8_t(area_[off]);
+  return VarType(area_[off + 1 + n]);
+}
+
+std::string_view VariableArea::name_at(size_t off) const {
+  size_t n = uint8_t(area_[off]);
+  return std::string_view(area_).substr(off + 1, n);
+}
+
+bool VariableArea::logical_at(size_t off) const {
+  size_t n = uint8_t(area_[off]);
+  return area_[off + 2 + n] == 'y';
+}
+
+std::string VariableArea::string_at(size_t off) const {
+  size_t n = uint8_t(area_[off]);
+  size_t v = off + 2 + n;
+  auto [len, lb] = get_string_length(area_, v);
+  return area_.substr(v + lb, len);
+}
+
+NumberBytes VariableArea::number_at(size_t off) const {
+  NumberBytes b{};
+  size_t n = uint8_t(area_[off]);
+  std::memcpy(b.data(), area_.data() + off + 2 + n, b.size());
+  return b;
+}
+
+std::string VariableArea::block_at(size_t off) const {
+  size_t n = uint8_t(area_[off]);
+  size_t v = off + 2 + n;
+  if (type_at(off) == VarType::block) return area_.substr(v + 2, get_u16(area_, v) - 2);
+  return area_.substr(v + 1, uint8_t(area_[v]));
+}
+
+std::optional<size_t> VariableArea::find_in_range(std::string_view name, size_t start, size_t end) {
+  for (size_t i = 0; i < cache_count_; ++i) {
+    size_t off = cache_[i];
+    // The length byte and the first letter rule out most entries cheaply.
+    if (off >= start && off < end && uint8_t(area_[off]) == name.size() && area_[off + 1] == name[0] &&
+        name_at(off) == name) {
+      cache_hit(off);
+      return off;
+    }
+  }
+  size_t off = start;
+  while (off < end) {
+    size_t size = off < system_size_ ? record_size(off) : size_from(area_, off);
+    if (size == 0) break;
+    if (uint8_t(area_[off]) == name.size() && name_at(off) == name) {
+      cache_hit(off);
+      return off;
+    }
+    off += size;
+  }
+  return std::nullopt;
+}
+
+void VariableArea::cache_hit(size_t off) {
+  size_t* pos = std::find(cache_.begin(), cache_.begin() + long(cache_count_), off);
+  if (pos == cache_.begin() + long(cache_count_)) {
+    if (cache_count_ < variable_cache_size) ++cache_count_;
+    pos = cache_.begin() + long(cache_count_) - 1;
+  }
+  std::rotate(cache_.begin(), pos, pos + 1);
+  cache_[0] = off;
+}
+
+std::optional<VariableArea::Found> VariableArea::find(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  if (name[0] == '$') {
+    if (auto off = find_in_range(name, 0, system_size_)) return Found{*off, type_at(*off)};
+  }
+  for (int s = int(scopes_.size()) - 1; s >= 0; --s) {
+    const Scope& sc = scopes_[size_t(s)];
+    if (sc.end > sc.start) {
+      if (auto off = find_in_range(name, sc.start, sc.end)) return Found{*off, type_at(*off)};
+    }
+    // A procedure scope hides nothing: outer variables stay visible.
+  }
+  return std::nullopt;
+}
+
+void VariableArea::replace_record(size_t off, size_t old_size, std::string_view record) {
+  long delta = long(record.size()) - long(old_size);
+  area_.replace(off, old_size, record);
+  if (delta != 0) {
+    // Scopes that end after this record move with the records behind it.
+    for (auto& s : scopes_) {
+      if (s.start > off) s.start = size_t(long(s.start) + delta);
+      if (s.end > off) s.end = size_t(long(s.end) + delta);
+      if (s.export_mark > off) s.export_mark = size_t(long(s.export_mark) + delta);
+    }
+    cache_count_ = 0;
+  }
+}
+
+void VariableArea::insert_record(size_t target, std::string_view record) {
+  size_t at = scopes_[target].end;
+  area_.insert(at, record);
+  size_t delta = record.size();
+  scopes_[target].end += delta;
+  for (size_t i = target + 1; i < scopes_.size(); ++i) {
+    scopes_[i].start += delta;
+    scopes_[i].end += delta;
+    scopes_[i].export_mark += delta;
+  }
+  cache_count_ = 0;
+}
+
+std::string VariableArea::build_record(std::string_view name, VarType type, std::string_view value) const {
+  std::string r;
+  r.push_back(char(name.size()));
+  r.append(name);
+  r.push_back(char(type));
+  r.append(value);
+  return r;
+}
+
+void VariableArea::store_record(std::string_view record, bool global) {
+  size_t n = uint8_t(record[0]);
+  std::string_view name = record.substr(1, n);
+  VarType type = VarType(record[1 + n]);
+  auto found = find(name);
+  if (found && found->offset >= system_size_) {
+    std::string rec(record);
+    size_t old_size = size_from(area_, found->offset);
+    // A short string keeps the larger of its old and new capacity.
+    if (type == VarType::string && found->type == VarType::string) {
+      auto [len, lb] = get_string_length(rec, n + 2);
+      auto [old_len, old_lb] = get_string_length(area_, found->offset + n + 2);
+      if (lb == 1 && old_lb == 1) {
+        size_t cap_pos = n + 2 + 1 + len;
+        size_t cap = uint8_t(rec[cap_pos]);
+        size_t old_cap = uint8_t(area_[found->offset + n + 3 + old_len]);
+        if (old_cap > cap && old_cap < short_string_limit) {
+          rec[cap_pos] = char(old_cap);
+          rec.append(old_cap - cap, ' ');
+        }
+      }
+    }
+    replace_record(found->offset, old_size, rec);
+    return;
+  }
+  size_t target = global ? 0 : scopes_.size() - 1;
+  // A scope that shares its caller's variables creates them there.
+  while (target > 0 && scopes_[target].shares_caller) --target;
+  insert_record(target, record);
+}
+
+void VariableArea::set_logical(std::string_view name, bool value) {
+  // A variable that keeps its type keeps its place: written in place.
+  if (auto f = find(name); f && f->type == VarType::logical && f->offset >= system_size_) {
+    area_[f->offset + 2 + name.size()] = value ? 'y' : 'n';
+    return;
+  }
+  store_record(build_record(name, VarType::logical, value ? "y" : "n"));
+}
+
+void VariableArea::set_string(std::string_view name, std::string_view value) {
+  if (value.size() > string_max_length) value = value.substr(0, string_max_length);
+  std::string v;
+  put_string_length(v, value.size());
+  v.append(value);
+  if (value.size() < short_string_limit) v.push_back(char(value.size()));  // capacity
+  store_record(build_record(name, VarType::string, v));
+}
+
+void VariableArea::set_number(std::string_view name, const NumberBytes& value) {
+  if (auto f = find(name); f && f->type == VarType::number && f->offset >= system_size_) {
+    std::memcpy(area_.data() + f->offset + 2 + name.size(), value.data(), value.size());
+    return;
+  }
+  store_record(build_record(name, VarType::number,
+                            std::string_view(reinterpret_cast<const char*>(value.data()), value.size())));
+}
+
+void VariableArea::set_block(std::string_view name, std::string_view data) {
+  std::string v;
+  if (data.size() < 256) {
+    v.push_back(char(data.size()));
+    v.append(data);
+    v.push_back('\0');
+    store_record(build_record(name, VarType::short_block, v));
+  } else {
+    data = data.substr(0, 0xFFFF - 2);
+    v.resize(2);
+    put_u16(v, 0, uint16_t(data.size() + 2));
+    v.append(data);
+    store_record(build_record(name, VarType::block, v));
+  }
+}
+
+void VariableArea::set_system_number(SysVar sv, const NumberBytes& value) {
+  size_t off = system_offset(sv);
+  size_t n = uint8_t(area_[off]);
+  std::memcpy(area_.data() + off + 2 + n, value.data(), value.size());
+}
+
+void VariableArea::set_system_logical(SysVar sv, bool value) {
+  size_t off = system_offset(sv);
+  area_[off + 2 + uint8_t(area_[off])] = value ? 'y' : 'n';
+}
+
+void VariableArea::set_system_string(SysVar sv, std::string_view value) {
+  size_t off = system_offset(sv);
+  size_t n = uint8_t(area_[off]);
+  size_t size = system_image[size_t(sv)].size;
+  std::string v(value.substr(0, size));
+  v.resize(size, ' ');
+  std::memcpy(area_.data() + off + 3 + n, v.data(), size);
+}
+
+bool VariableArea::erase_name(std::string_view name) {
+  auto f = find(name);
+  if (!f || f->offset < system_size_) return false;
+  size_t size = size_from(area_, f->offset);
+  replace_record(f->offset, size, {});
+  return true;
+}
+
+std::vector<size_t> VariableArea::scope_records() const {
+  std::vector<size_t> out;
+  const Scope& s = scopes_.back();
+  for (size_t off = s.start; off < s.end;) {
+    size_t size = size_from(area_, off);
+    if (!size) break;
+    out.push_back(off);
+    off += size;
+  }
+  return out;
+}
+
+size_t VariableArea::erase_prefix(std::string_view prefix) {
+  size_t removed = 0;
+  const Scope& s = scopes_.back();
+  for (size_t off = s.start; off < scopes_.back().end;) {
+    size_t size = size_from(area_, off);
+    if (!size) break;
+    if (name_at(off).substr(0, prefix.size()) == prefix) {
+      replace_record(off, size, {});
+      ++removed;
+    } else {
+      off += size;
+    }
+  }
+  return removed;
+}
+
+void VariableArea::erase_scope_variables() { erase_to(scopes_.back().start); }
+
+void VariableArea::erase_to(size_t offset) {
+  Scope& s = scopes_.back();
+  if (offset < s.start) offset = s.start;
+  if (offset >= s.end) return;
+  replace_record(offset, s.end - offset, {});
+}
+
+void VariableArea::push_scope(bool shares_caller) {
+  size_t end = area_.size();
+  scopes_.push_back(Scope{end, end, end, shares_caller});
+}
+
+void VariableArea::pop_scope() {
+  if (scopes_.size() <= 1) return;
+  Scope s = scopes_.back();
+  if (s.end > s.start) area_.erase(s.start, s.end - s.start);
+  scopes_.pop_back();
+  cache_count_ = 0;
+}
+
+void VariableArea::set_export_mark() { scopes_.back().export_mark = scopes_.back().end; }
+
+size_t VariableArea::variable_count() const {
+  size_t count = system_variable_count;
+  for (size_t off = system_size_; off < area_.size();) {
+    size_t size = size_from(area_, off);
+    if (!size) break;
+    ++count;
+    off += size;
+  }
+  return count;
+}
+
+std::string VariableArea::save_scope() const {
+  const Scope& s = scopes_.back();
+  std::string out = area_.substr(s.start, s.end - s.start);
+  std::string mark(4, '\0');
+  put_u32(mark, 0, uint32_t(std::max(s.export_mark, s.start) - s.start));
+  return out + mark;
+}
+
+VariableArea::LoadError VariableArea::load_scope(std::string_view bytes, bool append) {
+  if (bytes.size() < 4) return LoadError::malformed;
+  std::string_view records = bytes.substr(0, bytes.size() - 4);
+  uint32_t mark = get_u32(bytes, bytes.size() - 4);
+  // Check every record before anything changes.
+  std::vector<std::string_view> names;
+  for (size_t off = 0; off < records.size();) {
+    size_t n = uint8_t(records[off]);
+    if (n == 0 || off + 2 + n > records.size()) return LoadError::malformed;
+    uint8_t type = uint8_t(records[off + 1 + n]);
+    if (type > uint8_t(VarType::array_number)) return LoadError::malformed;
+    VarType t = VarType(type);
+    // File states and memory-block handles do not survive a restart.
+    if (t == VarType::file || t == VarType::memory_file || t == VarType::array_logical ||
+        t == VarType::array_string || t == VarType::array_number)
+      return LoadError::unsafe_type;
+    size_t size = size_from(records, off);
+    if (size == 0 || off + size > records.size()) return LoadError::malformed;
+    if (t == VarType::string) {
+      auto [len, lb] = get_string_length(records, off + 2 + n);
+      if (lb == 1 && (off + 2 + n + 1 + len >= records.size() ||
+                      uint8_t(records[off + 2 + n + 1 + len]) < len))
+        return LoadError::malformed;
+    }
+    std::string_view name = records.substr(off + 1, n);
+    for (char c : name)
+      if (uint8_t(c) < ' ') return LoadError::malformed;
+    if (std::find(names.begin(), names.end(), name) != names.end()) return LoadError::duplicate_name;
+    names.push_back(name);
+    off += size;
+  }
+  if (!append && mark > records.size()) return LoadError::malformed;
+  Scope& s = scopes_.back();
+  if (!append) {
+    area_.replace(s.start, s.end - s.start, records);
+    s.end = s.start + records.size();
+    s.export_mark = s.start + mark;
+    cache_count_ = 0;
+  } else {
+    for (size_t off = 0; off < records.size();) {
+      size_t size = size_from(records, off);
+      store_record(records.substr(off, size));
+      off += size;
+    }
+  }
+  return LoadError::none;
+}
+
+bool VariableArea::create_array(std::string_view name, VarType element_type,
+                                const std::vector<uint32_t>& bounds, size_t element_size) {
+  if (bounds.empty() || bounds.size() > array_max_dimensions) return false;
+  uint64_t product = 1;
+  for (uint32_t b : bounds) {
+    if (b == 0) return false;
+    product *= b;
+    if (product > array_max_elements) return false;
+  }
+  if (product * element_size > (uint64_t(1) << 28)) return false;
+  blocks_.push_back(std::string(size_t(product * element_size), '\0'));
+  if (element_type == VarType::array_logical)
+    std::fill(blocks_.back().begin(), blocks_.back().end(), 'n');
+  std::string v(array_header_size, '\0');
+  put_u16(v, 0, uint16_t(bounds.size()));
+  put_u16(v, 2, uint16_t(blocks_.size()));
+  put_u16(v, 4, uint16_t(element_size));
+  uint32_t stride = 1;
+  for (size_t i = 0; i < bounds.size(); ++i) {
+    put_u32(v, 8 + 4 * i, bounds[i]);
+  }
+  for (size_t i = bounds.size(); i-- > 0;) {
+    put_u32(v, 48 + 4 * i, stride);
+    stride *= bounds[i];
+  }
+  v.append(element_size, element_type == VarType::array_logical ? 'n' : '\0');
+  store_record(build_record(name, element_type, v));
+  return true;
+}
+
+std::optional<VariableArea::ArrayInfo> VariableArea::array_info(size_t off) const {
+  VarType t = type_at(off);
+  if (t != VarType::array_logical && t != VarType::array_string && t != VarType::array_number)
+    return std::nullopt;
+  size_t v = off + 2 + uint8_t(area_[off]);
+  ArrayInfo info;
+  size_t dims = get_u16(area_, v);
+  for (size_t i = 0; i < dims; ++i) info.bounds.push_back(get_u32(area_, v + 8 + 4 * i));
+  info.element_size = get_u16(area_, v + 4);
+  info.element_type = t;
+  return info;
+}
+
+std::string VariableArea::array_element(size_t off, size_t index) const {
+  size_t v = off + 2 + uint8_t(area_[off]);
+  size_t block = get_u16(area_, v + 2);
+  size_t es = get_u16(area_, v + 4);
+  if (block == 0 || block > blocks_.size()) return {};
+  const std::string& b = blocks_[block - 1];
+  if ((index + 1) * es > b.size()) return {};
+  return b.substr(index * es, es);
+}
+
+void VariableArea::set_array_element(size_t off, size_t index, std::string_view bytes) {
+  size_t v = off + 2 + uint8_t(area_[off]);
+  size_t block = get_u16(area_, v + 2);
+  size_t es = get_u16(area_, v + 4);
+  if (block == 0 || block > blocks_.size()) return;
+  std::string& b = blocks_[block - 1];
+  if ((index + 1) * es > b.size()) return;
+  std::string e(bytes.substr(0, es));
+  e.resize(es, '\0');
+  b.replace(index * es, es, e);
+}
+
+}  // namespace sestava

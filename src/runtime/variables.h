@@ -1,0 +1,159 @@
+// The variable area: every variable of the language, the system variables
+// first at fixed places, packed back to back as variable records.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sestava {
+
+enum class VarType : uint8_t {
+  logical = 0,
+  string = 1,
+  number = 2,
+  file = 3,
+  block = 4,
+  short_block = 5,
+  memory_file = 6,
+  array_logical = 7,
+  array_string = 8,
+  array_number = 9,
+};
+
+// A decimal number in its 9-byte storage form: four little-endian signed
+// 16-bit groups, most significant first, then the places byte.
+using NumberBytes = std::array<uint8_t, 9>;
+
+// System variables in the order of the system area. ORDER SYSTEM VARIABLES:
+// the initial image in variables.cpp lists them in this order.
+enum class SysVar : uint8_t {
+  strlen_, filerr, eof, time, date, poc1, poc2, nul, stav, exstat, key, symtyp,
+  alphan, number, cxx, wxx, user, d2000, veta, form, vstpol, vstmys, uxx,
+};
+constexpr size_t system_variable_count = 23;
+
+constexpr size_t variable_cache_size = 10;
+constexpr size_t short_string_limit = 128;   // from here on the 2-byte length form
+constexpr size_t string_max_length = 0x7FFF;
+constexpr size_t array_max_dimensions = 10;
+constexpr uint64_t array_max_elements = 1u << 24;  // a bound on one element block
+constexpr size_t array_header_size = 92;
+
+class VariableArea {
+ public:
+  VariableArea();
+
+  // Rebuilds the area: the system area from its initial image, no other
+  // variables, scope 0 starting after the system area.
+  void reset(std::string_view user_text = {});
+
+  struct Found {
+    size_t offset;  // start of the record in the area
+    VarType type;
+  };
+  // Searches the current scope, then the outer ones (unless the current scope
+  // shares nothing); a name with "{1,2}" is looked up as name001002 by the caller.
+  std::optional<Found> find(std::string_view name);
+  // The record of a system variable.
+  size_t system_offset(SysVar v) const { return sys_offsets_[size_t(v)]; }
+
+  // Values of the record at `offset`.
+  VarType type_at(size_t offset) const;
+  std::string_view name_at(size_t offset) const;
+  bool logical_at(size_t offset) const;
+  std::string string_at(size_t offset) const;
+  NumberBytes number_at(size_t offset) const;
+  std::string block_at(size_t offset) const;  // types 4, 5
+
+  // Assignments by name: the variable is replaced (its type may change) or
+  // created in the current scope (or the global one while `.global` is on).
+  void set_logical(std::string_view name, bool value);
+  void set_string(std::string_view name, std::string_view value);
+  void set_number(std::string_view name, const NumberBytes& value);
+  void set_block(std::string_view name, std::string_view data);
+
+  // System variables keep their place and size.
+  void set_system_number(SysVar v, const NumberBytes& value);
+  void set_system_logical(SysVar v, bool value);
+  void set_system_string(SysVar v, std::string_view value);  // cut or blank-padded to its size
+  NumberBytes system_number(SysVar v) const { return number_at(system_offset(v)); }
+  std::string system_string(SysVar v) const { return string_at(system_offset(v)); }
+  bool system_logical(SysVar v) const { return logical_at(system_offset(v)); }
+
+  // Stores a complete record (name length, name, type, value): replaces the
+  // variable of that name in the scope that holds it, or appends.
+  void store_record(std::string_view record, bool global = false);
+
+  // Removing variables.
+  bool erase_name(std::string_view name);
+  size_t erase_prefix(std::string_view prefix);
+  void erase_scope_variables();        // all records of the current scope
+  void erase_to(size_t offset);        // cut the current scope back to an offset
+
+  // Scopes: a `.call` opens one of its own; `shares_caller` scopes see the
+  // caller's variables without a scope of their own records.
+  void push_scope(bool shares_caller);
+  void pop_scope();
+  int scope_depth() const { return int(scopes_.size()) - 1; }
+  void set_export_mark();
+  size_t scope_start() const { return scopes_.back().start; }
+  size_t scope_end() const { return scopes_.back().end; }
+
+  // `.varsave` and `.varload`: the records of the current scope and a 32-bit
+  // export mark. Loading checks every record and refuses what cannot be
+  // restored (files, memory blocks, arrays) before changing anything.
+  std::string save_scope() const;
+  enum class LoadError { none, malformed, unsafe_type, duplicate_name };
+  LoadError load_scope(std::string_view bytes, bool append);
+
+  // All records of the current scope, for listings.
+  std::vector<size_t> scope_records() const;
+  size_t record_size(size_t offset) const;
+  size_t used_bytes() const { return area_.size(); }
+  size_t variable_count() const;
+
+  // Array element blocks live beside the area.
+  struct ArrayInfo {
+    std::vector<uint32_t> bounds;
+    size_t element_size = 0;
+    VarType element_type = VarType::number;
+  };
+  bool create_array(std::string_view name, VarType element_type, const std::vector<uint32_t>& bounds,
+                    size_t element_size);
+  std::optional<ArrayInfo> array_info(size_t offset) const;
+  // The bytes of element `index` (0-based linear index) of the array record.
+  std::string array_element(size_t offset, size_t index) const;
+  void set_array_element(size_t offset, size_t index, std::string_view bytes);
+
+ private:
+  struct Scope {
+    size_t start = 0;
+    size_t end = 0;
+    size_t export_mark = 0;
+    bool shares_caller = false;
+  };
+  std::optional<size_t> find_in_range(std::string_view name, size_t start, size_t end);
+  void replace_record(size_t offset, size_t old_size, std::string_view record);
+  void insert_record(size_t scope_index, std::string_view record);
+  void cache_hit(size_t offset);
+  std::string build_record(std::string_view name, VarType type, std::string_view value) const;
+  static size_t size_from(std::string_view area, size_t offset);
+
+  std::string area_;  // the records; the end of the last scope is area_.size()
+  std::vector<Scope> scopes_;
+  std::array<size_t, variable_cache_size> cache_{};
+  size_t cache_count_ = 0;
+  std::array<size_t, system_variable_count> sys_offsets_{};
+  size_t system_size_ = 0;
+  std::vector<std::string> blocks_;  // element blocks of arrays, by block number - 1
+};
+
+// The 9-byte storage form of an integer (places 0), and back (the fraction
+// is dropped; the sign comes from the magnitude, not from the raw groups).
+NumberBytes number_from_int(int64_t v);
+int64_t number_to_int(const NumberBytes& n);
+
+}  // namespace sestava

@@ -1,0 +1,7 @@
+.goto uvnitr
+;nikdy
+.exit
+.proc:()
+.uvnitr:
+;nikdy
+.end_call

@@ -1,0 +1,4 @@
+.lib knihovna
+.call zknihovny(7)
+.gosub navesti
+;hotovo

@@ -1,0 +1,7 @@
+.onerr konec
+.xyz
+;nikdy
+.konec:
+;v konec filerr='$filerr'
+.xyz
+;nikdy

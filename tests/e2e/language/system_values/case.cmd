@@ -1,0 +1,7 @@
+$ver
+;'$ver'|
+$flg
+;'$flg'
+.nosound
+$flg
+;'$flg'

@@ -1,0 +1,3 @@
+;začátek
+@sub jedna dvě
+;zpět

@@ -1,0 +1,3 @@
+.onerr #
+.xyz
+;dál

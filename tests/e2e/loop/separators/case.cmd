@@ -1,0 +1,2 @@
+.sound 440:100;;druhý příkaz
+.nosound ; ;třetí

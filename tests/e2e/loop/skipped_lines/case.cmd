@@ -1,0 +1,4 @@
+#!/usr/bin/env sestava
++++ ignored
+--- ignored too
+;hotovo

@@ -188,6 +188,59 @@ void set_dd_empty(Bytes& r, const Field& f, int element) {
   for (int i = 0; i < dd_words(f); ++i) set_word(r, w + i, i == 0 ? dd_empty_mark : 0);
 }
 
+Decimal get_decimal(const Bytes& r, const Field& f, int element) {
+  switch (f.storage()) {
+    case StorageClass::date_time: {
+      DateTimeWords w = get_date_time(r, f, element);
+      Decimal d;
+      d.groups = {0, static_cast<int16_t>(w[0]), static_cast<int16_t>(w[1]), static_cast<int16_t>(w[2])};
+      d.places = date_time_places;
+      return d;
+    }
+    case StorageClass::date_word: return from_int(get_day_number(r, f, element));
+    case StorageClass::floating: {
+      double v = get_float(r, f, element);
+      double scaled = std::round(std::fabs(v) * static_cast<double>(pow10(f.decimals)));
+      uint64_t m = scaled >= 9.999999999999999e15 ? decimal_max_magnitude : static_cast<uint64_t>(scaled);
+      return make_decimal(m, v < 0, f.decimals);
+    }
+    case StorageClass::bits:
+    case StorageClass::nibbles:
+    case StorageClass::words:
+    case StorageClass::period: {
+      if (dd_is_empty(r, f, element)) return make_decimal(0, false, f.decimals);
+      int64_t v = get_integer(r, f, element);
+      int places = f.storage() == StorageClass::period ? 0 : f.decimals;
+      uint64_t m = v < 0 ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
+      return make_decimal(m, v < 0, static_cast<uint8_t>(places));
+    }
+    default: return Decimal{};
+  }
+}
+
+bool set_decimal(Bytes& r, const Field& f, const Decimal& value, int element) {
+  if (f.storage() == StorageClass::date_time) {
+    if (value.places != date_time_places) return false;
+    set_date_time(r, f, {static_cast<uint16_t>(value.groups[1]), static_cast<uint16_t>(value.groups[2]),
+                         static_cast<uint16_t>(value.groups[3])}, element);
+    return true;
+  }
+  if (f.storage() == StorageClass::date_word) return set_day_number(r, f, static_cast<int>(to_int64(value)), element);
+  int places = f.storage() == StorageClass::period ? 0 : f.decimals;
+  DecimalResult rounded = round_to(value, places);
+  if (!rounded.ok()) return false;
+  uint64_t m = magnitude(rounded.value);
+  bool negative = is_negative(rounded.value);
+  if (f.storage() == StorageClass::floating) {
+    double v = static_cast<double>(m) / static_cast<double>(pow10(places));
+    set_float(r, f, negative ? -v : v, element);
+    return true;
+  }
+  if (m > static_cast<uint64_t>(INT64_MAX)) return false;
+  int64_t v = negative ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
+  return set_integer(r, f, v, element);
+}
+
 int get_day_number(const Bytes& r, const Field& f, int element) {
   int raw = word_of(r, f.word + element);
   return raw == 0 ? 0 : raw + date_offset(f);

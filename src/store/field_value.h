@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/decimal.h"
 #include "store/byte_order.h"
 #include "store/structure.h"
 
@@ -34,6 +35,13 @@ int64_t get_integer(const Bytes& record, const Field& f, int element = 0);
 bool set_integer(Bytes& record, const Field& f, int64_t value, int element = 0);
 bool dd_is_empty(const Bytes& record, const Field& f, int element = 0);
 void set_dd_empty(Bytes& record, const Field& f, int element = 0);
+
+// The value as the command language's decimal number: numeric fields with
+// their decimals, da/nd as day numbers, dt as a date-time value (places 60).
+Decimal get_decimal(const Bytes& record, const Field& f, int element = 0);
+// Rounds to the field's decimals; false (record unchanged) when it does not
+// fit or the field holds no number.
+bool set_decimal(Bytes& record, const Field& f, const Decimal& value, int element = 0);
 
 // --- Dates and periods --------------------------------------------------------
 // A day number of the command language (base 1830) from a da or nd field;

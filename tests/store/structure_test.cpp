@@ -343,3 +343,27 @@ TEST(StructureBlock, PackAndUnpackAgree) {
 
 }  // namespace
 }  // namespace sestava::store
+
+namespace sestava::store {
+namespace {
+
+TEST(FieldValues, DecimalNumbersOfTheLanguage) {
+  Structure s = parse_structure_text("10 6\nc 4 2 200 3 32 14 13\nt 18 5 0 6 32 21 13\n$\n");
+  Bytes r(20, '\0');
+  auto d = parse_decimal("-1234.567");
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(set_decimal(r, s.fields[0], *d));  // rounded to 2 places
+  EXPECT_EQ(get_integer(r, s.fields[0]), -123457);
+  EXPECT_EQ(to_string(get_decimal(r, s.fields[0])), "-1234.57");
+  EXPECT_FALSE(set_decimal(r, s.fields[0], *parse_decimal("99999999999")));
+  set_date_time(r, s.fields[1], date_time_words_of({2024, 2, 29, 13, 45, 7, 3}));
+  Decimal t = get_decimal(r, s.fields[1]);
+  EXPECT_EQ(t.places, date_time_places);
+  EXPECT_EQ(t.groups[1], 2024);
+  Bytes copy(20, '\0');
+  ASSERT_TRUE(set_decimal(copy, s.fields[1], t));
+  EXPECT_EQ(get_date_time(copy, s.fields[1]), get_date_time(r, s.fields[1]));
+}
+
+}  // namespace
+}  // namespace sestava::store

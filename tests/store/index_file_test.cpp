@@ -140,3 +140,46 @@ TEST_F(IndexTest, OnlyForNativeFilesAndNotOnReferenceFields) {
 
 }  // namespace
 }  // namespace sestava::store
+
+namespace sestava::store {
+namespace {
+
+uint32_t le32_at(const std::string& b, size_t at) {
+  return uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8) | (uint8_t(b[at + 2]) << 16) | (uint32_t(uint8_t(b[at + 3])) << 24);
+}
+uint16_t le16_at(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8)); }
+
+TEST_F(IndexTest, FileLayoutByteByByte) {
+  add("Beta", 1);
+  add("Alfa", 2);
+  KeyList keys = parse_key_list(s, "jmeno-.");
+  IndexFile::build(files, dir.file("r.ind"), *d, keys, {});
+  std::string b = testing::read_file(dir.file("r.ind"));
+  EXPECT_EQ(le16_at(b, 0x30) & 0x17, 0x17);  // created as an index
+  EXPECT_EQ(le16_at(b, 0x2E), 1);           // one key
+  EXPECT_EQ(le32_at(b, 0x32), 2u);          // both entries sorted
+  uint32_t area = le32_at(b, 0x2A), data = le32_at(b, 0x04);
+  ASSERT_EQ(data - area, 4u + 42u);
+  // The key descriptor: word 1, type re, kind -5, whole field.
+  EXPECT_EQ(le16_at(b, area), 1);
+  EXPECT_EQ(uint8_t(b[area + 2]), type_re);
+  EXPECT_EQ(int8_t(b[area + 3]), -5);
+  EXPECT_EQ(le32_at(b, area + 8), 0xFFFFFFFFu);  // no entries before the sorted part
+  EXPECT_EQ(b.substr(area + 12 + 16, 12), "jmeno       ");
+  // Entries: status, key, chain link, record number, checksum; descending.
+  uint16_t len = le16_at(b, 0x08);
+  ASSERT_EQ(len, 20);
+  ASSERT_EQ(b.size(), data + 2u * len);
+  std::string e1 = b.substr(data, len);
+  EXPECT_EQ(le16_at(e1, 0), 1);
+  EXPECT_EQ(e1.substr(2, 8), "Beta    ");
+  EXPECT_EQ(le32_at(e1, 10), 0xFFFFFFFFu);
+  EXPECT_EQ(le32_at(e1, 14), 1u);
+  uint16_t sum = 12345;
+  for (int i = 0; i < 9; ++i) sum = uint16_t(sum + le16_at(e1, 2 * i));
+  EXPECT_EQ(le16_at(e1, 18), sum);
+  EXPECT_EQ(le32_at(b.substr(data + len, len), 14), 2u);
+}
+
+}  // namespace
+}  // namespace sestava::store

@@ -24,6 +24,7 @@ namespace {
 constexpr uint64_t headerless_lock_offset = 1ULL << 62;  // beyond every record
 constexpr int torn_read_retries = 3;
 constexpr int directory_entries = 32;
+constexpr size_t read_ahead_bytes = 64 * 1024;
 std::atomic<unsigned> temp_counter{0};
 
 std::string reason(const std::string& name, const std::string& what) { return name + ": " + what; }
@@ -448,6 +449,29 @@ int DataFile::read(int64_t r, Bytes& record) {
     return word_at(record, 0);
   }
   uint32_t n = static_cast<uint32_t>(r);
+  const size_t len = structure_.record_bytes;
+  if (!variable_) {
+    bool cached = cache_first_ != 0 && n >= cache_first_ && (n - cache_first_ + 1) * len <= cache_.size();
+    if (!cached && n == last_read_ + 1) {
+      uint32_t in_file = count_ - static_cast<uint32_t>(buffer_.size());
+      uint32_t records = std::min<uint32_t>(read_ahead_bytes / len, in_file - n + 1);
+      if (records > 1) {
+        cache_.resize(records * len);
+        cache_.resize(files_.read(slot_, record_offset(n), cache_.data(), cache_.size()) / len * len);
+        cache_first_ = n;
+        cached = cache_.size() >= len;
+      }
+    }
+    last_read_ = n;
+    if (cached) {
+      record.assign(cache_, (n - cache_first_) * len, len);
+      int c = structure_.checksum_word();
+      if (!native_ || c < 0 || word_at(record, c) == record_checksum(record)) {
+        header_.last_record = n;
+        return word_at(record, 0);
+      }
+    }
+  }
   bool ok = read_raw(n, record);
   // A record read while another station rewrites it can come out torn:
   // read it again, at last under the record lock, before calling it bad.
@@ -515,6 +539,8 @@ void DataFile::flush() {
 // Under the header lock: take the file's current count, give the buffered
 // records their numbers and serials, write them and the header.
 void DataFile::flush_locked() {
+  cache_.clear();
+  cache_first_ = 0;
   std::vector<Bytes> pending;
   pending.swap(buffer_);
   count_ -= static_cast<uint32_t>(pending.size());
@@ -588,6 +614,8 @@ void DataFile::update(uint32_t r, Bytes& record, const Bytes* previous) {
   flush();
   if (r == 0 || r > refresh_count()) fail(error_read_past_end, reason(name_, "record " + std::to_string(r)));
   record.resize(structure_.record_bytes, '\0');
+  cache_.clear();
+  cache_first_ = 0;
   lock_record(r);
   try {
     Bytes current;

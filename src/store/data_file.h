@@ -224,6 +224,13 @@ class DataFile {
   // last used.
   std::vector<uint64_t> path_block_;
   std::vector<int> path_bits_;
+  // Read-ahead for sequential reads of fixed-length records: records
+  // cache_first_.. in cache_. Dropped by every write of this copy; another
+  // station's change is seen at the latest with the next block, and an
+  // update compares against the file itself.
+  std::string cache_;
+  uint32_t cache_first_ = 0;
+  uint32_t last_read_ = 0;
   std::unique_ptr<DataFile> journal_;
   std::vector<IndexFile*> indexes_;
   bool closed_ = false;

@@ -135,3 +135,64 @@ TEST(ConcurrentAppend, AStationKilledWhileHoldingTheLockBlocksNobody) {
 
 }  // namespace
 }  // namespace sestava::store
+
+namespace sestava::store {
+namespace {
+
+TEST(ConcurrentUpdate, OptimisticIncrementsAreNeverLost) {
+  // Stations read a counter, add one and write it back; a write that
+  // another station overtook is refused (42) and done again.
+  testing::TempDir dir;
+  std::string path = dir.file("c.rda");
+  Structure s = parse_structure_text("6 6\nn 4 2 0 2 32 8 13\n$\n");
+  {
+    FileTable files;
+    DataFile::create(files, path, s, {});
+    auto d = DataFile::open(files, path, FileMode::read_write, &s, {});
+    Bytes r = d->blank_record();
+    set_integer(r, s.fields[0], 0);
+    d->append(r);
+  }
+  constexpr int stations = 3, increments = 300;
+  std::vector<pid_t> children;
+  for (int i = 0; i < stations; ++i) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      try {
+        FileTable files(station_settings());
+        auto d = DataFile::open(files, path, FileMode::read_write, &s, {});
+        for (int k = 0; k < increments;) {
+          Bytes seen;
+          d->read(1, seen);
+          Bytes next = seen;
+          set_integer(next, s.fields[0], get_integer(seen, s.fields[0]) + 1);
+          try {
+            d->update(1, next, &seen);
+            ++k;
+          } catch (const Unwind& u) {
+            if (u.number != error_record_changed) _exit(4);
+          }
+        }
+        d->close();
+        _exit(0);
+      } catch (...) {
+        _exit(5);
+      }
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  FileTable files;
+  auto d = DataFile::open(files, path, FileMode::read, &s, {});
+  Bytes r;
+  d->read(1, r);
+  EXPECT_EQ(get_integer(r, s.fields[0]), stations * increments);
+  EXPECT_EQ(d->checksum_total(), word_at(r, s.checksum_word()));
+}
+
+}  // namespace
+}  // namespace sestava::store

@@ -2,6 +2,7 @@
 // the error handler and the break and sound directives.
 #include <cerrno>
 
+#include "comm/statements/comm_statements.h"
 #include "runtime/command_loop.h"
 #include "runtime/compiled_file.h"
 #include "runtime/compiler.h"
@@ -164,6 +165,7 @@ void register_core_statements(Runtime& rt) {
   register_compiler(rt);
   register_text_files(rt);
   register_system_values(rt);
+  register_comm_statements(rt);
 }
 
 }  // namespace sestava

@@ -619,6 +619,7 @@ std::string read_name(Runtime& rt) {
     return name;
   }
   if (!name_start_char(peek(rt))) fail_statement(rt, errors::bad_name);
+  name.push_back(char(koi8::lower(line.take_statement())));
   while (!line.at_end() && name_char(peek(rt), name.size())) {
     uint8_t c = koi8::lower(line.take_statement());
     name.push_back(char(c));

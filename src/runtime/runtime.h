@@ -93,6 +93,7 @@ struct TextSlot {
 
 class Runtime;
 struct Value;
+struct CommState;
 using StatementHandler = StatementResult (*)(Runtime&);
 
 // Statement handlers by group and code; a statement without a handler gets a
@@ -200,6 +201,11 @@ class Runtime {
   bool in_print_block = false;
   bool window_attribute_flag = false;   // "!~!000" was given
   std::string work_record;              // the variable record a handler prepared (result 2)
+
+  // Communication statements (FTP, HTTP, mail, serial ports, cryptography):
+  // their settings and the open FTP session and port records, made on first
+  // use by src/comm/statements.
+  std::shared_ptr<CommState> comm;
 
   // The text shown before a typed line: the current directory and ">".
   std::string prompt_text() const;

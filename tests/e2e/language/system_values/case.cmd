@@ -5,3 +5,6 @@ $flg
 .nosound
 $flg
 ;'$flg'
+.if $eof = "y" ;eof je y
+x = $exstat + 1
+;x='x'

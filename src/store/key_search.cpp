@@ -56,10 +56,15 @@ uint32_t sorted_prefix(DataFile& d, const KeyList& keys, bool needs_order, const
       if (count == 0) good = 0;
       d.set_sort_state(d.sort_area(), d.header().key_count, good, 0, 0, false);
       if (!all) d.set_sort_state(d.sort_area(), d.header().key_count, good, file_flag_out_of_order, 0, false);
-      d.flush();
     } catch (const Unwind&) {
       d.set_sort_state(d.sort_area(), d.header().key_count, 0, 0, file_flag_sorted, true);
       throw;
+    }
+    try {
+      d.flush();
+    } catch (const Unwind&) {
+      // A file this station may not write keeps its old sort state; the
+      // count found still serves this search.
     }
     result = good;
   } else if (same && (flags & file_flag_sorted)) {

@@ -71,6 +71,7 @@ struct Frame {
   int call_depth = 0;
   bool value_wanted = false;  // the procedure was called from an expression
   bool library_view = false;  // the callee runs in a copy of a library level pushed for it
+  bool global_assignments = false;  // the caller's `.global` state, restored on return
   std::vector<std::string> exports;         // `.export` names (a trailing "*" is a prefix)
   std::vector<std::string> global_exports;  // `.exportg` names
 };

@@ -13,9 +13,11 @@
 #include "runtime/keywords.h"
 #include "runtime/messages.h"
 #include "runtime/operation_line.h"
+#include "runtime/options.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "runtime/tracing.h"
 #include "runtime/typed_input.h"
 
 namespace sestava {
@@ -60,7 +62,8 @@ void poll_break_and_time(Runtime& rt) {
 
 void show_trace(Runtime& rt) {
   if (!rt.tracing) return;
-  put_line(rt, channel_trace, rt.line.text.substr(rt.line.stmt));
+  // Trace categories, the watch list and the masking of passwords: tracing.cpp.
+  trace_statement(rt, rt.line.text.substr(rt.line.stmt));
 }
 
 }  // namespace
@@ -144,7 +147,6 @@ void end_source(Runtime& rt) {
 
 int next_line(Runtime& rt) {
   Source& s = rt.source();
-  std::string text;
   size_t start = 0;
   switch (s.kind) {
     case SourceKind::terminal: {
@@ -157,6 +159,9 @@ int next_line(Runtime& rt) {
     }
     case SourceKind::file:
     case SourceKind::memory: {
+      // The line is read straight into the line buffer, whose storage is
+      // kept from line to line.
+      std::string& text = rt.line.text;
       ReadResult r = read_source_line(s, text, start);
       if (r == ReadResult::error) return -2;
       if (r == ReadResult::end) {
@@ -173,7 +178,7 @@ int next_line(Runtime& rt) {
         text += more;
         if (text.size() > line_max_chars) text.resize(line_max_chars);
       }
-      rt.line.set(std::move(text));
+      rt.line.stmt = rt.line.scan = rt.line.token_start = rt.line.token_length = 0;
       rt.line.source_offset = long(start);
       rt.line.compiled = (s.flags & source_compiled) != 0;
       return 1;
@@ -221,7 +226,13 @@ static KeywordMatch classify_keyword(Runtime& rt) {
 // Returns false when the line is to be skipped (comments, markers).
 static bool classify(Runtime& rt) {
   Line& L = rt.line;
-  L.skip_blanks();
+  if (L.compiled) {
+    // Tokens and control bytes of compiled lines lie below the blank: only
+    // blanks and tabs are skipped in front of them.
+    while (L.stmt < L.text.size() && (L.text[L.stmt] == ' ' || L.text[L.stmt] == '\t')) ++L.stmt;
+  } else {
+    L.skip_blanks();
+  }
   if (L.at_end()) return false;
   if (L.text.compare(L.stmt, std::string::npos, "\\\\") == 0) return false;
   show_trace(rt);
@@ -237,12 +248,15 @@ static bool classify(Runtime& rt) {
     rt.regs.group = c;
     rt.regs.code = L.at(L.stmt + 1);
     L.stmt += 2;
-    if (L.at(L.stmt) == ';') ++L.stmt;
+    // A ";" right after the token ends a stand-alone keyword's statement.
+    rt.statement_boundary = L.at(L.stmt) == ';';
+    if (rt.statement_boundary) ++L.stmt;
     return true;
   }
   if (L.compiled && c >= 28 && c <= 31) {
     rt.regs.group = 0;
     rt.regs.code = c;  // compiled control lines
+    rt.statement_boundary = false;
     return true;
   }
   // "!" not followed by "." is a comment to the end of the line.
@@ -304,6 +318,8 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
           const std::string& t = rt.line.text;
           if (first && starts_with(t, "#!")) continue;
           if (t.size() > 3 && (starts_with(t, "+++") || starts_with(t, "---"))) continue;
+          // "<*" ... "*>" comment blocks while the option "comment" is on (options.cpp).
+          if (!strip_comment_blocks(rt)) continue;
           if (rt.skip_filter && !rt.skip_filter(rt)) continue;
           next = Next::classify;
           continue;

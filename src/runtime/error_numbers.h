@@ -39,6 +39,16 @@ constexpr int slot_in_use = 364;
 constexpr int bad_conditional = 366;
 constexpr int bad_index = 370;
 constexpr int access_denied = 371;
+// Options, directives and tracing.
+constexpr int missing_comma = 26;              // `.set_attr` without ","
+constexpr int not_a_string = 57;               // `.lower`/`.upper`/`.uplow` of a variable that is no string
+constexpr int position_outside = 63;           // `.xy` family: a position outside the screen or window
+constexpr int missing_separator = 64;          // `.xyz` family: no separator after the width
+constexpr int not_an_option = 234;             // `.enable`/`.disable` of a word that is no option word
+constexpr int path_too_long = 258;             // `.path` of 520 characters or more
+constexpr int comment_not_closed = 273;        // the source ended inside a "<*" comment
+constexpr int attributes_failed = 300;         // `.set_attr` could not change the attributes
+constexpr int switch_slots_full = 351;         // `.saveflg` with all 10 slots in use
 // Added by this program.
 constexpr int too_many_levels = 398;           // more than 49 input levels
 constexpr int variable_file = 399;             // a saved-variable file that cannot be restored

@@ -55,9 +55,14 @@ struct Node {
 };
 
 struct Tree {
-  std::array<Node, expression_nodes_max> nodes;
+  // Left uninitialised: add_node writes every node it hands out, and most
+  // expressions use two or three of them.
+  union {
+    Node nodes[expression_nodes_max];
+  };
   size_t used = 0;
   int max_places = 0;
+  Tree() {}
 };
 
 int add_node(Runtime& rt, Tree& t, char op, int left, int right, Decimal value = {}) {
@@ -510,10 +515,17 @@ Value call_or_variable(Runtime& rt, const std::string& name) {
     ++L(rt).stmt;
     int depth = 1;
     std::string args;
+    uint8_t quote = 0;  // a parenthesis or comma inside a text literal is the text's
     while (!L(rt).at_end()) {
       uint8_t c = peek(rt);
-      if (c == '(') ++depth;
-      if (c == ')' && --depth == 0) break;
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == quote_172) {
+        quote = c;
+      } else {
+        if (c == '(') ++depth;
+        if (c == ')' && --depth == 0) break;
+      }
       args.push_back(char(L(rt).take_statement()));
     }
     if (peek(rt) != ')') fail_statement(rt, errors::missing_parenthesis);
@@ -524,10 +536,77 @@ Value call_or_variable(Runtime& rt, const std::string& name) {
     if (auto v = call_procedure_for_value(rt, name, args)) return *v;
     fail_statement(rt, errors::no_such_field, name);
   }
+  if (peek(rt) == '[') {
+    auto f = rt.vars.find(name);
+    if (f && rt.vars.array_info(f->offset)) return array_element_value(rt, name);
+  }
   return variable_value(rt, name);
 }
 
 }  // namespace
+
+size_t array_index(Runtime& rt, const std::string& name, const std::vector<uint32_t>& bounds) {
+  Line& line = L(rt);
+  if (peek(rt) != '[') fail_statement(rt, errors::bad_index, name);
+  ++line.stmt;
+  size_t index = 0;
+  for (size_t d = 0; d < bounds.size(); ++d) {
+    int64_t i = to_int64(eval_number_in(rt, false));
+    if (i < 1 || uint64_t(i) > bounds[d]) fail_statement(rt, errors::bad_index, name);
+    index = index * bounds[d] + size_t(i - 1);
+    skip(rt);
+    char want = d + 1 < bounds.size() ? ':' : ']';
+    if (peek(rt) != uint8_t(want)) fail_statement(rt, errors::bad_index, name);
+    ++line.stmt;
+  }
+  return index;
+}
+
+Value array_element_value(Runtime& rt, const std::string& name) {
+  auto f = rt.vars.find(name);
+  auto info = f ? rt.vars.array_info(f->offset) : std::nullopt;
+  if (!info) fail_statement(rt, errors::bad_index, name);
+  size_t index = array_index(rt, name, info->bounds);
+  std::string bytes = rt.vars.array_element(f->offset, index);
+  Value v;
+  switch (info->element_type) {
+    case VarType::array_logical:
+      v.kind = Value::Kind::logical;
+      v.logical = !bytes.empty() && bytes[0] == 'y';
+      break;
+    case VarType::array_string: {
+      v.kind = Value::Kind::text;
+      size_t len = bytes.empty() ? 0 : std::min<size_t>(uint8_t(bytes[0]), bytes.size() - 1);
+      v.text = bytes.substr(1, len);
+      break;
+    }
+    default:
+      v.kind = Value::Kind::number;
+      if (bytes.size() >= decimal_storage_size) v.number = from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()));
+  }
+  return v;
+}
+
+void store_array_element(Runtime& rt, const std::string& name, size_t index, const Value& v) {
+  auto f = rt.vars.find(name);
+  auto info = f ? rt.vars.array_info(f->offset) : std::nullopt;
+  if (!info) fail_statement(rt, errors::bad_index, name);
+  std::string bytes;
+  switch (info->element_type) {
+    case VarType::array_logical: bytes = v.kind == Value::Kind::logical && v.logical ? "y" : "n"; break;
+    case VarType::array_string: {
+      std::string t = value_text(v).substr(0, info->element_size - 1);
+      bytes = std::string(1, char(t.size())) + t;
+      break;
+    }
+    default: {
+      if (v.kind != Value::Kind::number) fail_statement(rt, errors::gt_not_number, name);
+      NumberBytes b = to_bytes(v.number);
+      bytes.assign(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+  }
+  rt.vars.set_array_element(f->offset, index, bytes);
+}
 
 bool name_starts_here(Runtime& rt) {
   uint8_t c = peek(rt);
@@ -547,6 +626,7 @@ std::string read_name(Runtime& rt) {
     return name;
   }
   if (!name_start_char(peek(rt))) fail_statement(rt, errors::bad_name);
+  name.push_back(char(koi8::lower(line.take_statement())));
   while (!line.at_end() && name_char(peek(rt), name.size())) {
     uint8_t c = koi8::lower(line.take_statement());
     name.push_back(char(c));

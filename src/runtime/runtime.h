@@ -16,10 +16,13 @@
 #include "platform/host.h"
 #include "platform/paths.h"
 #include "runtime/error_file.h"
+#include "runtime/functions_state.h"
 #include "runtime/key_ring.h"
 #include "runtime/line.h"
+#include "runtime/options.h"
 #include "runtime/source.h"
 #include "runtime/statement_result.h"
+#include "runtime/tracing.h"
 #include "runtime/variables.h"
 
 namespace sestava {
@@ -42,6 +45,9 @@ struct Settings {
   int log_level = 1;
   int time_limit_seconds = 0;            // 0: none
   std::string user_text;                 // the installation's 21-character user text
+  int terminal_number = 0;               // this running copy's number (unique per machine)
+  int screen_rows = 25;
+  int screen_columns = 80;
   uint16_t compiled_file_key = 0x2B71;   // scrambles this installation's compiled files
   bool run_only_output = false;          // `wrcmp /rt` may write ".crt" files
 };
@@ -65,6 +71,7 @@ struct Frame {
   int call_depth = 0;
   bool value_wanted = false;  // the procedure was called from an expression
   bool library_view = false;  // the callee runs in a copy of a library level pushed for it
+  bool global_assignments = false;  // the caller's `.global` state, restored on return
   std::vector<std::string> exports;         // `.export` names (a trailing "*" is a prefix)
   std::vector<std::string> global_exports;  // `.exportg` names
 };
@@ -90,6 +97,7 @@ struct TextSlot {
 
 class Runtime;
 struct Value;
+struct CommState;
 using StatementHandler = StatementResult (*)(Runtime&);
 
 // Statement handlers by group and code; a statement without a handler gets a
@@ -184,6 +192,10 @@ class Runtime {
   // Built-in functions of expressions: the value, or nullopt when the name is no function.
   std::optional<Value> (*call_function)(Runtime&, const std::string& name, const std::string& args) = nullptr;
 
+  // Built-in functions (functions.cpp): the option "radian", the `.setday`
+  // day lists and the hot keys of hkey().
+  FunctionState functions;
+
   // Expression settings.
   char decimal_point = '.';
   int century_pivot = 0;        // `.year_prefix`
@@ -197,6 +209,16 @@ class Runtime {
   bool in_print_block = false;
   bool window_attribute_flag = false;   // "!~!000" was given
   std::string work_record;              // the variable record a handler prepared (result 2)
+
+  // Options, directives and tracing (options.h, tracing.h, directives.h).
+  OptionRegistry options;
+  SavedSwitches saved_switches;   // `.saveflg` slots
+  TraceState trace;
+
+  // Communication statements (FTP, HTTP, mail, serial ports, cryptography):
+  // their settings and the open FTP session and port records, made on first
+  // use by src/comm/statements.
+  std::shared_ptr<CommState> comm;
 
   // The text shown before a typed line: the current directory and ">".
   std::string prompt_text() const;

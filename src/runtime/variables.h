@@ -68,6 +68,9 @@ class VariableArea {
   NumberBytes number_at(size_t offset) const;
   std::string block_at(size_t offset) const;  // types 4, 5
 
+  // While set (`.global`, `.bglobal`), assignments go to the global scope.
+  bool global_assignments = false;
+
   // Assignments by name: the variable is replaced (its type may change) or
   // created in the current scope (or the global one while `.global` is on).
   void set_logical(std::string_view name, bool value);
@@ -111,6 +114,9 @@ class VariableArea {
 
   // All records of the current scope, for listings.
   std::vector<size_t> scope_records() const;
+  // The records of scope `index` (0 the global scope .. scope_depth()), for
+  // the `.show` listings of every scope.
+  std::vector<size_t> scope_records(int index) const;
   size_t record_size(size_t offset) const;
   size_t used_bytes() const { return area_.size(); }
   size_t variable_count() const;

@@ -1,5 +1,6 @@
 // Statements of the command loop itself: text statements, comments, "@",
 // the error handler and the break and sound directives.
+#include <cctype>
 #include <cerrno>
 
 #include "comm/statements/comm_statements.h"
@@ -70,6 +71,17 @@ StatementResult text_entry(Runtime& rt) {
 }
 
 StatementResult end_run(Runtime&) { return StatementResult::resume; }
+
+// "bye" and "exit" end the program; a number after them is its exit code.
+StatementResult leave_program(Runtime& rt) {
+  Line& L = rt.line;
+  L.skip_blanks();
+  int code = 0;
+  while (std::isdigit(L.peek_statement())) code = code * 10 + (L.take_statement() - '0');
+  rt.exit_code = code;
+  rt.exit_requested = true;
+  return StatementResult::terminate;
+}
 
 StatementResult at_file(Runtime& rt) {
   std::string name = read_file_name(rt.line);
@@ -148,6 +160,8 @@ void register_core_statements(Runtime& rt) {
   t.add(0, 0, no_keyword);
   t.add(0, 1, text_entry);
   t.add(9, 1, end_run);
+  t.add(10, 1, leave_program);
+  t.add(10, 13, leave_program);
   t.add(9, 2, at_file);
   t.add(9, 3, comment);
   t.add(9, 4, text_statement);

@@ -271,16 +271,21 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
           if (first && starts_with(t, "#!")) continue;
           if (t.size() > 3 && (starts_with(t, "+++") || starts_with(t, "---"))) continue;
           if (rt.skip_filter && !rt.skip_filter(rt)) continue;
+          if (rt.line_read && rt.line_read(rt)) continue;  // an include line: reading goes on in the included text
           next = Next::classify;
           continue;
         }
         case Next::classify:
           poll_break_and_time(rt);
           if (rt.before_statement) rt.before_statement(rt);
+          // Substituted text is data: it never begins a statement.
+          rt.line.skip_blanks();
+          if (rt.line.in_data(rt.line.stmt)) fail_statement(rt, errors::separator_in_value, rt.line.rest());
           if (!classify(rt)) {
             next = Next::read_line;
             continue;
           }
+          if (rt.substitute_statement) rt.substitute_statement(rt);
           next = Next::dispatch;
           continue;
         case Next::rest_of_line: {
@@ -292,6 +297,10 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
           }
           L.skip_blanks();
           uint8_t c = L.peek_statement();
+          // A separator inside substituted text is part of the value: the
+          // statement stopped inside data, and nothing of it runs.
+          if ((c == ';' || c == ',' || c == '|') && L.in_data(L.stmt))
+            fail_statement(rt, errors::separator_in_value, L.rest());
           if (c == ';') {
             ++L.stmt;
             next = Next::classify;
@@ -345,6 +354,17 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
             case StatementResult::resume: return LoopVerdict::resume;
             case StatementResult::macro:
             case StatementResult::macro_entry1:
+              if (rt.macro_handler) {
+                // The macro handler may chain into another result.
+                rt.regs.abort_state = 0;
+                StatementResult m = rt.macro_handler(rt, r == StatementResult::macro ? rt.regs.code : 1);
+                if (m == StatementResult::rest_of_line) next = Next::rest_of_line;
+                else if (m == StatementResult::failed) throw Unwind{UnwindKind::failed, 0, rt.error_shown, {}};
+                else next = Next::read_line;
+                break;
+              }
+              next = Next::read_line;
+              break;
             case StatementResult::record_handler:
               next = Next::read_line;
               break;

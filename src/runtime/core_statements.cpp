@@ -6,6 +6,9 @@
 #include "runtime/compiled_file.h"
 #include "runtime/compiler.h"
 #include "runtime/text_files.h"
+#include "runtime/macros.h"
+#include "runtime/substitution.h"
+#include "runtime/tests_statements.h"
 #include "runtime/control_flow.h"
 #include "runtime/expressions.h"
 #include "runtime/variable_statements.h"
@@ -162,6 +165,7 @@ void register_core_statements(Runtime& rt) {
   register_compiled_file(rt);
   register_compiler(rt);
   register_text_files(rt);
+  register_substitution(rt); register_macros(rt); register_tests_statements(rt);
 }
 
 }  // namespace sestava

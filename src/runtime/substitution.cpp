@@ -350,7 +350,7 @@ bool handler_reads_raw(Runtime& rt) {
   switch (g) {
     case 0: return c != 0 || string_assignment_here(rt.line);  // text entry, compiled control lines
     case 6: return c == 7 || c == 31 || c == 35 || c == 50;    // .data, .sets, .write, .datax
-    case 8: return c == 19 || c == 20 || c == 21;              // macro definition and call lines
+    case 8: return c == 20;                                    // a macro call line substitutes itself
     case 9: return c != 2;                                     // comments, the text statement
     default: return false;
   }

@@ -88,6 +88,42 @@ void ConsoleHost::window_newline() {
   windows_.newline();
 }
 
+// Positioned text (the `.xy` family) goes straight into the screen cells in
+// the attribute of the current window (or the default text colour), and the
+// caret follows it.
+void ConsoleHost::place_text(int row, int column, std::string_view text, int colour_class) {
+  const TextWindow* w = windows_.current_window();
+  uint16_t attr = w ? w->attr : colours_[colour_entry::text];
+  if (colour_class >= 2 && colour_class <= 5) {
+    uint16_t c = colours_[colour_entry::highlight + colour_class - 2];
+    attr = uint16_t((attr & 0xFFF0) | (c & 0x0F));
+  }
+  if (row < 0 || row >= screen_.rows() || column < 0 || column >= screen_.columns()) return;
+  std::string shown(text.substr(0, size_t(screen_.columns() - column)));
+  if (!shown.empty()) screen_.write_text(row * screen_.cell_height(), column * screen_.cell_width(), shown, attr);
+  screen_.set_caret(row, std::min(screen_.columns() - 1, column + int(shown.size())), screen_.caret_shape());
+}
+
+void ConsoleHost::show_field(int row, int column, std::string_view text, int width, int cursor) {
+  if (row < 0 || row >= screen_.rows() || column < 0 || column >= screen_.columns()) return;
+  std::string shown(text.substr(0, size_t(std::max(0, width))));
+  shown.resize(size_t(std::max(0, std::min(width, screen_.columns() - column))), ' ');
+  screen_.write_text(row * screen_.cell_height(), column * screen_.cell_width(), shown,
+                     colours_[colour_entry::input]);
+  screen_.set_caret(row, std::min(screen_.columns() - 1, column + cursor), screen_.caret_shape());
+}
+
+void ConsoleHost::screen_size(int& rows, int& columns) const {
+  rows = screen_.rows();
+  columns = screen_.columns();
+}
+
+bool ConsoleHost::window_area(int& top, int& left, int& bottom, int& right) const {
+  if (!windows_.current_window()) return false;
+  windows_.output_area(top, left, bottom, right);
+  return true;
+}
+
 void ConsoleHost::message_line(std::string_view text) {
   message_ = std::string(text);
   draw_line(message_row(), message_, colours_[colour_entry::message]);

@@ -58,6 +58,11 @@ class ConsoleHost : public Host {
   void beep() override;
   void idle_wait(int timeout_ms) override;
   bool input_exhausted() const override;
+  // Positioned text of the `.xy` family, drawn straight into the screen.
+  void place_text(int row, int column, std::string_view text, int colour_class) override;
+  void show_field(int row, int column, std::string_view text, int width, int cursor) override;
+  void screen_size(int& rows, int& columns) const override;
+  bool window_area(int& top, int& left, int& bottom, int& right) const override;
 
   // --- prompts --------------------------------------------------------------
   // Reads a line on the message line after `prompt` through the line

@@ -35,6 +35,29 @@ class Host {
   // Called by the interpreter when it has nothing to do but wait for input:
   // blocks at most `timeout_ms` milliseconds, or until a key arrives.
   virtual void idle_wait(int timeout_ms) = 0;
+  // Text placed at a cell of the screen (rows and columns from 0, checked
+  // by the caller against screen_size): the `.xy` family. An empty text only
+  // moves the cursor. Front ends without a screen print the text as a line
+  // of window text.
+  virtual void place_text(int row, int column, std::string_view text, int colour_class) {
+    if (text.empty()) return;
+    window_text(text, colour_class);
+    window_newline();
+  }
+  // Redraws an input field being edited in place, the cursor at `cursor`
+  // characters into it; front ends without a screen show nothing.
+  virtual void show_field(int /*row*/, int /*column*/, std::string_view /*text*/, int /*width*/,
+                          int /*cursor*/) {}
+  // The text screen's size in cells.
+  virtual void screen_size(int& rows, int& columns) const {
+    rows = 25;
+    columns = 80;
+  }
+  // The inner area of the current text window (from 0; bottom and right
+  // exclusive); false when no window is open.
+  virtual bool window_area(int& /*top*/, int& /*left*/, int& /*bottom*/, int& /*right*/) const {
+    return false;
+  }
   // True when nobody can ever answer (headless with the key file used up, a
   // closed terminal): waits for a key must not happen, Esc is assumed.
   virtual bool input_exhausted() const = 0;

@@ -13,9 +13,11 @@
 #include "runtime/keywords.h"
 #include "runtime/messages.h"
 #include "runtime/operation_line.h"
+#include "runtime/options.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "runtime/tracing.h"
 #include "runtime/typed_input.h"
 
 namespace sestava {
@@ -60,7 +62,8 @@ void poll_break_and_time(Runtime& rt) {
 
 void show_trace(Runtime& rt) {
   if (!rt.tracing) return;
-  put_line(rt, channel_trace, rt.line.text.substr(rt.line.stmt));
+  // Trace categories, the watch list and the masking of passwords: tracing.cpp.
+  trace_statement(rt, rt.line.text.substr(rt.line.stmt));
 }
 
 }  // namespace
@@ -144,7 +147,6 @@ void end_source(Runtime& rt) {
 
 int next_line(Runtime& rt) {
   Source& s = rt.source();
-  std::string text;
   size_t start = 0;
   switch (s.kind) {
     case SourceKind::terminal: {
@@ -152,11 +154,15 @@ int next_line(Runtime& rt) {
       auto typed = read_typed_line(rt, rt.prompt_text());
       if (!typed) return -1;
       rt.line.set(*typed);
+      rt.line.forget_substitution();
       rt.line.source_offset = 0;
       return 1;
     }
     case SourceKind::file:
     case SourceKind::memory: {
+      // The line is read straight into the line buffer, whose storage is
+      // kept from line to line.
+      std::string& text = rt.line.text;
       ReadResult r = read_source_line(s, text, start);
       if (r == ReadResult::error) return -2;
       if (r == ReadResult::end) {
@@ -173,7 +179,8 @@ int next_line(Runtime& rt) {
         text += more;
         if (text.size() > line_max_chars) text.resize(line_max_chars);
       }
-      rt.line.set(std::move(text));
+      rt.line.stmt = rt.line.scan = rt.line.token_start = rt.line.token_length = 0;
+      rt.line.forget_substitution();
       rt.line.source_offset = long(start);
       rt.line.compiled = (s.flags & source_compiled) != 0;
       return 1;
@@ -183,11 +190,51 @@ int next_line(Runtime& rt) {
   }
 }
 
+// The keyword lookup of a statement, remembered per place in its source:
+// loop bodies are classified once, not on every pass. A remembered match is
+// used only when the line still holds the same bytes there.
+static KeywordMatch classify_keyword(Runtime& rt) {
+  Line& L = rt.line;
+  Source& s = rt.source();
+  bool cacheable = s.is_file() && L.source_offset >= 0 && L.stmt < line_max_chars + 1;
+  uint64_t key = (uint64_t(L.source_offset) << 11) | L.stmt;
+  if (cacheable) {
+    auto it = s.keyword_cache.find(key);
+    if (it != s.keyword_cache.end()) {
+      const CachedKeyword& c = it->second;
+      if (L.text.compare(L.stmt, c.text.size(), c.text) == 0 && L.stmt + c.text.size() <= L.text.size()) {
+        KeywordMatch m;
+        m.group = c.group;
+        m.code = c.code;
+        m.end = L.stmt + c.length;
+        m.negated = c.negated;
+        m.semicolon_ends_statement = c.boundary;
+        return m;
+      }
+    }
+  }
+  KeywordMatch m = lookup_keyword(L.text, L.stmt, rt.lower);
+  if (cacheable && s.keyword_cache.size() < 65536) {
+    // The match depends on the keyword's bytes and the two after them.
+    size_t span = std::min(L.text.size() - std::min(L.stmt, L.text.size()),
+                           (m.group ? m.end - L.stmt : size_t(24)) + 2);
+    s.keyword_cache[key] = CachedKeyword{L.text.substr(L.stmt, span), m.group, m.code,
+                                         m.group ? m.end - L.stmt : 0, m.negated, m.semicolon_ends_statement};
+  }
+  return m;
+}
+
 // Classifies the statement at the statement position: sets group and code.
 // Returns false when the line is to be skipped (comments, markers).
 static bool classify(Runtime& rt) {
   Line& L = rt.line;
-  L.skip_blanks();
+  if (L.compiled) {
+    // Tokens and control bytes of compiled lines lie below the blank: only
+    // blanks and tabs are skipped in front of them.
+    while (L.stmt < L.text.size() && (L.text[L.stmt] == ' ' || L.text[L.stmt] == '\t')) ++L.stmt;
+  } else {
+    L.skip_blanks();
+  }
   if (L.at_end()) return false;
   if (L.text.compare(L.stmt, std::string::npos, "\\\\") == 0) return false;
   show_trace(rt);
@@ -203,17 +250,20 @@ static bool classify(Runtime& rt) {
     rt.regs.group = c;
     rt.regs.code = L.at(L.stmt + 1);
     L.stmt += 2;
-    if (L.at(L.stmt) == ';') ++L.stmt;
+    // A ";" right after the token ends a stand-alone keyword's statement.
+    rt.statement_boundary = L.at(L.stmt) == ';';
+    if (rt.statement_boundary) ++L.stmt;
     return true;
   }
   if (L.compiled && c >= 28 && c <= 31) {
     rt.regs.group = 0;
     rt.regs.code = c;  // compiled control lines
+    rt.statement_boundary = false;
     return true;
   }
   // "!" not followed by "." is a comment to the end of the line.
   if (c == '!' && L.at(L.stmt + 1) != '.') return false;
-  KeywordMatch m = lookup_keyword(L.text, L.stmt, rt.lower);
+  KeywordMatch m = classify_keyword(rt);
   rt.regs.group = m.group;
   rt.regs.code = m.code;
   rt.statement_boundary = false;
@@ -270,6 +320,8 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
           const std::string& t = rt.line.text;
           if (first && starts_with(t, "#!")) continue;
           if (t.size() > 3 && (starts_with(t, "+++") || starts_with(t, "---"))) continue;
+          // "<*" ... "*>" comment blocks while the option "comment" is on (options.cpp).
+          if (!strip_comment_blocks(rt)) continue;
           if (rt.skip_filter && !rt.skip_filter(rt)) continue;
           if (rt.line_read && rt.line_read(rt)) continue;  // an include line: reading goes on in the included text
           next = Next::classify;
@@ -279,8 +331,11 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
           poll_break_and_time(rt);
           if (rt.before_statement) rt.before_statement(rt);
           // Substituted text is data: it never begins a statement.
-          rt.line.skip_blanks();
-          if (rt.line.in_data(rt.line.stmt)) fail_statement(rt, errors::separator_in_value, rt.line.rest());
+          if (!rt.line.data_spans.empty()) {
+            size_t at = rt.line.stmt;
+            while (rt.line.at(at) == ' ' || rt.line.at(at) == '\t') ++at;
+            if (rt.line.in_data(at)) fail_statement(rt, errors::separator_in_value, rt.line.text.substr(at));
+          }
           if (!classify(rt)) {
             next = Next::read_line;
             continue;

@@ -273,7 +273,10 @@ void image_to_source(const CompiledImage& img, Source& out) {
   const std::string& p = img.program;
   size_t pos = 0;
   while (pos < p.size()) {
-    size_t end = p.find('\0', pos);
+    // A jump line's entry position may hold zero bytes: its line ends after it.
+    uint8_t first = uint8_t(p[pos]);
+    size_t fixed = first >= compiled_call && first <= compiled_goto ? std::min<size_t>(5, p.size() - pos) : 0;
+    size_t end = p.find('\0', pos + fixed);
     if (end == std::string::npos) end = p.size();
     std::string_view line(p.data() + pos, end - pos);
     LineMap m{pos, line.size(), text.size(), false};

@@ -13,6 +13,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/koi8.h"
 #include "platform/paths.h"
@@ -64,6 +65,9 @@ constexpr KeptBlock kept_blocks[] = {
 constexpr const char* missing_data_end = "Chybí .disable data za ";
 
 bool name_char(uint8_t c) { return std::isalnum(c) || c == '$' || c == '_' || c >= 0xC0; }
+
+// Texts of the compiler are written here in UTF-8 and shown in the internal code page.
+std::string czech(const char* utf8) { return koi8::from_utf8(utf8); }
 
 std::string number_text(long n) { return std::to_string(n); }
 
@@ -246,7 +250,7 @@ class Compiler {
     }
     if (Word{m.group, m.code}.is(word_end_call.group, word_end_call.code)) {
       if (procedure_ == 0) {
-        diagnose(".end_call bez začátku subroutiny na " + number_text(line_number_) + ". řádku");
+        diagnose(czech(".end_call bez začátku subroutiny na ") + number_text(line_number_) + czech(". řádku"));
       } else {
         PendingLabel p{CompiledLabel{"", label_procedure_end, line16(line_number_), 0}, out_.size(), 0, procedure_};
         labels_.push_back(std::move(p));
@@ -309,14 +313,16 @@ class Compiler {
 
   void enter_label(const LabelHead& h, const std::string& s) {
     if (h.procedure && procedure_ != 0)
-      diagnose("Tělo subroutiny uvnitř subroutiny na " + number_text(line_number_) + ". řádku");
+      diagnose(czech("Tělo subroutiny uvnitř subroutiny na ") + number_text(line_number_) + czech(". řádku"));
     int scope = h.procedure ? 0 : procedure_;
-    for (const auto& p : labels_) {
-      if (p.scope == scope && !p.label.name.empty() && p.label.name == h.name) {
-        diagnose("Na řádku " + number_text(line_number_) + " je nejednoznačné navéští: " + s);
+    std::vector<size_t>& same_name = by_name_[h.name];
+    for (size_t k : same_name) {
+      if (labels_[k].scope == scope) {
+        diagnose(czech("Na řádku ") + number_text(line_number_) + czech(" je nejednoznačné navéští: ") + s);
         break;
       }
     }
+    same_name.push_back(labels_.size());
     PendingLabel p;
     p.label.name = h.name;
     p.scope = scope;
@@ -350,16 +356,16 @@ class Compiler {
   }
 
   void finish() {
-    if (in_comment_) diagnose("Chyba " + number_text(comment_line_) + ". řádek: Nekončí komentář!");
+    if (in_comment_) diagnose("Chyba " + number_text(comment_line_) + czech(". řádek: Nekončí komentář!"));
     switch (mode_) {
       case Mode::data:
-        diagnose(missing_data_end + number_text(block_line_) + ". řádkem");
+        diagnose(czech(missing_data_end) + number_text(block_line_) + czech(". řádkem"));
         break;
       case Mode::kept:
-        diagnose(block_missing_ + number_text(block_line_) + ". řádkem");
+        diagnose(czech(block_missing_) + number_text(block_line_) + czech(". řádkem"));
         break;
       case Mode::percent:
-        diagnose("Chybí koncové % za posledním " + percent_name_ + " na " + number_text(block_line_) + ". řádku");
+        diagnose(czech("Chybí koncové % za posledním ") + percent_name_ + " na " + number_text(block_line_) + czech(". řádku"));
         break;
       case Mode::normal:
         break;
@@ -371,9 +377,10 @@ class Compiler {
   // name that exists once and outside every procedure.
   std::optional<size_t> resolve(const OutLine& o) const {
     std::optional<size_t> hit;
-    for (size_t k = 0; k < labels_.size(); ++k) {
+    auto named = by_name_.find(o.jump_name);
+    if (named == by_name_.end()) return hit;
+    for (size_t k : named->second) {
       const CompiledLabel& l = labels_[k].label;
-      if (l.name != o.jump_name) continue;
       if (o.jump_kind == compiled_call) {
         if (!(l.flags & label_procedure_start)) continue;
       } else if (l.flags & (label_in_procedure | label_procedure_start)) {
@@ -432,6 +439,7 @@ class Compiler {
   CompileResult result_;
   std::vector<OutLine> out_;
   std::vector<PendingLabel> labels_;
+  std::unordered_map<std::string, std::vector<size_t>> by_name_;  // label indexes by name
   Mode mode_ = Mode::normal;
   bool in_comment_ = false;
   long comment_line_ = 0;
@@ -571,19 +579,19 @@ bool compile_command_file(Runtime& rt, const std::string& path, bool run_only) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto loaded = load_source_text(bytes);
     if (!loaded) {
-      put_line(rt, compiler_channel, shown + " nepřeložen!");
+      put_line(rt, compiler_channel, shown + czech(" nepřeložen!"));
       return false;
     }
     CompileOptions opts{run_only, scramble_keys(rt)};
     r = compile_source(loaded->text, loaded->text_start, opts);
   } catch (const std::bad_alloc&) {
     put_line(rt, compiler_channel, "Malo RAM pameti pro preklad!");
-    put_line(rt, compiler_channel, shown + " nepřeložen!");
+    put_line(rt, compiler_channel, shown + czech(" nepřeložen!"));
     return false;
   }
   for (const auto& d : r.diagnostics) put_line(rt, compiler_channel, d);
   if (!r.ok) {
-    put_line(rt, compiler_channel, shown + " nepřeložen!");
+    put_line(rt, compiler_channel, shown + czech(" nepřeložen!"));
     return false;
   }
   std::string out_path = replace_extension(path, run_only ? ".crt" : ".cmp");
@@ -594,12 +602,12 @@ bool compile_command_file(Runtime& rt, const std::string& path, bool run_only) {
       put_line(rt, compiler_channel, "Velikost " + out_shown + " " + std::to_string(r.bytes.size()) + " bajtu");
       return true;
     case WriteOutcome::abandoned:
-      put_line(rt, compiler_channel, shown + " nepřeložen!");
+      put_line(rt, compiler_channel, shown + czech(" nepřeložen!"));
       return false;
     case WriteOutcome::failed:
       file_error(rt, out_shown, errors::cannot_open, error);
       rt.regs.abort_state = 0;
-      put_line(rt, compiler_channel, shown + " nepřeložen!");
+      put_line(rt, compiler_channel, shown + czech(" nepřeložen!"));
       return false;
   }
   return false;

@@ -183,6 +183,19 @@ StatementResult continue_after_return(Runtime& rt, const Frame& f) {
   return StatementResult::complete;
 }
 
+// Where " .else " begins in the rest of a line (letters in any case), as an
+// offset from `from`; npos when there is none.
+size_t find_else(const std::string& text, size_t from) {
+  static constexpr std::string_view word = " .else ";
+  for (size_t i = text.find(" .", from); i != std::string::npos; i = text.find(" .", i + 1)) {
+    if (i + word.size() > text.size()) break;
+    bool same = true;
+    for (size_t k = 2; k < word.size() && same; ++k) same = koi8::lower(uint8_t(text[i + k])) == uint8_t(word[k]);
+    if (same) return i - from;
+  }
+  return std::string::npos;
+}
+
 // ---- statements
 
 StatementResult if_statement(Runtime& rt) {
@@ -233,8 +246,7 @@ StatementResult if_statement(Runtime& rt) {
     return StatementResult::complete;
   }
   // Single-line form: ".if condition statement .else statement".
-  std::string lowered = koi8::lower(std::string_view(L.text).substr(L.stmt));
-  size_t e = lowered.find(" .else ");
+  size_t e = find_else(L.text, L.stmt);
   if (cond) {
     if (e != std::string::npos) L.text.resize(L.stmt + e);
     return StatementResult::reclassify;
@@ -590,7 +602,7 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
   rt.vars.push_scope(false);
   for (size_t i = 0; i < params.size() && i < args.size(); ++i) store_value(rt, params[i], args[i]);
   if (rt.tracing)
-    put_line(rt, channel_trace, "Vno\xF2en\xC9: " + std::to_string(1000 + rt.frames.size()).substr(1));
+    put_line(rt, channel_trace, "Vno\xF2" "en\xC9: " + std::to_string(1000 + rt.frames.size()).substr(1));
   jump_to(rt, body, hit.label.line_number);
   return StatementResult::complete;
 }

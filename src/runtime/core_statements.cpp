@@ -2,15 +2,19 @@
 // the error handler and the break and sound directives.
 #include <cerrno>
 
+#include "comm/statements/comm_statements.h"
 #include "runtime/command_loop.h"
 #include "runtime/compiled_file.h"
 #include "runtime/compiler.h"
+#include "runtime/system_values.h"
 #include "runtime/text_files.h"
 #include "runtime/macros.h"
 #include "runtime/substitution.h"
 #include "runtime/tests_statements.h"
 #include "runtime/control_flow.h"
+#include "runtime/directives.h"
 #include "runtime/expressions.h"
+#include "runtime/functions.h"
 #include "runtime/variable_statements.h"
 #include "runtime/error_numbers.h"
 #include "runtime/output.h"
@@ -165,6 +169,12 @@ void register_core_statements(Runtime& rt) {
   register_compiled_file(rt);
   register_compiler(rt);
   register_text_files(rt);
+  register_options(rt);
+  register_tracing(rt);
+  register_directives(rt);
+  register_system_values(rt);
+  register_comm_statements(rt);
+  register_functions(rt);
   register_substitution(rt); register_macros(rt); register_tests_statements(rt);
 }
 

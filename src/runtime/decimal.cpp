@@ -83,23 +83,24 @@ Decimal make_decimal(uint64_t m, bool negative, uint8_t places) {
 bool is_negative(const Decimal& d) { return d.groups[0] < 0; }
 
 uint64_t magnitude(const Decimal& d) {
+  // Four groups of at most 32,767 each fit a 64-bit sum, damaged ones too.
   // A date-time value keeps up to 35,999 tenths in G3: read it unsigned.
   const bool date_time = d.places == date_time_places;
-  wide m = 0;
-  if (!is_negative(d)) {
-    for (int i = 0; i < 4; ++i) {
-      const int g = (i == 3 && date_time) ? uint16_t(d.groups[i]) : d.groups[i];
-      m = m * decimal_group_base + g;
-    }
-    return clamp_magnitude(m);
+  int64_t m = 0;
+  if (d.groups[0] >= 0) {
+    m = ((int64_t(d.groups[0]) * decimal_group_base + d.groups[1]) * decimal_group_base + d.groups[2]) *
+            decimal_group_base +
+        (date_time ? int64_t(uint16_t(d.groups[3])) : int64_t(d.groups[3]));
+  } else {
+    std::array<int64_t, 4> mag{};
+    int i = 3;
+    while (i >= 0 && d.groups[i] == 0) --i;
+    mag[size_t(i)] = -int64_t(d.groups[i]);
+    for (int j = i - 1; j >= 0; --j) mag[size_t(j)] = -1 - int64_t(d.groups[j]);
+    m = ((mag[0] * decimal_group_base + mag[1]) * decimal_group_base + mag[2]) * decimal_group_base + mag[3];
   }
-  std::array<int, 4> mag{};
-  int i = 3;
-  while (i >= 0 && d.groups[i] == 0) --i;
-  mag[i] = -d.groups[i];
-  for (int j = i - 1; j >= 0; --j) mag[j] = -1 - d.groups[j];
-  for (int g : mag) m = m * decimal_group_base + g;
-  return clamp_magnitude(m);
+  if (m < 0) m = -m;
+  return uint64_t(m) > decimal_max_magnitude ? decimal_max_magnitude : uint64_t(m);
 }
 
 bool is_zero(const Decimal& d) { return magnitude(d) == 0; }

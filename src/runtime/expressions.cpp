@@ -1,6 +1,7 @@
 #include "runtime/expressions.h"
 
 #include <cctype>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -44,33 +45,46 @@ Decimal checked(Runtime& rt, DecimalResult r) {
 }
 
 // ---- numeric expressions: parsed into a small tree first, because "*" and
-// "/" work to the largest number of places among all operands.
+// "/" work to the largest number of places among all operands. The tree
+// lives in a fixed arena: an expression needing more is "too complex".
+constexpr size_t expression_nodes_max = 128;
+
 struct Node {
   char op = 0;  // 0 leaf, '+', '-', '*', '/', 'n' negate
   Decimal value;
-  std::unique_ptr<Node> left, right;
+  int left = -1, right = -1;
 };
 
-std::unique_ptr<Node> parse_sum(Runtime& rt, bool range_context);
+struct Tree {
+  // Left uninitialised: add_node writes every node it hands out, and most
+  // expressions use two or three of them.
+  union {
+    Node nodes[expression_nodes_max];
+  };
+  size_t used = 0;
+  int max_places = 0;
+  Tree() {}
+};
 
-std::unique_ptr<Node> leaf(Decimal d) {
-  auto n = std::make_unique<Node>();
-  n->value = d;
-  return n;
+int add_node(Runtime& rt, Tree& t, char op, int left, int right, Decimal value = {}) {
+  if (t.used >= expression_nodes_max) fail_statement(rt, errors::too_complex);
+  Node& n = t.nodes[t.used];
+  n.op = op;
+  n.left = left;
+  n.right = right;
+  n.value = value;
+  if (!op) t.max_places = std::max(t.max_places, effective_places(value));
+  return int(t.used++);
 }
 
-int max_places(const Node& n) {
-  if (!n.op) return effective_places(n.value);
-  int p = n.left ? max_places(*n.left) : 0;
-  if (n.right) p = std::max(p, max_places(*n.right));
-  return p;
-}
+int parse_sum(Runtime& rt, Tree& t, bool range_context, std::optional<Decimal> first = std::nullopt);
 
-Decimal compute(Runtime& rt, const Node& n, int places) {
+Decimal compute(Runtime& rt, const Tree& t, int index, int places) {
+  const Node& n = t.nodes[size_t(index)];
   if (!n.op) return n.value;
-  Decimal a = compute(rt, *n.left, places);
+  Decimal a = compute(rt, t, n.left, places);
   if (n.op == 'n') return negate(a);
-  Decimal b = compute(rt, *n.right, places);
+  Decimal b = compute(rt, t, n.right, places);
   switch (n.op) {
     case '+': return checked(rt, add(a, b));
     case '-': return checked(rt, subtract(a, b));
@@ -95,21 +109,18 @@ Decimal number_operand_from_name(Runtime& rt, const std::string& name) {
   return v.number;
 }
 
-std::unique_ptr<Node> parse_primary(Runtime& rt, bool range_context) {
+int parse_primary(Runtime& rt, Tree& t, bool range_context) {
   skip(rt);
   uint8_t c = peek(rt);
   if (c == '-' || c == '+') {
     ++L(rt).stmt;
-    auto inner = parse_primary(rt, range_context);
+    int inner = parse_primary(rt, t, range_context);
     if (c == '+') return inner;
-    auto n = std::make_unique<Node>();
-    n->op = 'n';
-    n->left = std::move(inner);
-    return n;
+    return add_node(rt, t, 'n', inner, -1);
   }
   if (c == '(') {
     ++L(rt).stmt;
-    auto inner = parse_sum(rt, false);
+    int inner = parse_sum(rt, t, false);
     skip(rt);
     if (peek(rt) != ')') fail_statement(rt, errors::missing_parenthesis);
     ++L(rt).stmt;
@@ -118,42 +129,38 @@ std::unique_ptr<Node> parse_primary(Runtime& rt, bool range_context) {
   if (c == '{') {
     Value v = eval_value(rt);
     if (v.kind != Value::Kind::number) fail_statement(rt, errors::bad_conditional);
-    return leaf(v.number);
+    return add_node(rt, t, 0, -1, -1, v.number);
   }
   if (std::isdigit(c) || (c == '.' && std::isdigit(peek(rt, 1)))) {
     std::string_view rest = std::string_view(L(rt).text).substr(L(rt).stmt);
     ScannedDate date = scan_date_literal(rest, rt.century_pivot);
     if (date.status == DateLiteralStatus::ok) {
       L(rt).stmt += date.length;
-      return leaf(from_int(date.day_number));
+      return add_node(rt, t, 0, -1, -1, from_int(date.day_number));
     }
     if (date.status == DateLiteralStatus::invalid) fail_statement(rt, errors::invalid_number);
     ScannedDecimal d = scan_decimal(rest, rt.decimal_point);
     if (!d.valid || d.length == 0) fail_statement(rt, errors::invalid_number);
     L(rt).stmt += d.length;
-    return leaf(d.value);
+    return add_node(rt, t, 0, -1, -1, d.value);
   }
   if (name_starts_here(rt)) {
     std::string name = read_name(rt);
-    return leaf(number_operand_from_name(rt, name));
+    return add_node(rt, t, 0, -1, -1, number_operand_from_name(rt, name));
   }
-  if (c == ')' ) fail_statement(rt, errors::paren_out_of_place);
+  if (c == ')') fail_statement(rt, errors::paren_out_of_place);
   fail_statement(rt, errors::invalid_number);
 }
 
-std::unique_ptr<Node> parse_product(Runtime& rt, bool range_context) {
-  auto left = parse_primary(rt, range_context);
+int parse_product(Runtime& rt, Tree& t, bool range_context, int left) {
   for (;;) {
     size_t save = L(rt).stmt;
     skip(rt);
     uint8_t c = peek(rt);
     if (c == '*' || (c == '/' && !range_context)) {
       ++L(rt).stmt;
-      auto n = std::make_unique<Node>();
-      n->op = char(c);
-      n->left = std::move(left);
-      n->right = parse_primary(rt, range_context);
-      left = std::move(n);
+      int right = parse_primary(rt, t, range_context);
+      left = add_node(rt, t, char(c), left, right);
     } else {
       L(rt).stmt = save;
       return left;
@@ -161,8 +168,9 @@ std::unique_ptr<Node> parse_product(Runtime& rt, bool range_context) {
   }
 }
 
-std::unique_ptr<Node> parse_sum(Runtime& rt, bool range_context) {
-  auto left = parse_product(rt, range_context);
+int parse_sum(Runtime& rt, Tree& t, bool range_context, std::optional<Decimal> first) {
+  int start = first ? add_node(rt, t, 0, -1, -1, *first) : parse_primary(rt, t, range_context);
+  int left = parse_product(rt, t, range_context, start);
   for (;;) {
     size_t save = L(rt).stmt;
     skip(rt);
@@ -170,11 +178,8 @@ std::unique_ptr<Node> parse_sum(Runtime& rt, bool range_context) {
     // "+=" and "-=" belong to assignments, not to the expression.
     if ((c == '+' || c == '-') && peek(rt, 1) != '=') {
       ++L(rt).stmt;
-      auto n = std::make_unique<Node>();
-      n->op = char(c);
-      n->left = std::move(left);
-      n->right = parse_product(rt, range_context);
-      left = std::move(n);
+      int right = parse_product(rt, t, range_context, parse_primary(rt, t, range_context));
+      left = add_node(rt, t, char(c), left, right);
     } else {
       L(rt).stmt = save;
       return left;
@@ -182,30 +187,34 @@ std::unique_ptr<Node> parse_sum(Runtime& rt, bool range_context) {
   }
 }
 
-Decimal eval_number_in(Runtime& rt, bool range_context) {
-  skip(rt);
+// `first`: the value of a first operand the caller has already read.
+Decimal eval_number_in(Runtime& rt, bool range_context, std::optional<Decimal> first = std::nullopt) {
   int fixed = -1;
-  if (peek(rt) == ':' || peek(rt) == '[') {
-    bool bracket = peek(rt) == '[';
-    size_t save = L(rt).stmt;
-    ++L(rt).stmt;
-    if (peek(rt) == '<') {
+  if (!first) {
+    skip(rt);
+    if (peek(rt) == ':' || peek(rt) == '[') {
+      bool bracket = peek(rt) == '[';
+      size_t save = L(rt).stmt;
       ++L(rt).stmt;
-      fixed = -2;
-    } else if (std::isdigit(peek(rt))) {
-      fixed = 0;
-      while (std::isdigit(peek(rt))) fixed = fixed * 10 + (L(rt).take_statement() - '0');
-    } else {
-      L(rt).stmt = save;
-    }
-    if (bracket && fixed != -1) {
-      if (peek(rt) != ']') fail_statement(rt, errors::missing_parenthesis);
-      ++L(rt).stmt;
+      if (peek(rt) == '<') {
+        ++L(rt).stmt;
+        fixed = -2;
+      } else if (std::isdigit(peek(rt))) {
+        fixed = 0;
+        while (std::isdigit(peek(rt))) fixed = fixed * 10 + (L(rt).take_statement() - '0');
+      } else {
+        L(rt).stmt = save;
+      }
+      if (bracket && fixed != -1) {
+        if (peek(rt) != ']') fail_statement(rt, errors::missing_parenthesis);
+        ++L(rt).stmt;
+      }
     }
   }
-  auto tree = parse_sum(rt, range_context);
-  int places = fixed >= 0 ? fixed : max_places(*tree);
-  Decimal result = compute(rt, *tree, std::min(places, decimal_max_places));
+  Tree t;
+  int root = parse_sum(rt, t, range_context, first);
+  int places = fixed >= 0 ? fixed : t.max_places;
+  Decimal result = compute(rt, t, root, std::min(places, decimal_max_places));
   if (fixed >= 0) result = checked(rt, round_to(result, fixed));
   return result;
 }
@@ -243,8 +252,8 @@ std::string text_operand(Runtime& rt) {
   fail_statement(rt, errors::invalid_number);
 }
 
-std::string eval_text_in(Runtime& rt) {
-  std::string result = text_operand(rt);
+std::string eval_text_in(Runtime& rt, std::optional<std::string> first = std::nullopt) {
+  std::string result = first ? std::move(*first) : text_operand(rt);
   for (;;) {
     size_t save = L(rt).stmt;
     skip(rt);
@@ -386,25 +395,18 @@ bool eval_term(Runtime& rt) {
     left.kind = Value::Kind::text;
     left.text = eval_text_in(rt);
   } else if (name_starts_here(rt)) {
-    size_t save = L(rt).stmt;
     std::string name = read_name(rt);
-    auto v = find_value(rt, name);
-    if (!v && peek(rt) != '(') {
-      fail_statement(rt, errors::no_such_field, name);
-    }
-    L(rt).stmt = save;
-    Value probe = v ? *v : call_or_variable(rt, name);
-    L(rt).stmt = save;
+    if (peek(rt) != '(' && !rt.vars.find(name)) fail_statement(rt, errors::no_such_field, name);
+    // The first operand is read once; the rest of its expression follows it.
+    Value probe = call_or_variable(rt, name);
     if (probe.kind == Value::Kind::text) {
       left.kind = Value::Kind::text;
-      left.text = eval_text_in(rt);
+      left.text = eval_text_in(rt, std::move(probe.text));
     } else if (probe.kind == Value::Kind::logical) {
-      read_name(rt);
-      if (peek(rt) == '(') call_or_variable(rt, name);
       left = probe;
     } else {
       left.kind = Value::Kind::number;
-      left.number = eval_number_in(rt, false);
+      left.number = eval_number_in(rt, false, probe.number);
     }
   } else {
     left.kind = Value::Kind::number;
@@ -514,10 +516,17 @@ Value call_or_variable(Runtime& rt, const std::string& name) {
     ++L(rt).stmt;
     int depth = 1;
     std::string args;
+    uint8_t quote = 0;  // a parenthesis or comma inside a text literal is the text's
     while (!L(rt).at_end()) {
       uint8_t c = peek(rt);
-      if (c == '(') ++depth;
-      if (c == ')' && --depth == 0) break;
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == quote_172) {
+        quote = c;
+      } else {
+        if (c == '(') ++depth;
+        if (c == ')' && --depth == 0) break;
+      }
       args.push_back(char(L(rt).take_statement()));
     }
     if (peek(rt) != ')') fail_statement(rt, errors::missing_parenthesis);
@@ -528,10 +537,77 @@ Value call_or_variable(Runtime& rt, const std::string& name) {
     if (auto v = call_procedure_for_value(rt, name, args)) return *v;
     fail_statement(rt, errors::no_such_field, name);
   }
+  if (peek(rt) == '[') {
+    auto f = rt.vars.find(name);
+    if (f && rt.vars.array_info(f->offset)) return array_element_value(rt, name);
+  }
   return variable_value(rt, name);
 }
 
 }  // namespace
+
+size_t array_index(Runtime& rt, const std::string& name, const std::vector<uint32_t>& bounds) {
+  Line& line = L(rt);
+  if (peek(rt) != '[') fail_statement(rt, errors::bad_index, name);
+  ++line.stmt;
+  size_t index = 0;
+  for (size_t d = 0; d < bounds.size(); ++d) {
+    int64_t i = to_int64(eval_number_in(rt, false));
+    if (i < 1 || uint64_t(i) > bounds[d]) fail_statement(rt, errors::bad_index, name);
+    index = index * bounds[d] + size_t(i - 1);
+    skip(rt);
+    char want = d + 1 < bounds.size() ? ':' : ']';
+    if (peek(rt) != uint8_t(want)) fail_statement(rt, errors::bad_index, name);
+    ++line.stmt;
+  }
+  return index;
+}
+
+Value array_element_value(Runtime& rt, const std::string& name) {
+  auto f = rt.vars.find(name);
+  auto info = f ? rt.vars.array_info(f->offset) : std::nullopt;
+  if (!info) fail_statement(rt, errors::bad_index, name);
+  size_t index = array_index(rt, name, info->bounds);
+  std::string bytes = rt.vars.array_element(f->offset, index);
+  Value v;
+  switch (info->element_type) {
+    case VarType::array_logical:
+      v.kind = Value::Kind::logical;
+      v.logical = !bytes.empty() && bytes[0] == 'y';
+      break;
+    case VarType::array_string: {
+      v.kind = Value::Kind::text;
+      size_t len = bytes.empty() ? 0 : std::min<size_t>(uint8_t(bytes[0]), bytes.size() - 1);
+      v.text = bytes.substr(1, len);
+      break;
+    }
+    default:
+      v.kind = Value::Kind::number;
+      if (bytes.size() >= decimal_storage_size) v.number = from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()));
+  }
+  return v;
+}
+
+void store_array_element(Runtime& rt, const std::string& name, size_t index, const Value& v) {
+  auto f = rt.vars.find(name);
+  auto info = f ? rt.vars.array_info(f->offset) : std::nullopt;
+  if (!info) fail_statement(rt, errors::bad_index, name);
+  std::string bytes;
+  switch (info->element_type) {
+    case VarType::array_logical: bytes = v.kind == Value::Kind::logical && v.logical ? "y" : "n"; break;
+    case VarType::array_string: {
+      std::string t = value_text(v).substr(0, info->element_size - 1);
+      bytes = std::string(1, char(t.size())) + t;
+      break;
+    }
+    default: {
+      if (v.kind != Value::Kind::number) fail_statement(rt, errors::gt_not_number, name);
+      NumberBytes b = to_bytes(v.number);
+      bytes.assign(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+  }
+  rt.vars.set_array_element(f->offset, index, bytes);
+}
 
 bool name_starts_here(Runtime& rt) {
   uint8_t c = peek(rt);
@@ -551,7 +627,6 @@ std::string read_name(Runtime& rt) {
     return name;
   }
   if (!name_start_char(peek(rt))) fail_statement(rt, errors::bad_name);
-  // The first character may be "$", which name_char admits only second.
   name.push_back(char(koi8::lower(line.take_statement())));
   while (!line.at_end() && name_char(peek(rt), name.size())) {
     uint8_t c = koi8::lower(line.take_statement());
@@ -619,16 +694,17 @@ Value eval_value(Runtime& rt) {
     return v;
   }
   if (name_starts_here(rt)) {
-    size_t save = L(rt).stmt;
     std::string name = read_name(rt);
     Value probe = call_or_variable(rt, name);
     if (probe.kind == Value::Kind::logical) return probe;
-    L(rt).stmt = save;
     if (probe.kind == Value::Kind::text) {
       v.kind = Value::Kind::text;
-      v.text = eval_text_in(rt);
+      v.text = eval_text_in(rt, std::move(probe.text));
       return v;
     }
+    v.kind = Value::Kind::number;
+    v.number = eval_number_in(rt, false, probe.number);
+    return v;
   }
   v.kind = Value::Kind::number;
   v.number = eval_number_in(rt, false);

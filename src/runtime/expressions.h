@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/decimal.h"
 
@@ -39,6 +40,12 @@ Value variable_value(Runtime& rt, const std::string& name);
 std::optional<Value> find_value(Runtime& rt, const std::string& name);
 // Stores a value into a variable of that name (its kind decides the type).
 void store_value(Runtime& rt, const std::string& name, const Value& v);
+
+// Array elements: "name[i:j]" at the statement position (the name already
+// read); indices 1..bound, error 370 otherwise.
+size_t array_index(Runtime& rt, const std::string& name, const std::vector<uint32_t>& bounds);
+Value array_element_value(Runtime& rt, const std::string& name);
+void store_array_element(Runtime& rt, const std::string& name, size_t index, const Value& v);
 
 // Substitution of "'name'" references inside a text ("''" is a quote).
 std::string substitute_text(Runtime& rt, std::string_view text);

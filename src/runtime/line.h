@@ -20,7 +20,14 @@ struct Line {
   // Text produced by substitution, [begin, end): data, whose ";", "," and
   // quotes end or start nothing.
   std::vector<std::pair<size_t, size_t>> data_spans;
+  // The current statement was substituted in the line before its handler
+  // ran: texts the handler takes from this line are not substituted again.
+  bool substituted = false;
 
+  void forget_substitution() {
+    data_spans.clear();
+    substituted = false;
+  }
   bool in_data(size_t i) const {
     for (const auto& s : data_spans)
       if (i >= s.first && i < s.second) return true;
@@ -56,7 +63,7 @@ struct Line {
   void set(std::string t) {
     if (t.size() > line_max_chars) t.resize(line_max_chars);
     text = std::move(t);
-    data_spans.clear();
+    data_spans.clear();  // a text derived from a substituted line keeps `substituted`
     stmt = scan = token_start = token_length = 0;
   }
   // The rest of the current statement's text from the statement position.

@@ -8,6 +8,7 @@
 #include "runtime/error.h"
 #include "runtime/error_numbers.h"
 #include "runtime/keywords.h"
+#include "runtime/options.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "runtime/substitution.h"
@@ -148,7 +149,7 @@ StatementResult define_macro(Runtime& rt) {
 }
 
 StatementResult call_macro(Runtime& rt) {
-  if (!rt.subst.macro_calls) return StatementResult::complete;
+  if (!option_value(rt, option::macro)) return StatementResult::complete;
   Line& L = rt.line;
   std::string rest = L.rest();
   L.stmt = L.text.size();

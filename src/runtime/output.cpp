@@ -5,14 +5,15 @@
 #include "platform/koi8.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
+#include "runtime/tracing.h"
 
 namespace sestava {
 namespace {
 
 void trace_echo(Runtime& rt, std::string_view text) {
   if (!rt.tracing) return;
-  std::string u = koi8::to_utf8(text);
-  std::fprintf(stderr, "%s\n", u.c_str());
+  // The trace window or the trace file of `.et`, passwords masked (tracing.cpp).
+  write_trace(rt, text);
 }
 
 void emit(Runtime& rt, int channel, std::string_view text, bool end_line) {

@@ -13,6 +13,7 @@
 #include "runtime/messages.h"
 #include "runtime/output.h"
 #include "runtime/runtime.h"
+#include "runtime/tracing.h"
 
 namespace sestava {
 namespace {
@@ -94,7 +95,8 @@ void log_error(Runtime& rt, std::string_view text, std::string_view extra) {
   }
   if (rt.depth() == 0) log << koi8::to_utf8(text);
   log << "\r\n";
-  if (rt.line.text.size() < 300) log << koi8::to_utf8(rt.line.text) << "\r\n";
+  // A password given to the statement is logged as asterisks (tracing.cpp).
+  if (rt.line.text.size() < 300) log << koi8::to_utf8(mask_secrets(rt.line.text)) << "\r\n";
   if (!extra.empty()) log << koi8::to_utf8(extra) << "\r\n";
   log << "\r\n";
 }

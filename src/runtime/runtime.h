@@ -16,11 +16,14 @@
 #include "platform/host.h"
 #include "platform/paths.h"
 #include "runtime/error_file.h"
+#include "runtime/functions_state.h"
 #include "runtime/key_ring.h"
 #include "runtime/line.h"
+#include "runtime/options.h"
 #include "runtime/source.h"
 #include "runtime/statement_result.h"
 #include "runtime/substitution_state.h"
+#include "runtime/tracing.h"
 #include "runtime/variables.h"
 
 namespace sestava {
@@ -43,6 +46,9 @@ struct Settings {
   int log_level = 1;
   int time_limit_seconds = 0;            // 0: none
   std::string user_text;                 // the installation's 21-character user text
+  int terminal_number = 0;               // this running copy's number (unique per machine)
+  int screen_rows = 25;
+  int screen_columns = 80;
   uint16_t compiled_file_key = 0x2B71;   // scrambles this installation's compiled files
   bool run_only_output = false;          // `wrcmp /rt` may write ".crt" files
 };
@@ -91,6 +97,7 @@ struct TextSlot {
 
 class Runtime;
 struct Value;
+struct CommState;
 using StatementHandler = StatementResult (*)(Runtime&);
 
 // Statement handlers by group and code; a statement without a handler gets a
@@ -185,6 +192,10 @@ class Runtime {
   // Built-in functions of expressions: the value, or nullopt when the name is no function.
   std::optional<Value> (*call_function)(Runtime&, const std::string& name, const std::string& args) = nullptr;
 
+  // Built-in functions (functions.cpp): the option "radian", the `.setday`
+  // day lists and the hot keys of hkey().
+  FunctionState functions;
+
   // Expression settings.
   char decimal_point = '.';
   int century_pivot = 0;        // `.year_prefix`
@@ -210,6 +221,16 @@ class Runtime {
   void (*substitute_statement)(Runtime&) = nullptr;  // in-line substitution before a statement runs
   bool (*line_read)(Runtime&) = nullptr;             // true: the line just read was taken (include lines)
   StatementResult (*macro_handler)(Runtime&, int entry) = nullptr;  // statement results 13 and 20
+
+  // Options, directives and tracing (options.h, tracing.h, directives.h).
+  OptionRegistry options;
+  SavedSwitches saved_switches;   // `.saveflg` slots
+  TraceState trace;
+
+  // Communication statements (FTP, HTTP, mail, serial ports, cryptography):
+  // their settings and the open FTP session and port records, made on first
+  // use by src/comm/statements.
+  std::shared_ptr<CommState> comm;
 
   // The text shown before a typed line: the current directory and ">".
   std::string prompt_text() const;

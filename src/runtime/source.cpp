@@ -1,6 +1,7 @@
 #include "runtime/source.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "platform/koi8.h"
 #include "runtime/line.h"
@@ -65,8 +66,10 @@ ReadResult read_source_line(Source& s, std::string& out, size_t& line_start) {
     if (i < d.size() && d[i] == '\r') ++i;
     if (i < d.size() && d[i] == '\n') ++i;
   } else {
-    size_t end = d.find_first_of("\n\f", i);
-    if (end == std::string::npos) end = d.size();
+    const char* base = d.data();
+    const void* nl = std::memchr(base + i, '\n', d.size() - i);
+    size_t end = nl ? size_t(static_cast<const char*>(nl) - base) : d.size();
+    if (const void* ff = std::memchr(base + i, '\f', end - i)) end = size_t(static_cast<const char*>(ff) - base);
     size_t stop = end;
     if (stop > i && d[stop - 1] == '\r' && stop < d.size() && d[stop] == '\n') --stop;
     out.assign(d, i, std::min(stop - i, line_max_chars));

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,15 @@ enum class SourceKind {
   file,          // an open command file
 };
 
+// A keyword lookup remembered for one place of a source.
+struct CachedKeyword {
+  std::string text;   // the bytes the match depended on
+  uint8_t group = 0, code = 0;
+  size_t length = 0;  // characters consumed by the keyword
+  bool negated = false;
+  bool boundary = false;
+};
+
 struct Source {
   SourceKind kind = SourceKind::closed;
   std::string name;          // the name as the program knows it (KOI8-ČS)
@@ -46,6 +56,7 @@ struct Source {
   bool exhausted = false;    // the end was reached once already
   std::vector<Label> labels;
   std::string arguments;     // the text after the file's name when it was started
+  std::unordered_map<uint64_t, CachedKeyword> keyword_cache;  // by (line offset, statement position)
 
   // Parallel data of the input stack: who entered this level and the state
   // restored when it ends.

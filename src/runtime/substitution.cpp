@@ -47,9 +47,7 @@ class ReferenceScope {
  public:
   ReferenceScope(Runtime& rt, std::string_view ref) : rt_(rt), saved_line_(std::move(rt.line)) {
     saved_option_ = rt.substitution_on;
-    saved_done_ = rt.subst.statement_done;
     rt.substitution_on = false;
-    rt.subst.statement_done = false;
     ++rt.subst.nesting;
     rt.line = Line{};
     rt.line.set(std::string(ref));
@@ -57,7 +55,6 @@ class ReferenceScope {
   ~ReferenceScope() {
     rt_.line = std::move(saved_line_);
     rt_.substitution_on = saved_option_;
-    rt_.subst.statement_done = saved_done_;
     --rt_.subst.nesting;
   }
   ReferenceScope(const ReferenceScope&) = delete;
@@ -67,7 +64,6 @@ class ReferenceScope {
   Runtime& rt_;
   Line saved_line_;
   bool saved_option_;
-  bool saved_done_;
 };
 
 [[noreturn]] void fail_reference(Runtime& rt, std::string_view ref) {
@@ -164,7 +160,7 @@ struct Produced {
 // Evaluates the reference text between two quotes into its field.
 Produced evaluate_reference(Runtime& rt, std::string_view ref, bool data_mode, size_t max_field) {
   if (data_mode && !plain_reference(ref)) return {std::string(), false};
-  FieldContext ctx{rt.decimal_point, rt.subst.strict_alignment, max_field};
+  FieldContext ctx{rt.decimal_point, rt.options.compat.strict, max_field};
   ReferenceScope scope(rt, ref);
   Line& L = rt.line;
   if (!name_starts_here(rt)) fail_reference(rt, ref);
@@ -272,7 +268,7 @@ void substitute_range(Runtime& rt, std::string& text, size_t from, size_t& to, s
     }
     std::string& field = p.field;
     if (field.size() > room) field.resize(room);
-    if (rt.subst.backslash_doubling && !field.empty() && field.back() == '\\' && close + 1 < text.size() &&
+    if (rt.options.compat.backslash && !field.empty() && field.back() == '\\' && close + 1 < text.size() &&
         text[close + 1] == '"' && field.size() < room)
       field.push_back('\\');
     text.replace(i, ref_length, field);
@@ -447,11 +443,16 @@ std::string format_number_field(const Decimal& d, const FieldFormat& f, char dec
     if (t.size() < magnitude_width) t.insert(0, magnitude_width - t.size(), ' ');
     return t;
   }
-  if (is_date_time(d)) return date_time_text(d);
+  Decimal value = d;
+  if (is_date_time(d)) {
+    // Without a date letter a date-time value shows the digits of its groups.
+    DecimalResult whole = from_int64(to_int64(d));
+    if (whole.ok()) value = whole.value;
+  }
   // Written widths pad with blanks and "-" widths with zeros; "z" hands the
   // width's sign to the formatter the other way round.
   int layout_width = f.keep_sign ? -width : width;
-  return format_number(d, NumberLayout{layout_width, -1, f.grouping, decimal_point});
+  return format_number(value, NumberLayout{layout_width, -1, f.grouping, decimal_point});
 }
 
 std::string format_field(const Value& v, const FieldFormat& f, const FieldContext& ctx) {
@@ -496,7 +497,7 @@ std::string format_field(const Value& v, const FieldFormat& f, const FieldContex
 }
 
 std::string substitute_in_text(Runtime& rt, std::string_view text) {
-  if (!rt.substitution_on || rt.subst.statement_done) return std::string(text);
+  if (!rt.substitution_on || rt.line.substituted) return std::string(text);
   if (text.find(char(quote)) == std::string_view::npos) return std::string(text);
   std::string out(text);
   size_t to = out.size();
@@ -532,17 +533,16 @@ void substitute_current_statement(Runtime& rt, bool whole_line) {
 }
 
 void substitute_before_statement(Runtime& rt) {
-  rt.subst.statement_done = false;
+  rt.line.substituted = false;
   if (!rt.substitution_on || handler_reads_raw(rt)) return;
   substitute_current_statement(rt);
-  rt.subst.statement_done = true;
+  rt.line.substituted = true;
 }
 
 void reset_substitution_switches(Runtime& rt) {
   rt.subst.double_substitution = false;
   rt.subst.argument_substitution = false;
-  rt.subst.statement_done = false;
-  rt.subst.macro_calls = true;
+  rt.line.substituted = false;
 }
 
 void register_substitution(Runtime& rt) {

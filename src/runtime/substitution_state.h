@@ -13,12 +13,6 @@ namespace sestava {
 struct SubstitutionState {
   bool double_substitution = false;    // `.esdouble`: produced text is scanned again
   bool argument_substitution = false;  // `.estxt`: operation argument lines are substituted
-  bool strict_alignment = true;        // alignment letters trim the value's blanks
-  bool backslash_doubling = true;      // a value ending in "\" before a '"' gets a second one
-  bool macro_calls = true;             // option word "macro"
-  // The current statement was substituted in the line before its handler
-  // ran: texts the handler takes from the line must not be substituted again.
-  bool statement_done = false;
   int nesting = 0;                     // substitutions in progress (expressions inside quotes)
 };
 

@@ -14,6 +14,7 @@
 #include "runtime/error.h"
 #include "runtime/error_numbers.h"
 #include "runtime/expressions.h"
+#include "runtime/options.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "runtime/substitution.h"
@@ -23,8 +24,6 @@ namespace {
 
 constexpr uint8_t group = 8;
 constexpr uint8_t literal_172 = 172;
-// Where `.test_path cmd` looks for a command file, after the current directory.
-constexpr std::string_view command_file_path = "\\winbexol;c:\\winbexol;\\tr;c:\\tr;";
 
 // `$symtyp` codes of `.test`.
 constexpr int symtyp_logical = 0;
@@ -276,7 +275,7 @@ StatementResult test_path_statement(Runtime& rt) {
   } else if (lower == "cmd") {
     if (!name.empty()) {
       if (resolve_existing(name, rt.settings.drives)) path = name;
-      else path = search_along(rt, command_file_path, name);
+      else path = search_along(rt, rt.options.command_path, name);
       if (path.empty()) path = find_command_file(rt, name);
     }
   } else if (lower == "fnt") {
@@ -320,15 +319,6 @@ StatementResult switch_statement(Runtime& rt) {
     case 12: rt.subst.double_substitution = false; break;
     default: break;
   }
-  return StatementResult::rest_of_line;
-}
-
-StatementResult substitution_on(Runtime& rt) {
-  rt.substitution_on = true;
-  return StatementResult::rest_of_line;
-}
-StatementResult substitution_off(Runtime& rt) {
-  rt.substitution_on = false;
   return StatementResult::rest_of_line;
 }
 
@@ -491,9 +481,6 @@ void register_tests_statements(Runtime& rt) {
   t.add(group, 15, my_key_statement);
   t.add(group, 18, size_statement);
   t.add(group, 22, find_statement);
-  // `.es` and `.ds` switch quote substitution, unless the options have them.
-  if (!t.get(6, 12)) t.add(6, 12, substitution_on);
-  if (!t.get(6, 11)) t.add(6, 11, substitution_off);
 }
 
 }  // namespace sestava

@@ -113,7 +113,7 @@ void close_slot(TextSlot& s) {
 
 TextSlot& free_slot(Runtime& rt, int index, const std::string& name) {
   TextSlot& s = rt.text_slots_[size_t(index)];
-  if (s.open) fail_file(rt, name, errors::slot_in_use, 0);
+  if (s.open) fail_file(rt, name, errors::slot_in_use, -1);
   close_slot(s);
   return s;
 }
@@ -160,7 +160,7 @@ void open_for_reading(Runtime& rt, bool long_lines) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) fail_file(rt, name, errors::cannot_open, EIO);
   auto loaded = load_source_text(bytes);
-  if (!loaded) fail_file(rt, name, errors::cannot_open, 0);
+  if (!loaded) fail_file(rt, name, errors::cannot_open, -1);
   s.reader = Source{};
   s.reader.kind = SourceKind::memory;
   s.reader.name = name;

@@ -194,6 +194,48 @@ StatementResult put_key(Runtime& rt) {
   return StatementResult::complete;
 }
 
+// ".array name[b1:b2...] [n|l|s size]": numbers unless a type letter follows.
+StatementResult array_statement(Runtime& rt) {
+  std::string name = read_name(rt);
+  Line& line = L(rt);
+  line.skip_blanks();
+  if (line.peek_statement() != '[') fail_statement(rt, errors::bad_index, name);
+  ++line.stmt;
+  std::vector<uint32_t> bounds;
+  for (;;) {
+    int64_t b = to_int64(eval_number(rt));
+    if (b < 1 || b > int64_t(array_max_elements)) fail_statement(rt, errors::bad_index, name);
+    bounds.push_back(uint32_t(b));
+    line.skip_blanks();
+    if (line.peek_statement() == ':') {
+      ++line.stmt;
+      continue;
+    }
+    if (line.peek_statement() != ']') fail_statement(rt, errors::bad_index, name);
+    ++line.stmt;
+    break;
+  }
+  line.skip_blanks();
+  VarType type = VarType::array_number;
+  size_t size = decimal_storage_size;
+  uint8_t t = rt.lower(line.peek_statement());
+  if (t == 'l' || t == 's' || t == 'n') {
+    ++line.stmt;
+    if (t == 'l') {
+      type = VarType::array_logical;
+      size = 1;
+    } else if (t == 's') {
+      type = VarType::array_string;
+      line.skip_blanks();
+      int64_t len = std::isdigit(line.peek_statement()) ? to_int64(eval_number(rt)) : 80;
+      if (len < 1 || len > 255) fail_statement(rt, errors::bad_index, name);
+      size = size_t(len) + 1;
+    }
+  }
+  if (!rt.vars.create_array(name, type, bounds, size)) fail_statement(rt, errors::bad_index, name);
+  return StatementResult::rest_of_line;
+}
+
 }  // namespace
 
 StatementResult assignment_or_command(Runtime& rt) {
@@ -202,6 +244,27 @@ StatementResult assignment_or_command(Runtime& rt) {
   size_t start = line.stmt;
   if (!name_starts_here(rt)) fail_statement(rt, errors::not_a_keyword, line.rest());
   std::string name = read_name(rt);
+  if (line.peek_statement() == '[') {
+    // An array element: "name[i:j] = value".
+    auto f = rt.vars.find(name);
+    auto info = f ? rt.vars.array_info(f->offset) : std::nullopt;
+    if (!info) fail_statement(rt, errors::bad_index, name);
+    size_t index = array_index(rt, name, info->bounds);
+    line.skip_blanks();
+    if (line.peek_statement() == ':' && line.at(line.stmt + 1) == '=') {
+      line.stmt += 2;
+      Value v;
+      v.kind = Value::Kind::text;
+      v.text = string_right_side(rt);
+      store_array_element(rt, name, index, v);
+    } else if (line.peek_statement() == '=') {
+      ++line.stmt;
+      store_array_element(rt, name, index, eval_value(rt));
+    } else {
+      fail_statement(rt, errors::not_a_keyword, line.rest());
+    }
+    return StatementResult::rest_of_line;
+  }
   line.skip_blanks();
   uint8_t c = line.peek_statement(), d = line.at(line.stmt + 1), e = line.at(line.stmt + 2);
   auto take = [&](int n) { line.stmt += size_t(n); };
@@ -252,6 +315,7 @@ void register_variable_statements(Runtime& rt) {
   t.add(1, 75, varsave);
   t.add(1, 76, varload);
   t.add(1, 77, varload);
+  t.add(2, 63, array_statement);
   t.add(6, 44, clear_key);
   t.add(6, 54, put_key);
 }

@@ -240,7 +240,9 @@ std::string VariableArea::block_at(size_t off) const {
 std::optional<size_t> VariableArea::find_in_range(std::string_view name, size_t start, size_t end) {
   for (size_t i = 0; i < cache_count_; ++i) {
     size_t off = cache_[i];
-    if (off >= start && off < end && name_at(off) == name) {
+    // The length byte and the first letter rule out most entries cheaply.
+    if (off >= start && off < end && uint8_t(area_[off]) == name.size() && area_[off + 1] == name[0] &&
+        name_at(off) == name) {
       cache_hit(off);
       return off;
     }
@@ -249,7 +251,7 @@ std::optional<size_t> VariableArea::find_in_range(std::string_view name, size_t 
   while (off < end) {
     size_t size = off < system_size_ ? record_size(off) : size_from(area_, off);
     if (size == 0) break;
-    if (name_at(off) == name) {
+    if (uint8_t(area_[off]) == name.size() && name_at(off) == name) {
       cache_hit(off);
       return off;
     }
@@ -351,6 +353,11 @@ void VariableArea::store_record(std::string_view record, bool global) {
 }
 
 void VariableArea::set_logical(std::string_view name, bool value) {
+  // A variable that keeps its type keeps its place: written in place.
+  if (auto f = find(name); f && f->type == VarType::logical && f->offset >= system_size_) {
+    area_[f->offset + 2 + name.size()] = value ? 'y' : 'n';
+    return;
+  }
   store_record(build_record(name, VarType::logical, value ? "y" : "n"));
 }
 
@@ -364,6 +371,10 @@ void VariableArea::set_string(std::string_view name, std::string_view value) {
 }
 
 void VariableArea::set_number(std::string_view name, const NumberBytes& value) {
+  if (auto f = find(name); f && f->type == VarType::number && f->offset >= system_size_) {
+    std::memcpy(area_.data() + f->offset + 2 + name.size(), value.data(), value.size());
+    return;
+  }
   store_record(build_record(name, VarType::number,
                             std::string_view(reinterpret_cast<const char*>(value.data()), value.size())));
 }
@@ -415,6 +426,19 @@ bool VariableArea::erase_name(std::string_view name) {
 std::vector<size_t> VariableArea::scope_records() const {
   std::vector<size_t> out;
   const Scope& s = scopes_.back();
+  for (size_t off = s.start; off < s.end;) {
+    size_t size = size_from(area_, off);
+    if (!size) break;
+    out.push_back(off);
+    off += size;
+  }
+  return out;
+}
+
+std::vector<size_t> VariableArea::scope_records(int index) const {
+  std::vector<size_t> out;
+  if (index < 0 || size_t(index) >= scopes_.size()) return out;
+  const Scope& s = scopes_[size_t(index)];
   for (size_t off = s.start; off < s.end;) {
     size_t size = size_from(area_, off);
     if (!size) break;

@@ -111,6 +111,9 @@ class VariableArea {
 
   // All records of the current scope, for listings.
   std::vector<size_t> scope_records() const;
+  // The records of scope `index` (0 the global scope .. scope_depth()), for
+  // the `.show` listings of every scope.
+  std::vector<size_t> scope_records(int index) const;
   size_t record_size(size_t offset) const;
   size_t used_bytes() const { return area_.size(); }
   size_t variable_count() const;

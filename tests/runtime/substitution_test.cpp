@@ -174,7 +174,7 @@ TEST_F(SubstitutionFixture, ASubstitutedStatementIsNotSubstitutedAgainByItsHandl
 TEST_F(SubstitutionFixture, ABackslashBeforeAClosingDoubleQuoteIsDoubled) {
   text("p", "c:\\dir\\");
   EXPECT_EQ(substitute_in_text(rt, "\"'p'\""), "\"c:\\dir\\\\\"");
-  rt.subst.backslash_doubling = false;
+  rt.options.compat.backslash = false;
   EXPECT_EQ(substitute_in_text(rt, "\"'p'\""), "\"c:\\dir\\\"");
 }
 

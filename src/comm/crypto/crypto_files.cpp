@@ -1,7 +1,6 @@
 #include "comm/crypto/crypto_files.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,12 +9,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "comm/base64.h"
 #include "runtime/error.h"
 
 namespace sestava {
 namespace {
-
-constexpr std::size_t base64_line_input = 57;  // bytes per 76-character line
 
 struct Fd {
   int fd = -1;
@@ -81,18 +79,7 @@ void replace_file(const std::string& given, std::string_view data, unsigned new_
   }
 }
 
-std::string base64_lines(std::string_view data) {
-  std::string out;
-  out.reserve((data.size() + base64_line_input - 1) / base64_line_input * 78);
-  unsigned char line[80];
-  for (std::size_t at = 0; at < data.size(); at += base64_line_input) {
-    std::size_t n = std::min(base64_line_input, data.size() - at);
-    int len = EVP_EncodeBlock(line, reinterpret_cast<const unsigned char*>(data.data() + at), static_cast<int>(n));
-    out.append(reinterpret_cast<const char*>(line), static_cast<std::size_t>(len));
-    out += "\r\n";
-  }
-  return out;
-}
+std::string base64_lines(std::string_view data) { return base64::encode_lines(data, "\r\n"); }
 
 std::string base64_decode_text(std::string_view text) {
   static constexpr std::string_view alphabet =

@@ -9,4 +9,6 @@ x = b * 2
 ;x='x'
 ##box
 ;after a call without arguments
+.onerr #
 ##nothere
+;unknown macro: error='error' '$filerr'

@@ -1,0 +1,16 @@
+// What the built-in functions keep between calls, one per running system.
+#pragma once
+#include <vector>
+
+#include "platform/host.h"
+#include "runtime/functions_calendar.h"
+
+namespace sestava {
+
+struct FunctionState {
+  bool radian = false;             // option "radian": angles of sin..atan in radians
+  CalendarTables calendar;         // the day lists loaded by `.setday`
+  std::vector<KeyCode> hot_keys;   // keys registered by hkey(), for the key wait
+};
+
+}  // namespace sestava

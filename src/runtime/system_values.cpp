@@ -1,0 +1,125 @@
+// The "$" words used as statements: each reads a piece of the system's state
+// into system variables or creates a variable of its own name.
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+
+#include "platform/koi8.h"
+#include "runtime/decimal.h"
+#include "runtime/options.h"
+#include "runtime/runtime.h"
+#include "runtime/system_values.h"
+#include "runtime/typed_input.h"
+
+namespace sestava {
+namespace {
+
+constexpr const char* version_text = "Sestava 1.0     ";  // 16 characters
+constexpr const char* vid_template = "VMG25+A+R+ED000+RT025+CT080+RG0000+CG0000";
+constexpr const char* prn_template = "NES+N+0+LI+BA021+RP060+CP072";
+constexpr const char* win_template =
+    "001,001,001,025,080,000,<000>,0000,0000,0000,0000,0000,0000,0000,0000,0000,0000,00,00,<00000>,<00000>";
+
+void set_sys(Runtime& rt, SysVar v, int64_t n) { rt.vars.set_system_number(v, to_bytes(from_int64(n).value)); }
+
+StatementResult key_value(Runtime& rt) {
+  KeyCode k = read_answer_key(rt);
+  set_sys(rt, SysVar::strlen_, int64_t(k & 0xFFFF));
+  set_sys(rt, SysVar::exstat, int64_t(k >> 16));
+  uint16_t code = uint16_t(k & 0xFFFF);
+  rt.vars.set_system_string(SysVar::key, code < 256 ? std::string(1, char(code)) : std::string(" "));
+  return StatementResult::rest_of_line;
+}
+
+StatementResult term_value(Runtime& rt) {
+  set_sys(rt, SysVar::strlen_, rt.settings.terminal_number);
+  return StatementResult::rest_of_line;
+}
+
+StatementResult atp_value(Runtime& rt) {
+  set_sys(rt, SysVar::strlen_, int64_t(rt.vars.variable_count()));
+  set_sys(rt, SysVar::filerr, int64_t(rt.vars.used_bytes()));
+  return StatementResult::rest_of_line;
+}
+
+StatementResult ver_value(Runtime& rt) {
+  rt.vars.set_string("$ver", version_text);
+  return StatementResult::rest_of_line;
+}
+
+StatementResult vid_value(Runtime& rt) {
+  std::string v = vid_template;
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%03d", rt.settings.screen_rows);
+  v.replace(18, 3, buf);
+  std::snprintf(buf, sizeof buf, "%03d", rt.settings.screen_columns);
+  v.replace(24, 3, buf);
+  rt.vars.set_string("$vid", v);
+  return StatementResult::rest_of_line;
+}
+
+StatementResult prn_value(Runtime& rt) {
+  rt.vars.set_string("$prn", prn_template);
+  set_sys(rt, SysVar::filerr, 1);  // no printer reports ready
+  return StatementResult::rest_of_line;
+}
+
+// The 21 items of $flg come from the option registry (options.cpp).
+StatementResult flg_value(Runtime& rt) {
+  rt.vars.set_string("$flg", flags_text(rt));
+  return StatementResult::rest_of_line;
+}
+
+StatementResult mouse_value(Runtime& rt) {
+  rt.vars.set_logical("$mouse", false);
+  return StatementResult::rest_of_line;
+}
+
+StatementResult pc_value(Runtime& rt) {
+  long pages = ::sysconf(_SC_AVPHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
+  int64_t free_bytes = pages > 0 && size > 0 ? int64_t(pages) * size / 512 * 512 : 0;
+  set_sys(rt, SysVar::strlen_, std::min<int64_t>(free_bytes, 9999999999999999LL));
+  set_sys(rt, SysVar::exstat, 0);
+  return StatementResult::rest_of_line;
+}
+
+StatementResult win_value(Runtime& rt) {
+  rt.vars.set_string(rt.regs.code == 11 ? "$wino" : "$win", win_template);
+  return StatementResult::rest_of_line;
+}
+
+StatementResult net_value(Runtime& rt) {
+  char host[256] = "";
+  ::gethostname(host, sizeof host - 1);
+  const char* user = std::getenv("USER");
+  rt.vars.set_string("$pcname", koi8::from_utf8(host));
+  rt.vars.set_string("$username", koi8::from_utf8(user ? user : ""));
+  rt.vars.set_string("$ip", "");
+  std::random_device rd;
+  std::string guid = " ";
+  const char* hex = "0123456789ABCDEF";
+  for (int i = 0; i < 32; ++i) guid.push_back(hex[rd() % 16]);
+  rt.vars.set_string("$guid", guid);
+  return StatementResult::rest_of_line;
+}
+
+}  // namespace
+
+void register_system_values(Runtime& rt) {
+  StatementTable& t = rt.statements;
+  t.add(16, 0, key_value);
+  t.add(16, 2, term_value);
+  t.add(16, 3, atp_value);
+  t.add(16, 4, ver_value);
+  t.add(16, 5, vid_value);
+  t.add(16, 6, prn_value);
+  t.add(16, 7, flg_value);
+  t.add(16, 8, mouse_value);
+  t.add(16, 9, pc_value);
+  t.add(16, 10, win_value);
+  t.add(16, 11, win_value);
+  t.add(16, 13, net_value);
+}
+
+}  // namespace sestava

@@ -1,0 +1,961 @@
+#include "store/data_file.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <thread>
+#include <atomic>
+#include <cerrno>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "platform/files.h"
+#include "platform/koi8.h"
+
+#include "runtime/error.h"
+#include "store/index_file.h"
+#include "store/store_errors.h"
+
+namespace sestava::store {
+
+namespace {
+
+constexpr uint64_t headerless_lock_offset = 1ULL << 62;  // beyond every record
+constexpr int torn_read_retries = 3;
+constexpr int directory_entries = 32;
+constexpr size_t read_ahead_bytes = 64 * 1024;
+std::atomic<unsigned> temp_counter{0};
+
+std::string reason(const std::string& name, const std::string& what) { return name + ": " + what; }
+
+uint64_t get_entry(const uint8_t* p, int s) { return s == 3 ? get64(p) : get32(p); }
+void put_entry(uint8_t* p, int s, uint64_t v) {
+  if (s == 3) put64(p, v);
+  else put32(p, static_cast<uint32_t>(v));
+}
+
+}  // namespace
+
+// --- Header ---------------------------------------------------------------
+
+FileHeader FileHeader::parse(const uint8_t* b) {
+  FileHeader h;
+  h.data_start = get32(b + 0x04);
+  h.record_bytes = get16(b + 0x08);
+  h.structure_offset = get32(b + 0x0A);
+  h.structure_length = get16(b + 0x0E) | (static_cast<uint32_t>(b[0x49]) << 16);
+  h.record_count = get32(b + 0x10);
+  h.last_record = get32(b + 0x14);
+  h.directory_base = get32(b + 0x18);
+  h.reserved_1c = get32(b + 0x1C);
+  h.reserved_20 = get32(b + 0x20);
+  h.directory_levels = get16(b + 0x24);
+  h.checksum_word = get16(b + 0x26);
+  h.checksum_total = get16(b + 0x28);
+  h.structure_end = get32(b + 0x2A);
+  h.key_count = get16(b + 0x2E);
+  h.flags = get16(b + 0x30);
+  h.sorted_count = get32(b + 0x32);
+  h.created = get32(b + 0x36);
+  h.updated = get32(b + 0x3A);
+  h.reserved_3e = get16(b + 0x3E);
+  h.reserved_40 = get16(b + 0x40);
+  h.salt = get16(b + 0x42);
+  h.last_serial = get32(b + 0x44);
+  h.entry_exponent = b[0x48];
+  h.reserved_4a = get16(b + 0x4A);
+  h.cache_blocks = get16(b + 0x4C);
+  h.cache_offset = get32(b + 0x4E);
+  std::memcpy(h.reserved_52.data(), b + 0x52, h.reserved_52.size());
+  return h;
+}
+
+void FileHeader::write(uint8_t* b) const {
+  put32(b, header_marker);
+  put32(b + 0x04, data_start);
+  put16(b + 0x08, record_bytes);
+  put32(b + 0x0A, structure_offset);
+  put16(b + 0x0E, static_cast<uint16_t>(structure_length));
+  put32(b + 0x10, record_count);
+  put32(b + 0x14, last_record);
+  put32(b + 0x18, directory_base);
+  put32(b + 0x1C, reserved_1c);
+  put32(b + 0x20, reserved_20);
+  put16(b + 0x24, directory_levels);
+  put16(b + 0x26, checksum_word);
+  put16(b + 0x28, checksum_total);
+  put32(b + 0x2A, structure_end);
+  put16(b + 0x2E, key_count);
+  put16(b + 0x30, flags);
+  put32(b + 0x32, sorted_count);
+  put32(b + 0x36, created);
+  put32(b + 0x3A, updated);
+  put16(b + 0x3E, reserved_3e);
+  put16(b + 0x40, reserved_40);
+  put16(b + 0x42, salt);
+  put32(b + 0x44, last_serial);
+  b[0x48] = entry_exponent;
+  b[0x49] = static_cast<uint8_t>(structure_length >> 16);
+  put16(b + 0x4A, reserved_4a);
+  put16(b + 0x4C, cache_blocks);
+  put32(b + 0x4E, cache_offset);
+  std::memcpy(b + 0x52, reserved_52.data(), reserved_52.size());
+}
+
+Clock system_clock() {
+  return [] {
+    auto now = std::chrono::system_clock::now();
+    auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() / 100;
+    std::time_t t = static_cast<std::time_t>(tenths / 10);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    ClockReading c;
+    c.unix_seconds = t;
+    c.local = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+               static_cast<int>(tenths % 10)};
+    return c;
+  };
+}
+
+std::string journal_name(const std::string& data_name) {
+  size_t slash = data_name.find_last_of('/');
+  size_t dot = data_name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return data_name + ".zur";
+  return data_name.substr(0, dot) + ".zur";
+}
+
+// --- Creation -------------------------------------------------------------
+
+namespace {
+
+std::string short_name_of(const std::string& file_name) {
+  size_t slash = file_name.find_last_of('/');
+  std::string base = slash == std::string::npos ? file_name : file_name.substr(slash + 1);
+  size_t dot = base.find('.');
+  if (dot != std::string::npos) base.resize(dot);
+  return base.substr(0, 8);
+}
+
+std::string initial_contents(const std::string& name, const Structure& structure, const DataFileSettings& settings,
+                             const std::string& key_area) {
+  if (structure.headerless()) return {};
+  Structure s = structure;
+  if (s.short_name.empty()) s.short_name = short_name_of(name);
+  std::string block = pack_structure(s);
+  std::string keys = key_area.empty() ? std::string(sort_area_bytes, '\0') : key_area;
+  FileHeader h;
+  h.structure_offset = header_bytes;
+  h.structure_length = static_cast<uint32_t>(block.size());
+  h.structure_end = header_bytes + h.structure_length;
+  h.data_start = static_cast<uint32_t>(h.structure_end + keys.size());
+  h.directory_base = h.data_start;
+  h.record_bytes = static_cast<uint16_t>(s.fixed_bytes());
+  h.checksum_word = static_cast<uint16_t>((s.fixed_bytes() + 1) / 2 - 1);
+  h.flags = static_cast<uint16_t>(file_flags_created | (s.is_index() ? file_flag_index : 0) |
+                                  ((s.code_page() & 0xF) << file_code_page_shift));
+  Clock clock = settings.clock ? settings.clock : system_clock();
+  h.created = static_cast<uint32_t>(clock().unix_seconds);
+  std::string reserve;
+  if (s.variable_length()) {
+    h.directory_levels = s.storage_d;
+    h.entry_exponent = s.storage_s;
+    size_t entry = size_t{1} << s.storage_s;
+    reserve.assign(2 * entry + (s.storage_d + 1) * directory_entries * entry, '\0');
+    // The reserved space holds the first path: root, inner blocks, leaf.
+    uint64_t block_at = h.directory_base + 2 * entry;
+    for (int level = 1; level < s.storage_d; ++level) {
+      uint64_t child = block_at + directory_entries * entry;
+      put_entry(reinterpret_cast<uint8_t*>(reserve.data()) + (block_at - h.directory_base), s.storage_s, child);
+      block_at = child;
+    }
+  }
+  std::string out(header_bytes, '\0');
+  h.write(reinterpret_cast<uint8_t*>(out.data()));
+  return out + block + keys + reserve;
+}
+
+}  // namespace
+
+void DataFile::create(FileTable& files, const std::string& name, const Structure& s,
+                      const DataFileSettings& settings, const std::string& key_area) {
+  std::string contents = initial_contents(name, s, settings, key_area);
+  int slot = files.create(name);
+  try {
+    files.truncate(slot, 0);
+    if (!contents.empty()) files.write(slot, 0, contents.data(), contents.size());
+  } catch (...) {
+    files.close(slot);
+    throw;
+  }
+  files.close(slot);
+}
+
+bool DataFile::create_new(FileTable& files, const std::string& name, const Structure& s,
+                          const DataFileSettings& settings, const std::string& key_area) {
+  if (platform::file_exists(koi8::to_utf8(name))) return false;
+  // The file is written whole under a private name and then linked to its
+  // real name, which fails when another creator got there first: nobody
+  // ever sees (or truncates) a half-written header.
+  std::string contents = initial_contents(name, s, settings, key_area);
+  std::string temp = name + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++temp_counter);
+  int slot = files.create_new(temp);
+  if (slot == 0) fail(error_cannot_create, temp);
+  try {
+    if (!contents.empty()) files.write(slot, 0, contents.data(), contents.size());
+  } catch (...) {
+    files.close(slot);
+    platform::remove_file(koi8::to_utf8(temp));
+    throw;
+  }
+  files.close(slot);
+  auto r = platform::link_new_name(koi8::to_utf8(temp), koi8::to_utf8(name));
+  platform::remove_file(koi8::to_utf8(temp));
+  if (r.error == EEXIST) return false;
+  if (!r.ok()) fail(error_cannot_create, name + ": " + platform::system_error_text(r.error));
+  return true;
+}
+
+// --- Opening --------------------------------------------------------------
+
+DataFile::DataFile(FileTable& files, int slot, std::string name, FileMode mode, DataFileSettings settings)
+    : files_(files), slot_(slot), name_(std::move(name)), mode_(mode), settings_(std::move(settings)) {
+  if (!settings_.clock) settings_.clock = system_clock();
+}
+
+DataFile::~DataFile() {
+  try {
+    close();
+  } catch (...) {
+    // A destructor cannot report; close() explicitly to see the error.
+  }
+}
+
+std::unique_ptr<DataFile> DataFile::open(FileTable& files, const std::string& name, FileMode mode,
+                                         const Structure* structure, const DataFileSettings& settings) {
+  int slot = files.open(name, mode);
+  std::unique_ptr<DataFile> d(new DataFile(files, slot, name, mode, settings));
+  try {
+    uint8_t raw[header_read_bytes] = {};
+    uint64_t size = files.size(slot);
+    size_t got = size >= 4 ? files.read(slot, 0, raw, sizeof raw) : 0;
+    bool marker = got >= 4 && get32(raw) == header_marker;
+    if (marker && got < header_read_bytes) {
+      // A file being created by another station: wait for its header.
+      files.lock_range(slot, header_lock_offset, 1);
+      got = files.read(slot, 0, raw, sizeof raw);
+      files.unlock_range(slot, header_lock_offset, 1);
+      if (got < header_read_bytes) fail(error_header_unreadable, reason(name, "short header"));
+    }
+    if (marker) {
+      d->native_ = true;
+      d->header_ = FileHeader::parse(raw);
+      FileHeader& h = d->header_;
+      size = files.size(slot);
+      if (h.structure_offset != header_bytes || h.structure_end != header_bytes + h.structure_length ||
+          h.data_start < h.structure_end || h.data_start > size || h.structure_length < structure_block_header_bytes)
+        fail(error_header_unreadable, reason(name, "header offsets"));
+      if (h.flags & file_flag_user_key) fail(error_user_key_missing, name);
+      if (h.flags & file_flag_system_key) fail(error_header_unreadable, reason(name, "enciphered records"));
+      if (structure) {
+        d->structure_ = *structure;
+      } else {
+        std::string block(h.structure_length, '\0');
+        if (files.read(slot, header_bytes, block.data(), block.size()) != block.size())
+          fail(error_header_unreadable, reason(name, "structure block"));
+        d->structure_ = unpack_structure(block);
+      }
+      if (h.record_bytes != d->structure_.fixed_bytes()) fail(error_record_length_differs, name);
+      d->data_start_ = h.data_start;
+      d->count_ = h.record_count;
+      d->variable_ = h.directory_levels != 0;
+      if (d->variable_) {
+        if (h.directory_levels > 9 || (h.entry_exponent != 2 && h.entry_exponent != 3) ||
+            h.directory_base < h.structure_end || h.directory_base > size)
+          fail(error_header_unreadable, reason(name, "record directory"));
+        d->path_block_.assign(h.directory_levels, 0);
+        d->path_bits_.assign(h.directory_levels, -1);
+      } else if (d->structure_.variable_length()) {
+        fail(error_record_length_differs, reason(name, "fixed-length file for a variable-length structure"));
+      }
+    } else {
+      if (!structure) fail(error_header_unreadable, reason(name, "no header and no structure"));
+      d->structure_ = *structure;
+      if (d->structure_.variable_length()) fail(error_record_length_differs, reason(name, "headerless file"));
+      d->load_headerless();
+    }
+  } catch (...) {
+    d->closed_ = true;
+    files.close(slot);
+    throw;
+  }
+  return d;
+}
+
+void DataFile::load_headerless() {
+  native_ = false;
+  data_start_ = 0;
+  const uint64_t len = structure_.record_bytes;
+  int64_t size = static_cast<int64_t>(files_.size(slot_));
+  int64_t after = size - static_cast<int64_t>(data_start_);
+  if (after < 0) fail(error_count_unknown, name_);
+  int64_t rem = after % static_cast<int64_t>(len);
+  int64_t body = after - rem;
+  header_.checksum_total = 0;
+  header_.sorted_count = 0;
+  summary_ = false;
+  // A summary record (status 0xFFFF) closes files the system wrote; search
+  // back at most 512 bytes' worth of records, at least one.
+  if (body >= static_cast<int64_t>(len) && len >= 2) {
+    int64_t records = body / static_cast<int64_t>(len);
+    int64_t look = std::max<int64_t>(1, summary_search_bytes / static_cast<int64_t>(len));
+    for (int64_t k = records - 1; k >= 0 && k >= records - look; --k) {
+      uint8_t w[6] = {};
+      files_.read(slot_, data_start_ + k * len, w, std::min<uint64_t>(6, len));
+      if (get16(w) == status_summary) {
+        count_ = static_cast<uint32_t>(k);
+        summary_ = true;
+        if (len >= 4) header_.checksum_total = get16(w + 2);
+        uint16_t unsorted = len >= 6 ? get16(w + 4) : 0xFFFF;
+        header_.sorted_count = unsorted == 0xFFFF || unsorted > count_ ? 0 : count_ - unsorted;
+        return;
+      }
+    }
+  }
+  count_ = static_cast<uint32_t>(after / static_cast<int64_t>(len));
+  if (rem != 0 && rem != 3 && settings_.warning) settings_.warning(error_partial_last_record, name_);
+  if (size == 0) summary_ = settings_.headerless_summary;
+}
+
+// --- Header under the lock ----------------------------------------------
+
+uint64_t DataFile::header_lock_position() const { return native_ ? header_lock_offset : headerless_lock_offset; }
+
+void DataFile::read_header_locked() {
+  if (!native_) {
+    load_headerless();
+    return;
+  }
+  uint8_t raw[header_read_bytes];
+  if (files_.read(slot_, 0, raw, sizeof raw) != sizeof raw || get32(raw) != header_marker)
+    fail(error_header_unreadable, name_);
+  FileHeader h = FileHeader::parse(raw);
+  if (h.data_start != header_.data_start || h.record_bytes != header_.record_bytes ||
+      h.directory_levels != header_.directory_levels)
+    fail(error_header_unreadable, reason(name_, "header changed its layout"));
+  header_ = h;
+  count_ = h.record_count;
+}
+
+void DataFile::write_header() {
+  uint8_t raw[header_read_bytes];
+  header_.record_count = count_;
+  header_.write(raw);
+  files_.write(slot_, 0, raw, sizeof raw);
+}
+
+uint32_t DataFile::refresh_count() {
+  if (native_) {
+    uint8_t raw[0x14];
+    if (files_.read(slot_, 0, raw, sizeof raw) == sizeof raw && get32(raw) == header_marker) {
+      uint32_t c = get32(raw + 0x10);
+      count_ = std::max(count_, c);
+    }
+  } else {
+    // Without a header the count comes from the file's end; buffered
+    // appends of this copy are not in the file yet.
+    uint32_t before = count_;
+    load_headerless();
+    count_ = std::max(before, count_);
+  }
+  return count_;
+}
+
+// --- Records ----------------------------------------------------------------
+
+ClockReading DataFile::now() const { return settings_.clock(); }
+
+Bytes DataFile::blank_record() const {
+  Bytes r(structure_.record_bytes, native_ ? '\0' : ' ');
+  for (const Field& f : structure_.fields) {
+    if (f.type == type_dd && f.subtype != 1)
+      for (int e = 0; e < f.elements(); ++e) set_dd_empty(r, f, e);
+    if (f.type == type_rv)
+      for (int e = 0; e < f.elements(); ++e) set_text(structure_, r, f, "", e);
+  }
+  return r;
+}
+
+uint16_t DataFile::record_checksum(const Bytes& record) const {
+  int c = structure_.checksum_word();
+  uint16_t sum = checksum_seed;
+  for (int i = 0; i < c; ++i) sum = static_cast<uint16_t>(sum + word_at(record, i));
+  return sum;
+}
+
+uint64_t DataFile::record_offset(uint32_t r) const {
+  return data_start_ + static_cast<uint64_t>(r - 1) * structure_.record_bytes;
+}
+
+void DataFile::finish_record(Bytes& record, bool inserted, uint32_t serial) {
+  record.resize(structure_.record_bytes, '\0');
+  if (!native_) return;
+  uint16_t status = word_at(record, 0) & status_deleted;
+  status |= static_cast<uint16_t>((settings_.change_mark & 0x3FFF) << 1);
+  if (inserted) status |= status_inserted;
+  set_word(record, 0, status);
+  if (structure_.has_audit()) {
+    ClockReading t = now();
+    DateTimeWords stamp = date_time_words_of(t.local);
+    for (const Field& f : structure_.fields) {
+      if (!f.system) continue;
+      if (f.name == "#cv" && inserted) set_integer(record, f, serial);
+      else if (f.name == "#dv" && inserted) set_date_time(record, f, stamp);
+      else if (f.name == "#dz" && !inserted) set_date_time(record, f, stamp);
+      else if (f.name == "#au" && !inserted) set_text(structure_, record, f, settings_.user);
+    }
+  }
+  int c = structure_.checksum_word();
+  if (c >= 0) set_word(record, c, record_checksum(record));
+}
+
+bool DataFile::read_raw(uint32_t r, Bytes& record) {
+  record.assign(structure_.record_bytes, '\0');
+  if (!variable_) {
+    size_t got = files_.read(slot_, record_offset(r), record.data(), record.size());
+    if (got != record.size()) fail(error_read_past_end, reason(name_, "record " + std::to_string(r)));
+  } else {
+    auto [offset, length] = leaf_entry(r, false);
+    uint64_t size = files_.size(slot_);
+    uint64_t fixed = structure_.fixed_bytes();
+    if (offset == 0 || length < fixed || length > fixed + structure_.rv_area_size() || offset + length > size)
+      fail(error_read_past_end, reason(name_, "record " + std::to_string(r) + " directory entry"));
+    std::string stored(length, '\0');
+    if (files_.read(slot_, offset, stored.data(), stored.size()) != stored.size())
+      fail(error_read_past_end, reason(name_, "record " + std::to_string(r)));
+    unpack_variable(stored, record);
+  }
+  if (!native_ || structure_.checksum_word() < 0) return true;
+  return word_at(record, structure_.checksum_word()) == record_checksum(record);
+}
+
+int DataFile::read(int64_t r, Bytes& record) {
+  if (r <= 0) return -1;
+  if (r > count_) refresh_count();
+  if (r > count_) return -1;
+  if (static_cast<uint64_t>(r) > count_ - buffer_.size()) {
+    // Still in this copy's write buffer.
+    record = buffer_[r - (count_ - buffer_.size()) - 1];
+    return word_at(record, 0);
+  }
+  uint32_t n = static_cast<uint32_t>(r);
+  const size_t len = structure_.record_bytes;
+  if (!variable_) {
+    bool cached = cache_first_ != 0 && n >= cache_first_ && (n - cache_first_ + 1) * len <= cache_.size();
+    if (!cached && n == last_read_ + 1) {
+      uint32_t in_file = count_ - static_cast<uint32_t>(buffer_.size());
+      uint32_t records = std::min<uint32_t>(read_ahead_bytes / len, in_file - n + 1);
+      if (records > 1) {
+        cache_.resize(records * len);
+        cache_.resize(files_.read(slot_, record_offset(n), cache_.data(), cache_.size()) / len * len);
+        cache_first_ = n;
+        cached = cache_.size() >= len;
+      }
+    }
+    last_read_ = n;
+    if (cached) {
+      record.assign(cache_, (n - cache_first_) * len, len);
+      int c = structure_.checksum_word();
+      if (!native_ || c < 0 || word_at(record, c) == record_checksum(record)) {
+        header_.last_record = n;
+        return word_at(record, 0);
+      }
+    }
+  }
+  bool ok = read_raw(n, record);
+  // A record read while another station rewrites it can come out torn:
+  // read it again, at last under the record lock, before calling it bad.
+  for (int i = 0; !ok && i < torn_read_retries; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ok = read_raw(n, record);
+  }
+  if (!ok && settings_.checksum_check != 0) {
+    lock_record(n);
+    try {
+      ok = read_raw(n, record);
+    } catch (...) {
+      unlock_record(n);
+      throw;
+    }
+    unlock_record(n);
+  }
+  if (!ok && settings_.checksum_check == 1) fail(error_checksum, reason(name_, "record " + std::to_string(r)));
+  header_.last_record = n;
+  return word_at(record, 0);
+}
+
+void DataFile::write_fixed(uint32_t r, const Bytes& record) {
+  files_.write(slot_, record_offset(r), record.data(), record.size());
+}
+
+uint32_t DataFile::append(Bytes& record) {
+  if (mode_ == FileMode::read) fail(error_cannot_open_write, name_);
+  record.resize(structure_.record_bytes, native_ ? '\0' : ' ');
+  wrote_ = true;
+  if (settings_.batch) {
+    buffer_.push_back(record);
+    ++count_;
+    if (static_cast<int>(buffer_.size()) >= std::max(1, settings_.write_buffer_records)) flush();
+    return 0;
+  }
+  buffer_.push_back(record);
+  ++count_;
+  try {
+    flush();
+  } catch (...) {
+    // A refused append leaves nothing queued behind it.
+    if (!buffer_.empty()) {
+      buffer_.pop_back();
+      --count_;
+    }
+    throw;
+  }
+  return count_;
+}
+
+void DataFile::flush() {
+  if (buffer_.empty() && pending_checksum_ == 0 && !sort_changed_ && !touched_) return;
+  uint64_t lock_at = header_lock_position();
+  files_.lock_range(slot_, lock_at, 1);
+  try {
+    flush_locked();
+  } catch (...) {
+    files_.unlock_range(slot_, lock_at, 1);
+    throw;
+  }
+  files_.unlock_range(slot_, lock_at, 1);
+}
+
+// Under the header lock: take the file's current count, give the buffered
+// records their numbers and serials, write them and the header.
+void DataFile::flush_locked() {
+  cache_.clear();
+  cache_first_ = 0;
+  std::vector<Bytes> pending;
+  pending.swap(buffer_);
+  count_ -= static_cast<uint32_t>(pending.size());
+  read_header_locked();
+  uint32_t first = count_ + 1;
+  if (variable_ && native_) {
+    uint64_t limit = 1;
+    for (int i = 0; i < header_.directory_levels; ++i) limit *= directory_entries;
+    if (count_ + pending.size() > limit) {
+      fail(error_write_failed, reason(name_, "record directory full"));
+    }
+  }
+  uint16_t added = 0;
+  if (!pending.empty() || pending_checksum_ != 0) touched_ = true;
+  for (Bytes& rec : pending) {
+    uint32_t serial = structure_.has_audit() ? ++header_.last_serial : 0;
+    finish_record(rec, true, serial);
+    if (structure_.checksum_word() >= 0 && native_) added = static_cast<uint16_t>(added + word_at(rec, structure_.checksum_word()));
+  }
+  if (!variable_) {
+    std::string all;
+    all.reserve(pending.size() * structure_.record_bytes);
+    for (const Bytes& rec : pending) all += rec;
+    if (!all.empty()) files_.write(slot_, record_offset(first), all.data(), all.size());
+  } else {
+    uint32_t r = first;
+    for (const Bytes& rec : pending) {
+      Bytes stored = pack_variable(rec);
+      uint64_t at = end_of_file();
+      files_.write(slot_, at, stored.data(), stored.size());
+      set_leaf(r++, at, stored.size());
+    }
+  }
+  count_ += static_cast<uint32_t>(pending.size());
+  if (native_) {
+    header_.checksum_total = static_cast<uint16_t>(header_.checksum_total + added + pending_checksum_);
+    pending_checksum_ = 0;
+    if (sort_changed_) {
+      if (!pending_sort_area_.empty())
+        files_.write(slot_, header_.structure_end, pending_sort_area_.data(), pending_sort_area_.size());
+      header_.key_count = pending_key_count_;
+      header_.sorted_count = std::min(pending_sorted_, count_);
+      header_.flags = static_cast<uint16_t>((header_.flags | pending_flags_set_) & ~pending_flags_clear_);
+      sort_changed_ = false;
+    }
+    header_.last_record = count_;
+    // Only record changes move the update time; a sort-state write keeps
+    // the file's time stamps.
+    if (touched_) header_.updated = static_cast<uint32_t>(now().unix_seconds);
+    touched_ = false;
+    write_header();
+  } else if (summary_) {
+    write_summary();
+  }
+  for (size_t i = 0; i < pending.size(); ++i) maintain_indexes(first + static_cast<uint32_t>(i), nullptr, &pending[i]);
+}
+
+void DataFile::write_summary() {
+  Bytes s(structure_.record_bytes, '\0');
+  set_word(s, 0, status_summary);
+  set_word(s, 1, header_.checksum_total);
+  uint32_t unsorted = count_ - std::min(count_, header_.sorted_count);
+  set_word(s, 2, unsorted > 0xFFFE ? 0xFFFF : static_cast<uint16_t>(unsorted));
+  uint64_t at = data_start_ + static_cast<uint64_t>(count_) * structure_.record_bytes;
+  files_.write(slot_, at, s.data(), s.size());
+  files_.truncate(slot_, at + s.size());
+}
+
+void DataFile::update(uint32_t r, Bytes& record, const Bytes* previous) {
+  if (mode_ == FileMode::read) fail(error_cannot_open_write, name_);
+  flush();
+  if (r == 0 || r > refresh_count()) fail(error_read_past_end, reason(name_, "record " + std::to_string(r)));
+  record.resize(structure_.record_bytes, '\0');
+  cache_.clear();
+  cache_first_ = 0;
+  lock_record(r);
+  try {
+    Bytes current;
+    read_raw(r, current);
+    if (previous) {
+      Bytes prev = *previous;
+      prev.resize(structure_.record_bytes, '\0');
+      if (current != prev) fail(error_record_changed, reason(name_, "record " + std::to_string(r)));
+    }
+    if (structure_.journaled() && native_) journal(current);
+    finish_record(record, false, 0);
+    if (!variable_) {
+      write_fixed(r, record);
+    } else {
+      // A changed variable-length record is written to new space and the
+      // leaf entry switched afterwards, so a reader sees the old or the new
+      // version, never a mix.
+      Bytes stored = pack_variable(record);
+      uint64_t lock_at = header_lock_position();
+      files_.lock_range(slot_, lock_at, 1);
+      try {
+        uint64_t at = end_of_file();
+        files_.write(slot_, at, stored.data(), stored.size());
+        set_leaf(r, at, stored.size());
+      } catch (...) {
+        files_.unlock_range(slot_, lock_at, 1);
+        throw;
+      }
+      files_.unlock_range(slot_, lock_at, 1);
+    }
+    wrote_ = true;
+    touched_ = true;
+    int c = structure_.checksum_word();
+    if (native_ && c >= 0) {
+      pending_checksum_ += static_cast<uint16_t>(word_at(record, c) - word_at(current, c));
+      pending_checksum_ &= 0xFFFF;
+    }
+    if (!settings_.batch) flush();
+    maintain_indexes(r, &current, &record);
+  } catch (...) {
+    unlock_record(r);
+    throw;
+  }
+  unlock_record(r);
+}
+
+void DataFile::remove(uint32_t r) {
+  Bytes rec;
+  if (read(r, rec) < 0) fail(error_read_past_end, reason(name_, "record " + std::to_string(r)));
+  Bytes before = rec;
+  set_word(rec, 0, word_at(rec, 0) | status_deleted);
+  // The journal entry update() makes is the record as it was before the
+  // deletion, which is what the journal keeps for a deleted record.
+  update(r, rec, &before);
+}
+
+void DataFile::restore(uint32_t r) {
+  Bytes rec;
+  if (read(r, rec) < 0) fail(error_read_past_end, reason(name_, "record " + std::to_string(r)));
+  Bytes before = rec;
+  set_word(rec, 0, word_at(rec, 0) & ~status_deleted);
+  update(r, rec, &before);
+}
+
+void DataFile::lock_record(int64_t r) {
+  if (r <= 0 || variable_ || !native_) files_.lock_range(slot_, header_lock_position(), 1);
+  else files_.lock_range(slot_, record_offset(static_cast<uint32_t>(r)), structure_.record_bytes);
+}
+
+void DataFile::unlock_record(int64_t r) {
+  if (r <= 0 || variable_ || !native_) files_.unlock_range(slot_, header_lock_position(), 1);
+  else files_.unlock_range(slot_, record_offset(static_cast<uint32_t>(r)), structure_.record_bytes);
+}
+
+void DataFile::close() {
+  if (closed_) return;
+  closed_ = true;
+  try {
+    if (mode_ != FileMode::read && (wrote_ || !buffer_.empty() || sort_changed_ || pending_checksum_)) {
+      uint64_t lock_at = header_lock_position();
+      files_.lock_range(slot_, lock_at, 1);
+      try {
+        // Re-read under the lock and write back only this copy's changes:
+        // appends of other stations since our last look stay counted.
+        flush_locked();
+      } catch (...) {
+        files_.unlock_range(slot_, lock_at, 1);
+        throw;
+      }
+      files_.unlock_range(slot_, lock_at, 1);
+    }
+  } catch (...) {
+    if (journal_) journal_->close();
+    files_.close(slot_);
+    throw;
+  }
+  if (journal_) journal_->close();
+  files_.close(slot_);
+}
+
+// --- Variable-length storage -----------------------------------------------
+
+uint64_t DataFile::end_of_file() { return files_.size(slot_); }
+
+std::pair<uint64_t, uint64_t> DataFile::leaf_entry(uint32_t r, bool create) {
+  const int n = header_.directory_levels;
+  const int s = header_.entry_exponent;
+  const uint64_t entry = uint64_t{1} << s;
+  const uint64_t index = r - 1;
+  uint64_t block = header_.directory_base + 2 * entry;  // the root block
+  uint64_t size = files_.size(slot_);
+  for (int level = 0; level < n; ++level) {
+    int bits = static_cast<int>((index >> (5 * (n - 1 - level))) & 31);
+    if (level == n - 1) {
+      uint8_t pair[16];
+      uint64_t at = block + bits * 2 * entry;
+      if (at + 2 * entry > size) fail(error_read_past_end, reason(name_, "directory"));
+      files_.read(slot_, at, pair, 2 * entry);
+      return {get_entry(pair, s), get_entry(pair + entry, s)};
+    }
+    // Blocks on the path are cached; the root is re-read every time because
+    // another station may have changed a link.
+    uint8_t e[8];
+    uint64_t at = block + bits * entry;
+    if (at + entry > size) fail(error_read_past_end, reason(name_, "directory"));
+    files_.read(slot_, at, e, entry);
+    uint64_t child = get_entry(e, s);
+    if (child == 0) {
+      if (!create) fail(error_read_past_end, reason(name_, "record " + std::to_string(r) + " not in directory"));
+      bool leaf_next = level + 1 == n - 1;
+      std::string zeros(directory_entries * entry * (leaf_next ? 2 : 1), '\0');
+      child = end_of_file();
+      files_.write(slot_, child, zeros.data(), zeros.size());
+      put_entry(e, s, child);
+      files_.write(slot_, at, e, entry);
+      size = files_.size(slot_);
+    } else if (child < header_.directory_base ||
+               child + directory_entries * entry * (level + 1 == n - 1 ? 2 : 1) > size) {
+      fail(error_read_past_end, reason(name_, "directory link"));
+    }
+    path_block_[level] = child;
+    path_bits_[level] = bits;
+    block = child;
+  }
+  return {0, 0};
+}
+
+void DataFile::set_leaf(uint32_t r, uint64_t offset, uint64_t length) {
+  leaf_entry(r, true);  // makes the path
+  const int n = header_.directory_levels;
+  const int s = header_.entry_exponent;
+  const uint64_t entry = uint64_t{1} << s;
+  uint64_t block = n == 1 ? header_.directory_base + 2 * entry : path_block_[n - 2];
+  int bits = static_cast<int>((r - 1) & 31);
+  uint8_t pair[16];
+  put_entry(pair, s, offset);
+  put_entry(pair + entry, s, length);
+  files_.write(slot_, block + bits * 2 * entry, pair, 2 * entry);
+}
+
+// Stored form: the fixed part, then the texts of the rv fields in field
+// order, each as long as its slot word says.
+Bytes DataFile::pack_variable(const Bytes& record) const {
+  Bytes out = record.substr(0, structure_.fixed_bytes());
+  for (const Field& f : structure_.fields) {
+    if (f.type != type_rv) continue;
+    for (int e = 0; e < f.elements(); ++e) {
+      int len = std::min<int>(word_at(record, f.word + e), f.display_width());
+      out += record.substr(structure_.rv_text_offset(f, e), len);
+    }
+  }
+  return out;
+}
+
+void DataFile::unpack_variable(const std::string& stored, Bytes& record) const {
+  size_t fixed = structure_.fixed_bytes();
+  record.assign(structure_.record_bytes, ' ');
+  std::memcpy(record.data(), stored.data(), fixed);
+  size_t at = fixed;
+  for (const Field& f : structure_.fields) {
+    if (f.type != type_rv) continue;
+    for (int e = 0; e < f.elements(); ++e) {
+      size_t len = word_at(record, f.word + e);
+      if (len > static_cast<size_t>(f.display_width()) || at + len > stored.size())
+        fail(error_read_past_end, reason(name_, "rv text length"));
+      std::memcpy(record.data() + structure_.rv_text_offset(f, e), stored.data() + at, len);
+      at += len;
+    }
+  }
+}
+
+// --- Memo values --------------------------------------------------------------
+
+std::string DataFile::read_memo(const Bytes& record, const Field& f, int element) {
+  if (f.storage() != StorageClass::reference) fail(error_not_reference_field, f.name);
+  Reference ref = get_reference(record, f, element);
+  if (ref.offset == 0 || ref.length == 0) return {};
+  uint64_t size = files_.size(slot_);
+  auto damaged = [&] { fail(error_read_past_end, reason(name_, "memo value of " + f.name)); };
+  if (ref.offset < data_start_ || ref.offset > size) damaged();
+  if (ref.length > 0) {
+    if (static_cast<uint64_t>(ref.length) > memo_value_limit || ref.offset + ref.length > size) damaged();
+    std::string v(ref.length, '\0');
+    if (files_.read(slot_, ref.offset, v.data(), v.size()) != v.size()) damaged();
+    return v;
+  }
+  if (ref.length != -1 || ref.offset + memo_header_bytes > size) damaged();
+  uint8_t h[memo_header_bytes];
+  files_.read(slot_, ref.offset, h, sizeof h);
+  uint32_t packed = get32(h + 4), plain = get32(h + 8);
+  if (packed > memo_value_limit || plain > memo_value_limit || ref.offset + memo_header_bytes + packed > size)
+    damaged();
+  std::string in(packed, '\0');
+  files_.read(slot_, ref.offset + memo_header_bytes, in.data(), in.size());
+  std::string out(plain, '\0');
+  uLongf out_len = plain;
+  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &out_len, reinterpret_cast<const Bytef*>(in.data()),
+                 in.size()) != Z_OK ||
+      out_len != plain)
+    damaged();
+  return out;
+}
+
+void DataFile::store_memo(Bytes& record, const Field& f, std::string_view value, int element) {
+  if (f.storage() != StorageClass::reference) fail(error_not_reference_field, f.name);
+  if (mode_ == FileMode::read) fail(error_cannot_open_write, name_);
+  if (value.size() > memo_value_limit) fail(error_write_failed, reason(name_, "memo value too long"));
+  Reference old = get_reference(record, f, element);
+  if (value.empty()) {
+    set_reference(record, f, {0, 0}, element);
+    return;
+  }
+  std::string stored(value);
+  int64_t length = static_cast<int64_t>(value.size());
+  if (settings_.memo_compression) {
+    uLongf bound = compressBound(value.size());
+    std::string packed(bound, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &bound, reinterpret_cast<const Bytef*>(value.data()),
+                  value.size(), 9) == Z_OK &&
+        bound + memo_header_bytes < value.size()) {
+      packed.resize(bound);
+      std::string h(memo_header_bytes, '\0');
+      put32(h.data(), static_cast<uint32_t>(old.offset));
+      put32(h.data() + 4, static_cast<uint32_t>(bound));
+      put32(h.data() + 8, static_cast<uint32_t>(value.size()));
+      stored = h + packed;
+      length = -1;
+    }
+  }
+  // The value always goes to new space at the end: a record that still
+  // points to the old value (another station's copy, a refused write) keeps
+  // reading it whole.
+  uint64_t lock_at = header_lock_position();
+  files_.lock_range(slot_, lock_at, 1);
+  try {
+    uint64_t at = end_of_file();
+    files_.write(slot_, at, stored.data(), stored.size());
+    set_reference(record, f, {at, length}, element);
+  } catch (...) {
+    files_.unlock_range(slot_, lock_at, 1);
+    throw;
+  }
+  files_.unlock_range(slot_, lock_at, 1);
+  wrote_ = true;
+}
+
+// --- Sort description ---------------------------------------------------------
+
+std::string DataFile::sort_area() {
+  if (!native_) return {};
+  if (sort_changed_ && !pending_sort_area_.empty()) return pending_sort_area_;
+  uint64_t len = header_.data_start - header_.structure_end;
+  std::string area(std::min<uint64_t>(len, sort_area_bytes), '\0');
+  files_.read(slot_, header_.structure_end, area.data(), area.size());
+  return area;
+}
+
+void DataFile::set_sort_state(const std::string& area, uint16_t key_count, uint32_t sorted, uint16_t flags_set,
+                              uint16_t flags_clear, bool now_) {
+  if (!native_) {
+    header_.sorted_count = sorted;
+    return;
+  }
+  pending_sort_area_ = area.substr(0, std::min<size_t>(area.size(), header_.data_start - header_.structure_end));
+  pending_key_count_ = key_count;
+  pending_sorted_ = sorted;
+  pending_flags_set_ = flags_set;
+  pending_flags_clear_ = flags_clear;
+  sort_changed_ = true;
+  header_.sorted_count = sorted;
+  header_.key_count = key_count;
+  header_.flags = static_cast<uint16_t>((header_.flags | flags_set) & ~flags_clear);
+  if (now_) flush();
+}
+
+// --- Journal and indexes ---------------------------------------------------------
+
+void DataFile::journal(const Bytes& old_record) {
+  if (!journal_) {
+    std::string jname = journal_name(name_);
+    DataFileSettings js = settings_;
+    js.batch = false;
+    if (!DataFile::create_new(files_, jname, structure_, js)) {
+      // Someone else created it first; it is opened as it is.
+    }
+    journal_ = DataFile::open(files_, jname, FileMode::read_write, &structure_, js);
+  }
+  // The journal keeps the old record as it was, audit fields included.
+  Bytes copy = old_record;
+  journal_->flush();
+  uint64_t lock_at = journal_->header_lock_position();
+  files_.lock_range(journal_->slot_, lock_at, 1);
+  try {
+    journal_->read_header_locked();
+    uint32_t r = journal_->count_ + 1;
+    int c = structure_.checksum_word();
+    if (c >= 0) set_word(copy, c, journal_->record_checksum(copy));
+    if (!journal_->variable_) journal_->write_fixed(r, copy);
+    else {
+      Bytes stored = journal_->pack_variable(copy);
+      uint64_t at = journal_->end_of_file();
+      files_.write(journal_->slot_, at, stored.data(), stored.size());
+      journal_->set_leaf(r, at, stored.size());
+    }
+    journal_->count_ = r;
+    if (c >= 0) journal_->header_.checksum_total = static_cast<uint16_t>(journal_->header_.checksum_total + word_at(copy, c));
+    journal_->header_.updated = static_cast<uint32_t>(now().unix_seconds);
+    journal_->write_header();
+  } catch (...) {
+    files_.unlock_range(journal_->slot_, lock_at, 1);
+    throw;
+  }
+  files_.unlock_range(journal_->slot_, lock_at, 1);
+}
+
+void DataFile::attach_index(IndexFile* index) { indexes_.push_back(index); }
+void DataFile::detach_index(IndexFile* index) { std::erase(indexes_, index); }
+
+void DataFile::maintain_indexes(uint32_t r, const Bytes* old_record, const Bytes* new_record) {
+  for (IndexFile* index : indexes_) index->record_written(r, old_record, *new_record);
+}
+
+}  // namespace sestava::store

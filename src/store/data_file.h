@@ -1,0 +1,242 @@
+// Native data files (".rda") and headerless record files: the 104-byte
+// header, the structure block, fixed- and variable-length records with their
+// status word and checksum, memo values, audit fields and the journal, and
+// the record-level interface operations and cursors use.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/byte_order.h"
+#include "store/field_value.h"
+#include "store/file_table.h"
+#include "store/structure.h"
+
+namespace sestava::store {
+
+class IndexFile;
+
+constexpr int header_bytes = 104;
+constexpr int header_read_bytes = 102;   // the lock bytes are never data
+constexpr uint64_t header_lock_offset = 102;
+constexpr uint32_t header_marker = 0xFFFFFFFFu;
+constexpr int sort_area_bytes = 40;      // stored sort description of a data file
+constexpr int sort_keys_stored = 5;
+constexpr uint16_t checksum_seed = 12345;
+constexpr uint16_t status_deleted = 0x8000;
+constexpr uint16_t status_inserted = 0x0001;
+constexpr uint16_t status_summary = 0xFFFF;  // summary record of a headerless file
+constexpr int summary_search_bytes = 512;
+constexpr int memo_header_bytes = 12;
+constexpr uint64_t memo_value_limit = 256u << 20;  // largest memo value accepted
+
+// Header file flags.
+constexpr uint16_t file_flag_index = 0x01;
+constexpr uint16_t file_flags_created = 0x16;
+constexpr uint16_t file_flag_sorted = 0x20;
+constexpr uint16_t file_flag_user_key = 0x40;
+constexpr uint16_t file_flag_system_key = 0x80;
+constexpr uint16_t file_flag_out_of_order = 0x8000;
+constexpr int file_code_page_shift = 11;
+
+// The header of a native data file, every field kept as read.
+struct FileHeader {
+  uint32_t data_start = 0;
+  uint16_t record_bytes = 0;
+  uint32_t structure_offset = header_bytes;
+  uint32_t structure_length = 0;  // 24 bits
+  uint32_t record_count = 0;
+  uint32_t last_record = 0;
+  uint32_t directory_base = 0;
+  uint32_t reserved_1c = 0, reserved_20 = 0;
+  uint16_t directory_levels = 0;
+  uint16_t checksum_word = 0;
+  uint16_t checksum_total = 0;
+  uint32_t structure_end = 0;
+  uint16_t key_count = 0;
+  uint16_t flags = 0;
+  uint32_t sorted_count = 0;
+  uint32_t created = 0;
+  uint32_t updated = 0;
+  uint16_t reserved_3e = 0, reserved_40 = 0;
+  uint16_t salt = 0;
+  uint32_t last_serial = 0;
+  uint8_t entry_exponent = 0;
+  uint16_t reserved_4a = 0;
+  uint16_t cache_blocks = 0;
+  uint32_t cache_offset = 0;
+  std::array<uint8_t, 20> reserved_52{};
+
+  static FileHeader parse(const uint8_t* bytes);  // reads header_read_bytes
+  void write(uint8_t* bytes) const;               // fills header_read_bytes
+};
+
+// A point in time for audit fields and header time stamps. Tests inject a
+// fixed clock so that written files can be compared byte for byte.
+struct ClockReading {
+  int64_t unix_seconds = 0;
+  DateTime local;  // local date and time, tenths included
+};
+using Clock = std::function<ClockReading()>;
+Clock system_clock();
+
+struct DataFileSettings {
+  int checksum_check = 1;        // 0 off, 1 mismatch is error 339, 2 accepted
+  bool memo_compression = true;  // deflate memo values when it makes them shorter
+  bool batch = false;            // header written per buffer flush, not per write
+  int write_buffer_records = 256;
+  uint16_t change_mark = 0;      // bits 1-14 of the status word of writes
+  std::string user;              // #au: user of the last change
+  bool verbose = false;
+  bool headerless_summary = true;  // new headerless files get a summary record
+  Clock clock;                     // system clock when empty
+  // Errors that are reported but do not stop (180: partial last record).
+  std::function<void(int number, const std::string& detail)> warning;
+};
+
+// One open relation data file.
+class DataFile {
+ public:
+  // Creates (truncating) a data file: header, structure block and key area,
+  // or an empty file for a headerless structure. `key_area` is written
+  // after the structure block (an index's key descriptors); empty gives the
+  // 40-byte sort description area of a data file.
+  static void create(FileTable& files, const std::string& name, const Structure& s,
+                     const DataFileSettings& settings, const std::string& key_area = {});
+  // As create, but only when the file does not exist yet (O_EXCL): returns
+  // false when it exists. Racing creators never truncate each other.
+  static bool create_new(FileTable& files, const std::string& name, const Structure& s,
+                         const DataFileSettings& settings, const std::string& key_area = {});
+  // Opens a data file. Without a structure, the structure block of the file
+  // is used (error 43 when it has none). Errors 43, 44, 45, 52, 176, 197.
+  static std::unique_ptr<DataFile> open(FileTable& files, const std::string& name, FileMode mode,
+                                        const Structure* structure, const DataFileSettings& settings);
+  ~DataFile();
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
+  // Flushes buffered appends and writes back what this copy changed in the
+  // header, under the header lock. Closing twice does nothing.
+  void close();
+
+  const Structure& structure() const { return structure_; }
+  const std::string& name() const { return name_; }
+  const FileHeader& header() const { return header_; }
+  DataFileSettings& settings() { return settings_; }
+  FileTable& files() { return files_; }
+  int slot() const { return slot_; }
+  bool has_header() const { return native_; }
+  bool variable_length() const { return variable_; }
+  int record_bytes() const { return structure_.record_bytes; }
+  uint64_t data_start() const { return data_start_; }
+
+  // Records known to this copy; refresh_count re-reads them from the file.
+  uint32_t count() const { return count_; }
+  uint32_t refresh_count();
+  uint32_t sorted_count() const { return header_.sorted_count; }
+  uint16_t checksum_total() const { return header_.checksum_total; }
+
+  // Reads record r (1-based) into `record` (resized to the record length);
+  // returns its status word, or -1 when r is outside 1..count.
+  int read(int64_t r, Bytes& record);
+  // Appends; returns the record number, or 0 while it waits in the write
+  // buffer of a batch (numbers are given when the buffer is written).
+  uint32_t append(Bytes& record);
+  // Rewrites record r. With `previous` (the record as read) the file's
+  // current contents must still equal it, else error 42 and nothing changes.
+  void update(uint32_t r, Bytes& record, const Bytes* previous = nullptr);
+  void remove(uint32_t r);
+  void restore(uint32_t r);
+  // Writes the batch buffer out now.
+  void flush();
+
+  // Locks for cursors: r <= 0 or variable-length records lock the header.
+  void lock_record(int64_t r);
+  void unlock_record(int64_t r);
+  uint64_t header_lock_position() const;
+
+  // Memo values of reference fields. store_memo writes the value at the
+  // end of the file and puts its reference into `record`.
+  std::string read_memo(const Bytes& record, const Field& f, int element = 0);
+  void store_memo(Bytes& record, const Field& f, std::string_view value, int element = 0);
+
+  // The stored sort description and sorted count (written back at close or
+  // at once with `now`).
+  std::string sort_area();
+  void set_sort_state(const std::string& area, uint16_t key_count, uint32_t sorted, uint16_t flags_set,
+                      uint16_t flags_clear, bool now);
+
+  // Indexes kept up to date by every write (not owned).
+  void attach_index(IndexFile* index);
+  void detach_index(IndexFile* index);
+
+  // An empty record: zeros (spaces for headerless files) with empty dd values.
+  Bytes blank_record() const;
+  // The checksum a record's checksum word must hold.
+  uint16_t record_checksum(const Bytes& record) const;
+
+ private:
+  DataFile(FileTable& files, int slot, std::string name, FileMode mode, DataFileSettings settings);
+
+  ClockReading now() const;
+  void read_header_locked();           // re-reads count, sorted, checksum, serial
+  void write_header();                 // the first 102 bytes
+  void load_headerless();
+  void write_summary();
+  uint64_t record_offset(uint32_t r) const;  // fixed-length records
+  void finish_record(Bytes& record, bool inserted, uint32_t serial);
+  void write_fixed(uint32_t r, const Bytes& record);
+  bool read_raw(uint32_t r, Bytes& record);   // false on a checksum mismatch
+  void flush_locked();
+  // Variable-length storage.
+  std::pair<uint64_t, uint64_t> leaf_entry(uint32_t r, bool create);
+  void set_leaf(uint32_t r, uint64_t offset, uint64_t length);
+  Bytes pack_variable(const Bytes& record) const;
+  void unpack_variable(const std::string& stored, Bytes& record) const;
+  uint64_t end_of_file();
+  void journal(const Bytes& old_record);
+  void maintain_indexes(uint32_t r, const Bytes* old_record, const Bytes* new_record);
+
+  FileTable& files_;
+  int slot_ = 0;
+  std::string name_;
+  FileMode mode_;
+  DataFileSettings settings_;
+  Structure structure_;
+  FileHeader header_;
+  bool native_ = false;      // header present
+  bool variable_ = false;    // records found through the directory
+  bool summary_ = false;     // headerless file kept with a summary record
+  uint64_t data_start_ = 0;
+  uint32_t count_ = 0;
+  bool wrote_ = false;       // something was written by this copy
+  bool touched_ = false;     // records changed since the header was written
+  int pending_checksum_ = 0; // checksum total change not yet in the file
+  bool sort_changed_ = false;
+  std::string pending_sort_area_;
+  uint16_t pending_key_count_ = 0, pending_flags_set_ = 0, pending_flags_clear_ = 0;
+  uint32_t pending_sorted_ = 0;
+  std::vector<Bytes> buffer_;  // batch appends not yet written
+  // Directory path cache: the block offset of each level for the index bits
+  // last used.
+  std::vector<uint64_t> path_block_;
+  std::vector<int> path_bits_;
+  // Read-ahead for sequential reads of fixed-length records: records
+  // cache_first_.. in cache_. Dropped by every write of this copy; another
+  // station's change is seen at the latest with the next block, and an
+  // update compares against the file itself.
+  std::string cache_;
+  uint32_t cache_first_ = 0;
+  uint32_t last_read_ = 0;
+  std::unique_ptr<DataFile> journal_;
+  std::vector<IndexFile*> indexes_;
+  bool closed_ = false;
+};
+
+// The name of a relation's journal: the extension replaced by "zur".
+std::string journal_name(const std::string& data_name);
+
+}  // namespace sestava::store

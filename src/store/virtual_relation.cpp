@@ -1,0 +1,201 @@
+#include "store/virtual_relation.h"
+
+#include "runtime/error.h"
+#include "store/store_errors.h"
+
+namespace sestava::store {
+
+namespace {
+
+std::vector<std::string> answer_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line(text.substr(pos, end - pos));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
+    pos = end + 1;
+  }
+  return lines;
+}
+
+bool ends_with_bang(const std::string& keys) {
+  size_t last = keys.find_last_not_of(" \t");
+  return last != std::string::npos && keys[last] == '!';
+}
+
+// The key list that names, in the virtual record, the fields with the same
+// names as the join keys.
+std::string same_names(const Structure& sub, const KeyList& keys) {
+  std::string out;
+  for (const Key& k : keys.keys) {
+    if (!out.empty()) out += ',';
+    out += sub.fields[k.field].name;
+  }
+  return out + ".";
+}
+
+}  // namespace
+
+VirtualDefinition parse_virtual_answers(std::string_view text) {
+  std::vector<std::string> lines = answer_lines(text);
+  VirtualDefinition def;
+  size_t at = 0;
+  auto next_line = [&]() -> std::string {
+    if (at >= lines.size()) fail(error_bad_inline_structure, "virtual relation: answer missing");
+    return lines[at++];
+  };
+  VirtualPart main;
+  main.spec = parse_relation_spec(next_line());
+  bool more = main.spec.marks.join_next;
+  def.parts.push_back(main);
+  while (more) {
+    VirtualPart sub;
+    sub.spec = parse_relation_spec(next_line());
+    sub.join_keys = next_line();
+    if (ends_with_bang(sub.join_keys)) sub.join_values = next_line();
+    more = sub.spec.marks.join_next;
+    def.parts.push_back(sub);
+  }
+  return def;
+}
+
+VirtualDefinition read_virtual_file(FileTable& files, std::string_view name) {
+  std::string full(name);
+  if (extension_of(full).empty()) full += virtual_extension;
+  int slot = files.open(full, FileMode::read);
+  std::string text;
+  try {
+    uint64_t size = files.size(slot);
+    if (size > (1u << 20)) fail(error_bad_inline_structure, full + ": too large");
+    text.resize(size);
+    text.resize(files.read(slot, 0, text.data(), text.size()));
+  } catch (...) {
+    files.close(slot);
+    throw;
+  }
+  files.close(slot);
+  return parse_virtual_answers(text);
+}
+
+std::unique_ptr<VirtualRelation> VirtualRelation::open(FileTable& files, const VirtualDefinition& def,
+                                                       const VirtualSettings& settings) {
+  if (def.parts.empty()) fail(error_bad_inline_structure, "virtual relation without relations");
+  std::unique_ptr<VirtualRelation> v(new VirtualRelation());
+  v->settings_ = settings;
+  Structure& vs = v->structure_;
+  size_t offset = 0;
+  for (size_t i = 0; i < def.parts.size(); ++i) {
+    const VirtualPart& p = def.parts[i];
+    ResolvedRelation rel = resolve_relation(files, p.spec, settings.spec);
+    Part part;
+    part.file = DataFile::open(files, rel.data_name, FileMode::read, &rel.structure, settings.data);
+    const Structure& ps = part.file->structure();
+    part.offset = offset;
+    if (i == 0) {
+      vs.flags = ps.flags & ~(structure_headerless | structure_index);
+      vs.name_words = ps.name_words;
+      vs.short_name = ps.short_name;
+    } else {
+      // The join keys are read against the sub-relation, the values against
+      // the virtual record built so far.
+      part.join_keys = parse_key_list(ps, p.join_keys);
+      for (const Key& k : part.join_keys.keys)
+        if (k.type == type_rj) fail(error_computed_join_key, ps.fields[k.field].name);
+      std::string values = p.join_values.empty() ? same_names(ps, part.join_keys) : p.join_values;
+      part.join_values = parse_key_list(vs, values);
+      if (part.join_values.keys.size() != part.join_keys.keys.size()) fail(error_join_key_count, values);
+      part.sorted = sorted_prefix(*part.file, part.join_keys, true, settings.search);
+    }
+    vs.name_words = std::max(vs.name_words, ps.name_words);
+    for (Field f : ps.fields) {
+      if (f.type == type_rv) continue;  // rv texts stay with their part (see part_structure)
+      f.word = static_cast<uint16_t>(f.word + offset / 2);
+      f.relation = ps.short_name;
+      if (f.type == type_kn && f.list >= 0) {
+        vs.lists.push_back(ps.lists[f.list]);
+        f.list = static_cast<int>(vs.lists.size() - 1);
+      }
+      vs.fields.push_back(std::move(f));
+    }
+    offset += (ps.record_bytes + 1) & ~size_t{1};
+    if (offset > settings.work_area_bytes) fail(error_work_area_full, p.spec.source);
+    v->parts_.push_back(std::move(part));
+  }
+  vs.record_bytes = static_cast<int>(offset);
+  vs.record_words = static_cast<int>(offset / 2);
+  return v;
+}
+
+void VirtualRelation::place(size_t part, const Bytes& sub, Bytes& record) const {
+  const Part& p = parts_[part];
+  size_t len = p.file->structure().record_bytes;
+  record.replace(p.offset, len, sub.substr(0, len));
+}
+
+// Fills the sub-relations from `part` on for the virtual record so far;
+// false when an unmatched sub-relation skips the record.
+bool VirtualRelation::fill_from(size_t part, Bytes& record) {
+  for (size_t i = part; i < parts_.size(); ++i) {
+    Part& p = parts_[i];
+    p.matches = find_equal(*p.file, p.join_keys, p.sorted, structure_, record, p.join_values, settings_.search);
+    p.at = 0;
+    if (p.matches.empty()) {
+      if (settings_.skip_unmatched) return false;
+      place(i, p.file->blank_record(), record);
+      continue;
+    }
+    Bytes sub;
+    p.file->read(p.matches[0], sub);
+    place(i, sub, record);
+  }
+  return true;
+}
+
+bool VirtualRelation::next(Bytes& record) {
+  // Advance the last sub-relation that has another match.
+  if (pending_) {
+    for (size_t i = parts_.size(); i-- > 1;) {
+      Part& p = parts_[i];
+      if (p.at + 1 < p.matches.size()) {
+        ++p.at;
+        Bytes sub;
+        p.file->read(p.matches[p.at], sub);
+        place(i, sub, current_);
+        if (fill_from(i + 1, current_)) {
+          record = current_;
+          return true;
+        }
+      }
+    }
+    pending_ = false;
+  }
+  DataFile& main = *parts_[0].file;
+  Bytes m;
+  while (main_next_ <= main.refresh_count()) {
+    int status = main.read(main_next_++, m);
+    if (status < 0) break;
+    if (status & status_deleted) continue;
+    current_.assign(structure_.record_bytes, '\0');
+    place(0, m, current_);
+    if (!fill_from(1, current_)) continue;
+    pending_ = true;
+    record = current_;
+    return true;
+  }
+  return false;
+}
+
+void VirtualRelation::rewind() {
+  main_next_ = 1;
+  pending_ = false;
+}
+
+void VirtualRelation::close() {
+  for (Part& p : parts_)
+    if (p.file) p.file->close();
+}
+
+}  // namespace sestava::store

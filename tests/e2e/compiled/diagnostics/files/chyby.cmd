@@ -1,0 +1,8 @@
+.a:
+.a: ;podruhé
+.p:(x)
+.q:(y)
+.end_call
+.end_call
+.btb
+;bez konce

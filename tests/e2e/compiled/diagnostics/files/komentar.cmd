@@ -1,0 +1,3 @@
+;před
+<* komentář,
+který nekončí

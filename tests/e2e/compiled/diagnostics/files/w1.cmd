@@ -1,0 +1,2 @@
+<* komentář
+přes řádky *>;w1 <* uvnitř *>běží

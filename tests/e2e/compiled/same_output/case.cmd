@@ -1,0 +1,5 @@
+;zdroj:
+@prog
+wrcmp prog /sr
+;přeloženo: '$exstat'
+@prog.cmp

@@ -1,0 +1,3 @@
+a = 1
+a = asin(2)
+;nikdy

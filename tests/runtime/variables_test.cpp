@@ -1,0 +1,97 @@
+#include "runtime/variables.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/decimal.h"
+
+namespace sestava {
+namespace {
+
+std::array<int16_t, 4> groups(const NumberBytes& b) {
+  std::array<int16_t, 4> g{};
+  for (int i = 0; i < 4; ++i) g[size_t(i)] = int16_t(b[size_t(2 * i)] | b[size_t(2 * i + 1)] << 8);
+  return g;
+}
+
+TEST(VariableArea, NumbersInStorageForm) {
+  EXPECT_EQ(groups(number_from_int(-5)), (std::array<int16_t, 4>{-1, -1, -1, -5}));
+  EXPECT_EQ(number_to_int(number_from_int(-5)), -5);
+  EXPECT_EQ(number_to_int(number_from_int(-100010005)), -100010005);
+  NumberBytes half = to_bytes(*parse_decimal("0.5"));
+  EXPECT_EQ(groups(half), (std::array<int16_t, 4>{0, 0, 0, 5}));
+  EXPECT_EQ(half[8], 1);
+  EXPECT_EQ(number_to_int(half), 0);  // the fraction is dropped, 0.5 is not 5
+}
+
+TEST(VariableArea, ShortStringsKeepTheirCapacity) {
+  VariableArea v;
+  v.set_string("s", "0123456789");
+  auto f = v.find("s");
+  ASSERT_TRUE(f);
+  size_t size10 = v.record_size(f->offset);
+  v.set_string("s", "abcde");
+  EXPECT_EQ(v.record_size(v.find("s")->offset), size10);
+  EXPECT_EQ(v.string_at(v.find("s")->offset), "abcde");
+  v.set_string("s", "abcdefghijkl");
+  EXPECT_GT(v.record_size(v.find("s")->offset), size10);
+  std::string long_text(130, 'x');
+  v.set_string("l", long_text);
+  f = v.find("l");
+  EXPECT_EQ(v.string_at(f->offset), long_text);
+  EXPECT_EQ(v.record_size(f->offset), 1 + 4 + 130u);  // n + 4 + L: 2-byte length, no capacity byte
+}
+
+TEST(VariableArea, ScopesHideNothingAndEraseByPrefix) {
+  VariableArea v;
+  v.set_logical("x", true);
+  v.set_logical("x1", true);
+  v.set_logical("xyz", false);
+  v.set_logical("y", true);
+  EXPECT_EQ(v.erase_prefix("x"), 3u);
+  EXPECT_FALSE(v.find("x"));
+  EXPECT_FALSE(v.find("xyz"));
+  EXPECT_TRUE(v.find("y"));
+  v.push_scope(false);
+  EXPECT_TRUE(v.find("y"));  // outer variables stay visible
+  v.set_logical("local", true);
+  v.set_logical("y", false);  // assigns the outer one
+  v.pop_scope();
+  EXPECT_FALSE(v.find("local"));
+  EXPECT_FALSE(v.logical_at(v.find("y")->offset));
+}
+
+TEST(VariableArea, SavedScopeRoundTripsAndBadFilesAreRefused) {
+  VariableArea v;
+  v.set_string("jmeno", "Novák");
+  v.set_number("n", number_from_int(42));
+  std::string saved = v.save_scope();
+  VariableArea w;
+  ASSERT_EQ(w.load_scope(saved, false), VariableArea::LoadError::none);
+  EXPECT_EQ(w.string_at(w.find("jmeno")->offset), "Novák");
+  EXPECT_EQ(number_to_int(w.number_at(w.find("n")->offset)), 42);
+
+  std::string truncated = saved.substr(0, saved.size() - 6);
+  std::string file_record = saved;
+  file_record[1 + 5] = char(VarType::file);  // "jmeno" becomes an open file
+  std::string bad_type = saved;
+  bad_type[1 + 5] = 42;
+  for (const std::string& bad : {truncated, file_record, bad_type, std::string("\x01")}) {
+    VariableArea z;
+    z.set_logical("kept", true);
+    EXPECT_NE(z.load_scope(bad, false), VariableArea::LoadError::none);
+    EXPECT_TRUE(z.find("kept"));  // nothing half-loaded
+  }
+}
+
+TEST(VariableArea, ArraysRefuseOverflowingBounds) {
+  VariableArea v;
+  EXPECT_TRUE(v.create_array("a", VarType::array_number, {3, 4}, 9));
+  EXPECT_FALSE(v.create_array("b", VarType::array_number, {65536, 65536, 65536}, 9));
+  EXPECT_FALSE(v.create_array("c", VarType::array_number, std::vector<uint32_t>(11, 2), 9));
+  auto info = v.array_info(v.find("a")->offset);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->bounds, (std::vector<uint32_t>{3, 4}));
+}
+
+}  // namespace
+}  // namespace sestava

@@ -1,0 +1,426 @@
+#include "store/data_file.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "runtime/error.h"
+#include "store/store_errors.h"
+#include "store/structure_text.h"
+#include "temp_dir.h"
+
+namespace sestava::store {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+constexpr uint32_t fixed_time = 1700000000;
+
+int error_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Unwind& u) {
+    return u.number;
+  }
+  return 0;
+}
+
+DataFileSettings fixed_settings() {
+  DataFileSettings s;
+  s.clock = [] {
+    ClockReading c;
+    c.unix_seconds = fixed_time;
+    c.local = {2023, 11, 14, 22, 13, 20, 5};
+    return c;
+  };
+  s.user = "EVA";
+  return s;
+}
+
+FileTableSettings quick() {
+  FileTableSettings s;
+  s.locks.attempts = 5;
+  s.locks.pause_ms = 10;
+  return s;
+}
+
+// --- Hand-built bytes ---------------------------------------------------------
+std::string le16(uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string le32(uint32_t v) { return le16(static_cast<uint16_t>(v)) + le16(static_cast<uint16_t>(v >> 16)); }
+std::string padded(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+const char* small_structure_text = "6 6\njmeno 2 2 0 6 58 6 13\npocet 1 5 0 8 32 3 13\n$\n";
+
+// The structure block of small_structure_text, byte by byte.
+std::string small_structure_block() {
+  std::string h;
+  h += '\x13';
+  h += '\0';
+  h += le16(14);             // stride: 8 + 6 name words
+  h += std::string(6, '\0');
+  h += le16(2);              // fields
+  h += le16(6);              // record words
+  h += le16(12);             // record bytes
+  h += le16((38 + 2 * 28) / 2);
+  h += "TEST    ";
+  h += std::string(12, '\0');
+  std::string d1 = le16(2) + le16(1) + le16(6) + le32(0) + le16(58) + le16(6) + le16(13) + padded("jmeno", 12);
+  std::string d2 = le16(1) + le16(4) + le16(8) + le32(0) + le16(32) + le16(3) + le16(13) + padded("pocet", 12);
+  return h + d1 + d2;
+}
+
+std::string small_record(uint16_t status, const std::string& name, uint8_t count) {
+  std::string r = le16(status) + padded(name, 6) + le16(static_cast<uint16_t>(count << 8));
+  uint16_t sum = 12345;
+  for (int i = 0; i < 5; ++i) sum = static_cast<uint16_t>(sum + (uint8_t(r[2 * i]) | (uint8_t(r[2 * i + 1]) << 8)));
+  return r + le16(sum);
+}
+
+uint16_t checksum_of(const std::string& r) { return static_cast<uint16_t>(uint8_t(r[10]) | (uint8_t(r[11]) << 8)); }
+
+std::string small_file(const std::vector<std::string>& records) {
+  std::string block = small_structure_block();
+  uint32_t data_start = 104 + block.size() + 40;
+  uint16_t total = 0;
+  for (auto& r : records) total = static_cast<uint16_t>(total + checksum_of(r));
+  std::string h = le32(0xFFFFFFFF) + le32(data_start) + le16(12) + le32(104) + le16(block.size()) +
+                  le32(records.size()) + le32(records.size()) + le32(data_start) + le32(0) + le32(0) + le16(0) +
+                  le16(5) + le16(total) + le32(104 + block.size()) + le16(0) + le16(0x16) + le32(0) +
+                  le32(fixed_time) + le32(records.empty() ? 0 : fixed_time) + le16(0) + le16(0) + le16(0) + le32(0);
+  h += std::string(104 - h.size(), '\0');
+  std::string out = h + block + std::string(40, '\0');
+  for (auto& r : records) out += r;
+  return out;
+}
+
+Structure small_structure() {
+  Structure s = parse_structure_text(small_structure_text);
+  s.short_name = "TEST";
+  return s;
+}
+
+TEST(DataFile, ReadsAHandBuiltFile) {
+  TempDir dir;
+  write_file(dir.file("t.rda"), small_file({small_record(1, "Karel", 7), small_record(0x8001, "Jana", 200)}));
+  FileTable files(quick());
+  Structure s = small_structure();
+  auto d = DataFile::open(files, dir.file("t.rda"), FileMode::read, &s, fixed_settings());
+  EXPECT_EQ(d->count(), 2u);
+  Bytes r;
+  EXPECT_EQ(d->read(1, r), 1);
+  EXPECT_EQ(get_text(s, r, s.fields[0]), "Karel");
+  EXPECT_EQ(get_integer(r, s.fields[1]), 7);
+  EXPECT_EQ(d->read(2, r), 0x8001);  // deleted
+  EXPECT_EQ(get_integer(r, s.fields[1]), 200);
+  EXPECT_EQ(d->read(3, r), -1);
+  EXPECT_EQ(d->read(0, r), -1);
+  EXPECT_EQ(d->read(-5, r), -1);
+  // The file describes itself.
+  auto self = DataFile::open(files, dir.file("t.rda"), FileMode::read, nullptr, fixed_settings());
+  ASSERT_EQ(self->structure().fields.size(), 2u);
+  EXPECT_EQ(self->structure().fields[1].name, "pocet");
+  EXPECT_EQ(self->structure().short_name, "TEST");
+}
+
+TEST(DataFile, WritesTheSameBytes) {
+  TempDir dir;
+  FileTable files(quick());
+  Structure s = small_structure();
+  DataFile::create(files, dir.file("w.rda"), s, fixed_settings());
+  EXPECT_EQ(read_file(dir.file("w.rda")), small_file({}));
+  {
+    auto d = DataFile::open(files, dir.file("w.rda"), FileMode::read_write, &s, fixed_settings());
+    Bytes r = d->blank_record();
+    set_text(s, r, s.fields[0], "Karel");
+    set_integer(r, s.fields[1], 7);
+    EXPECT_EQ(d->append(r), 1u);
+    set_text(s, r, s.fields[0], "Jana");
+    set_integer(r, s.fields[1], 200);
+    EXPECT_EQ(d->append(r), 2u);
+    d->remove(2);
+    d->close();
+  }
+  EXPECT_EQ(read_file(dir.file("w.rda")), small_file({small_record(1, "Karel", 7), small_record(0x8000, "Jana", 200)}));
+}
+
+TEST(DataFile, RecordLengthMismatchAndDamagedHeaders) {
+  TempDir dir;
+  FileTable files(quick());
+  write_file(dir.file("t.rda"), small_file({small_record(1, "Karel", 7)}));
+  Structure other = parse_structure_text("7 6\njmeno 2 2 0 6 58 6 13\n$\n");
+  EXPECT_EQ(error_of([&] { DataFile::open(files, dir.file("t.rda"), FileMode::read, &other, fixed_settings()); }),
+            error_record_length_differs);
+  std::string good = small_file({small_record(1, "Karel", 7)});
+  struct Damage {
+    size_t at;
+    std::string bytes;
+    int error;
+  } damages[] = {
+      {0x04, le32(0x7FFFFFF0), error_header_unreadable},  // data start beyond the file
+      {0x0A, le32(50), error_header_unreadable},          // structure block elsewhere
+      {0x0E, le16(3), error_header_unreadable},           // block too short
+      {104 + 10, le16(500), error_header_unreadable},     // field count beyond the block
+      {104 + 38 + 2, le16(40), error_header_unreadable},  // field outside the record
+  };
+  for (const Damage& d : damages) {
+    std::string bad = good;
+    bad.replace(d.at, d.bytes.size(), d.bytes);
+    write_file(dir.file("bad.rda"), bad);
+    EXPECT_EQ(error_of([&] { DataFile::open(files, dir.file("bad.rda"), FileMode::read, nullptr, fixed_settings()); }),
+              d.error)
+        << d.at;
+    EXPECT_EQ(files.slots_in_use(), 0);
+  }
+  // A record count larger than the file: the records that exist stay readable.
+  std::string bad = good;
+  bad.replace(0x10, 4, le32(5));
+  write_file(dir.file("bad.rda"), bad);
+  auto d = DataFile::open(files, dir.file("bad.rda"), FileMode::read, nullptr, fixed_settings());
+  Bytes r;
+  EXPECT_EQ(d->read(1, r), 1);
+  EXPECT_EQ(error_of([&] { d->read(2, r); }), error_read_past_end);
+}
+
+TEST(DataFile, ChecksumMismatchBySetting) {
+  TempDir dir;
+  FileTable files(quick());
+  std::string rec = small_record(1, "Karel", 7);
+  rec[3] = 'X';
+  write_file(dir.file("t.rda"), small_file({rec}));
+  Structure s = small_structure();
+  Bytes r;
+  for (int setting : {0, 1, 2}) {
+    DataFileSettings ds = fixed_settings();
+    ds.checksum_check = setting;
+    auto d = DataFile::open(files, dir.file("t.rda"), FileMode::read, &s, ds);
+    EXPECT_EQ(error_of([&] { d->read(1, r); }), setting == 1 ? error_checksum : 0) << setting;
+  }
+}
+
+TEST(DataFile, RefusedUpdateChangesNothing) {
+  TempDir dir;
+  FileTable a(quick()), b(quick());
+  Structure s = small_structure();
+  DataFile::create(a, dir.file("t.rda"), s, fixed_settings());
+  auto da = DataFile::open(a, dir.file("t.rda"), FileMode::read_write, &s, fixed_settings());
+  auto db = DataFile::open(b, dir.file("t.rda"), FileMode::read_write, &s, fixed_settings());
+  Bytes r = da->blank_record();
+  set_text(s, r, s.fields[0], "Karel");
+  da->append(r);
+  Bytes seen_a, seen_b;
+  da->read(1, seen_a);
+  db->read(1, seen_b);
+  Bytes change = seen_b;
+  set_text(s, change, s.fields[0], "Petr");
+  db->update(1, change, &seen_b);
+  std::string before = read_file(dir.file("t.rda"));
+  Bytes mine = seen_a;
+  set_text(s, mine, s.fields[0], "Ota");
+  EXPECT_EQ(error_of([&] { da->update(1, mine, &seen_a); }), error_record_changed);
+  EXPECT_EQ(read_file(dir.file("t.rda")), before);
+  da->read(1, r);
+  EXPECT_EQ(get_text(s, r, s.fields[0]), "Petr");
+  auto fresh = DataFile::open(a, dir.file("t.rda"), FileMode::read, &s, fixed_settings());
+  EXPECT_EQ(fresh->checksum_total(), checksum_of(r));
+}
+
+TEST(DataFile, ClosingWritesBackOnlyThisCopysChanges) {
+  TempDir dir;
+  FileTable a(quick()), b(quick());
+  Structure s = small_structure();
+  DataFile::create(a, dir.file("t.rda"), s, fixed_settings());
+  DataFileSettings batch = fixed_settings();
+  batch.batch = true;
+  auto da = DataFile::open(a, dir.file("t.rda"), FileMode::read_write, &s, batch);
+  auto db = DataFile::open(b, dir.file("t.rda"), FileMode::read_write, &s, fixed_settings());
+  Bytes r = da->blank_record();
+  uint16_t total = 0;
+  for (int i = 0; i < 3; ++i) {
+    set_integer(r, s.fields[1], 10 + i);
+    EXPECT_EQ(da->append(r), 0u);  // waiting in the batch buffer
+  }
+  set_integer(r, s.fields[1], 99);
+  EXPECT_EQ(db->append(r), 1u);
+  db->close();
+  da->close();
+  auto check = DataFile::open(a, dir.file("t.rda"), FileMode::read, &s, fixed_settings());
+  ASSERT_EQ(check->count(), 4u);
+  Bytes x;
+  for (uint32_t i = 1; i <= 4; ++i) {
+    check->read(i, x);
+    total = static_cast<uint16_t>(total + word_at(x, 5));
+  }
+  EXPECT_EQ(check->checksum_total(), total);
+  check->read(1, x);
+  EXPECT_EQ(get_integer(x, s.fields[1]), 99);
+}
+
+TEST(DataFile, HeaderlessFilesSummaryAndTrailer) {
+  TempDir dir;
+  FileTable files(quick());
+  Structure s = parse_structure_text("4#\nt 2 1 0 6 58 6 13\n$\n");
+  std::vector<std::string> warnings;
+  DataFileSettings ds = fixed_settings();
+  ds.warning = [&](int n, const std::string&) { warnings.push_back(std::to_string(n)); };
+  DataFile::create(files, dir.file("h.dat"), s, ds);
+  {
+    auto d = DataFile::open(files, dir.file("h.dat"), FileMode::read_write, &s, ds);
+    EXPECT_FALSE(d->has_header());
+    Bytes r = d->blank_record();
+    for (const char* t : {"alfa", "beta", "gama"}) {
+      set_text(s, r, s.fields[0], t);
+      d->append(r);
+    }
+    d->close();
+  }
+  std::string bytes = read_file(dir.file("h.dat"));
+  ASSERT_EQ(bytes.size(), 4u * 8);
+  EXPECT_EQ(bytes.substr(24, 6), std::string("\xFF\xFF\0\0\3\0", 6));  // summary: no sorted part
+  auto d = DataFile::open(files, dir.file("h.dat"), FileMode::read, &s, ds);
+  EXPECT_EQ(d->count(), 3u);
+  // Without a summary record the size decides; 3 bytes more are a trailer.
+  write_file(dir.file("f.dat"), std::string(16, 'a') + "xyz");
+  EXPECT_EQ(DataFile::open(files, dir.file("f.dat"), FileMode::read, &s, ds)->count(), 2u);
+  EXPECT_TRUE(warnings.empty());
+  write_file(dir.file("g.dat"), std::string(17, 'a'));
+  EXPECT_EQ(DataFile::open(files, dir.file("g.dat"), FileMode::read, &s, ds)->count(), 2u);
+  EXPECT_EQ(warnings, std::vector<std::string>{"180"});
+}
+
+TEST(DataFile, VariableLengthRecordsAndTheDirectoryLimit) {
+  TempDir dir;
+  FileTable files(quick());
+  Structure s = parse_structure_text("40 6 /2//3\ncislo 4 2 0 2 32 8 13\nnazev 21 4 0 0 58 30 13\n$\n");
+  ASSERT_TRUE(s.variable_length());
+  DataFileSettings ds = fixed_settings();
+  ds.batch = true;
+  DataFile::create(files, dir.file("v.rda"), s, ds);
+  auto d = DataFile::open(files, dir.file("v.rda"), FileMode::read_write, &s, ds);
+  Bytes r = d->blank_record();
+  for (int i = 1; i <= 1024; ++i) {
+    set_integer(r, s.fields[0], i);
+    set_text(s, r, s.fields[1], std::string(i % 30, 'a' + i % 26));
+    d->append(r);
+  }
+  d->flush();
+  set_integer(r, s.fields[0], 1025);
+  d->append(r);
+  EXPECT_EQ(error_of([&] { d->flush(); }), error_write_failed);  // 32^2 records at most
+  Bytes x;
+  for (int i : {1, 31, 32, 33, 500, 1024}) {
+    ASSERT_GE(d->read(i, x), 0) << i;
+    EXPECT_EQ(get_integer(x, s.fields[0]), i);
+    EXPECT_EQ(get_text(s, x, s.fields[1]), std::string(i % 30, 'a' + i % 26));
+  }
+  // A longer value moves the record; the old text is never overwritten.
+  Bytes before = x;
+  set_text(s, x, s.fields[1], std::string(30, 'z'));
+  d->update(1024, x, &before);
+  d->read(1024, x);
+  EXPECT_EQ(get_text(s, x, s.fields[1]), std::string(30, 'z'));
+}
+
+TEST(DataFile, MemoValuesPlainCompressedAndEmpty) {
+  TempDir dir;
+  FileTable files(quick());
+  Structure s = parse_structure_text("20 6\ncislo 4 2 0 1 32 4 13\npozn 25 3 0 0 58 10 13\n$\n");
+  DataFile::create(files, dir.file("m.rda"), s, fixed_settings());
+  auto d = DataFile::open(files, dir.file("m.rda"), FileMode::read_write, &s, fixed_settings());
+  const Field& memo = s.fields[1];
+  Bytes r = d->blank_record();
+  std::string long_text(5000, 'x');
+  d->store_memo(r, memo, long_text);
+  EXPECT_EQ(get_reference(r, memo).length, -1);  // compressed
+  d->append(r);
+  d->store_memo(r, memo, "krátce");
+  EXPECT_EQ(get_reference(r, memo).length, 7);
+  d->append(r);
+  d->store_memo(r, memo, "");
+  EXPECT_EQ(get_reference(r, memo).offset, 0u);
+  EXPECT_EQ(get_reference(r, memo).length, 0);
+  d->append(r);
+  Bytes x;
+  d->read(1, x);
+  EXPECT_EQ(d->read_memo(x, memo), long_text);
+  d->read(2, x);
+  EXPECT_EQ(d->read_memo(x, memo), "krátce");
+  d->read(3, x);
+  EXPECT_EQ(d->read_memo(x, memo), "");
+  // The compressed value is a 12-byte header and a zlib stream.
+  d->read(1, x);
+  std::string bytes = read_file(dir.file("m.rda"));
+  Reference ref = get_reference(x, memo);
+  uint32_t packed = uint8_t(bytes[ref.offset + 4]) | (uint8_t(bytes[ref.offset + 5]) << 8);
+  uLongf n = 5000;
+  std::string out(5000, '\0');
+  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &n,
+                       reinterpret_cast<const Bytef*>(bytes.data() + ref.offset + 12), packed),
+            Z_OK);
+  EXPECT_EQ(out, long_text);
+  // A reference that points outside the file is an error, not a crash.
+  set_reference(x, memo, {bytes.size() + 100, 10});
+  EXPECT_EQ(error_of([&] { d->read_memo(x, memo); }), error_read_past_end);
+  set_reference(x, memo, {ref.offset, -2});
+  EXPECT_EQ(error_of([&] { d->read_memo(x, memo); }), error_read_past_end);
+  EXPECT_EQ(error_of([&] { d->read_memo(x, s.fields[0]); }), error_not_reference_field);
+}
+
+TEST(DataFile, AuditFieldsAndJournal) {
+  TempDir dir;
+  FileTable files(quick());
+  Structure s = parse_structure_text("20 6 +\njmeno 2 2 0 6 58 6 13\n$\n");
+  DataFile::create(files, dir.file("a.rda"), s, fixed_settings());
+  auto d = DataFile::open(files, dir.file("a.rda"), FileMode::read_write, &s, fixed_settings());
+  Bytes r = d->blank_record();
+  set_text(s, r, s.fields[0], "prvni");
+  d->append(r);
+  set_text(s, r, s.fields[0], "druhy");
+  d->append(r);
+  Bytes x;
+  d->read(2, x);
+  const Field* cv = s.find("#cv");
+  const Field* dv = s.find("#dv");
+  const Field* dz = s.find("#dz");
+  const Field* au = s.find("#au");
+  EXPECT_EQ(get_integer(x, *cv), 2);
+  EXPECT_EQ(format_value(s, x, *dv), "14.11.2023 22:13:20.5");
+  EXPECT_EQ(format_value(s, x, *dz), std::string(21, ' '));
+  Bytes before = x;
+  set_text(s, x, s.fields[0], "zmena");
+  d->update(2, x, &before);
+  d->remove(1);
+  d->read(2, x);
+  EXPECT_EQ(get_text(s, x, *au), "EVA");
+  EXPECT_EQ(format_value(s, x, *dz), "14.11.2023 22:13:20.5");
+  EXPECT_EQ(d->header().last_serial, 2u);
+  d->close();
+  FileTable other(quick());
+  auto j = DataFile::open(other, dir.file("a.zur"), FileMode::read, nullptr, fixed_settings());
+  ASSERT_EQ(j->count(), 2u);
+  j->read(1, x);
+  EXPECT_EQ(get_text(j->structure(), x, j->structure().fields[0]), "druhy");
+  j->read(2, x);
+  EXPECT_EQ(get_text(j->structure(), x, j->structure().fields[0]), "prvni");
+  EXPECT_EQ(get_integer(x, *cv), 1);
+}
+
+TEST(DataFile, CreateNewNeverTruncatesAnotherCreatorsFile) {
+  TempDir dir;
+  FileTable files(quick());
+  Structure s = small_structure();
+  ASSERT_TRUE(DataFile::create_new(files, dir.file("n.rda"), s, fixed_settings()));
+  {
+    auto d = DataFile::open(files, dir.file("n.rda"), FileMode::read_write, &s, fixed_settings());
+    Bytes r = d->blank_record();
+    d->append(r);
+  }
+  EXPECT_FALSE(DataFile::create_new(files, dir.file("n.rda"), s, fixed_settings()));
+  EXPECT_EQ(DataFile::open(files, dir.file("n.rda"), FileMode::read, &s, fixed_settings())->count(), 1u);
+}
+
+}  // namespace
+}  // namespace sestava::store

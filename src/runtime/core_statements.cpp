@@ -9,6 +9,9 @@
 #include "runtime/compiler.h"
 #include "runtime/system_values.h"
 #include "runtime/text_files.h"
+#include "runtime/macros.h"
+#include "runtime/substitution.h"
+#include "runtime/tests_statements.h"
 #include "runtime/control_flow.h"
 #include "runtime/directives.h"
 #include "runtime/expressions.h"
@@ -186,6 +189,7 @@ void register_core_statements(Runtime& rt) {
   register_system_values(rt);
   register_comm_statements(rt);
   register_functions(rt);
+  register_substitution(rt); register_macros(rt); register_tests_statements(rt);
 }
 
 }  // namespace sestava

@@ -66,6 +66,7 @@ class ConsoleHost : public Host {
   void show_field(int row, int column, std::string_view text, int width, int cursor) override;
   void screen_size(int& rows, int& columns) const override;
   bool window_area(int& top, int& left, int& bottom, int& right) const override;
+  ConsoleHost* console_host() override { return this; }
 
   // The program message box of `.messagebox`: icon 1..4 (information,
   // warning, question, error), buttons 1..6 (OK; OK Cancel; Retry Cancel;

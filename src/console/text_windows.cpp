@@ -246,8 +246,23 @@ bool WindowTable::put_window() {
   return true;
 }
 
+bool WindowTable::set_output_area(int top, int left, int bottom, int right) {
+  if (current_ < 0) return false;
+  top = std::max(top, 0), left = std::max(left, 0);
+  bottom = std::min(bottom, screen_.rows()), right = std::min(right, screen_.columns());
+  if (bottom <= top || right <= left) return false;
+  TextWindow& w = slots_[current_];
+  w.area_top = top, w.area_left = left, w.area_bottom = bottom, w.area_right = right;
+  w.out_row = w.out_col = 0;
+  return true;
+}
+
 void WindowTable::output_area(int& top, int& left, int& bottom, int& right) const {
   if (const TextWindow* w = current_window()) {
+    if (w->area_top >= 0) {
+      top = w->area_top, left = w->area_left, bottom = w->area_bottom, right = w->area_right;
+      return;
+    }
     top = w->top, left = w->left, bottom = w->bottom, right = w->right;
   } else {
     top = 0, left = 0, bottom = std::max(screen_.rows() - 2, 1), right = screen_.columns();

@@ -43,6 +43,9 @@ struct TextWindow {
   int before = -1;             // the window that was current before this one
   uint16_t fill = ' ';         // fills the window when it is cleared
   int caret = 8;               // caret shape saved while not current
+  // `.winsize(`: output goes to this rectangle instead of the inner area
+  // (cells, bottom/right exclusive); area_top < 0 when not moved.
+  int area_top = -1, area_left = 0, area_bottom = 0, area_right = 0;
   // The outer rectangle: inner area plus frame and shadow.
   int outer_top() const { return top - (frame != FrameStyle::none); }
   int outer_left() const { return left - (frame != FrameStyle::none); }
@@ -90,6 +93,11 @@ class WindowTable {
   // Marks the current window permanently shown and makes the one below
   // current.
   bool put_window();
+  // Moves the current window's output area to another rectangle of the
+  // screen (cells, bottom/right exclusive, clipped to the screen) without
+  // drawing or saving anything; output starts again at its first line.
+  // False when no window is current or the rectangle is empty.
+  bool set_output_area(int top, int left, int bottom, int right);
 
   // Output into the current window (or the whole screen when none).
   void write(std::string_view text, uint16_t attr);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <map>
 
+#include "console/console_host.h"
 #include "platform/koi8.h"
 #include "runtime/key_ring.h"
 
@@ -88,6 +89,11 @@ void HeadlessHost::end_output_line() {
     std::fputc('\n', out_);
     out_mid_line_ = false;
   }
+}
+
+void HeadlessHost::set_mirror(console::ConsoleHost* mirror) {
+  mirror_ = mirror;
+  console_mirror_ = mirror;
 }
 
 void HeadlessHost::place_text(int row, int column, std::string_view text, int colour_class) {

@@ -38,6 +38,10 @@ class HeadlessHost : public Host {
   // screen dump and the PNG of the raster). Display calls are passed on to
   // it; keys stay with this runner.
   void set_mirror(Host* mirror) { mirror_ = mirror; }
+  // The mirror when it is a console: the window and question statements
+  // work on it.
+  void set_mirror(console::ConsoleHost* mirror);
+  console::ConsoleHost* console_host() override { return console_mirror_; }
   void place_text(int row, int column, std::string_view text, int colour_class) override;
   void show_field(int row, int column, std::string_view text, int width, int cursor) override;
   void screen_size(int& rows, int& columns) const override;
@@ -49,6 +53,7 @@ class HeadlessHost : public Host {
   void end_output_line();
 
   Host* mirror_ = nullptr;
+  console::ConsoleHost* console_mirror_ = nullptr;
   KeyRing& ring_;
   std::deque<KeyCode> pending_;
   std::FILE* out_;

@@ -7,6 +7,10 @@
 
 namespace sestava {
 
+namespace console {
+class ConsoleHost;
+}
+
 // Keys are 16-bit key codes: 1..255 characters of the internal code page,
 // 256 + scan code for extended keys. Kept in a 32-bit value so that shift
 // state can ride along in the high bits.
@@ -61,6 +65,12 @@ class Host {
   // True when nobody can ever answer (headless with the key file used up, a
   // closed terminal): waits for a key must not happen, Esc is assumed.
   virtual bool input_exhausted() const = 0;
+  // The console with text windows, prompts and message boxes that shows
+  // this front end's screen, for the statements that need more than the
+  // calls above (windows, questions, the clock). The window and terminal
+  // consoles are their own; the headless runner gives the console it
+  // mirrors its output onto. Nothing when there is no screen at all.
+  virtual console::ConsoleHost* console_host() { return nullptr; }
 };
 
 }  // namespace sestava

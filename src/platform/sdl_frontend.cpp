@@ -186,7 +186,8 @@ void WindowFrontEnd::run() {
         } else if (e.type == SDL_QUIT) {
           // A close request answers the waiting prompt with Esc.
           close_requested_.store(true);
-          host_.key_sink()->push(key::escape);
+          if (close_handler_) close_handler_();
+          else host_.key_sink()->push(key::escape);
         } else if (e.type == SDL_KEYDOWN) {
           uint8_t v = virtual_key_of_scancode(e.key.keysym.scancode);
           if (v) translator.key_down(v, modifiers_of(SDL_Keymod(e.key.keysym.mod)));
@@ -274,6 +275,7 @@ class WindowConsole : private RingAdapter, public ConsoleHost {
   WindowConsole(const ConsoleOptions& options, std::string title, sestava::KeyRing* ring)
       : RingAdapter(ring), ConsoleHost(options, shared.get(), shared.get()), front_(*this, std::move(title)) {}
   bool start() { return front_.start(); }
+  void set_close_handler(std::function<void()> h) { front_.set_close_handler(std::move(h)); }
   ~WindowConsole() override { front_.stop(); }
 
  private:
@@ -282,8 +284,9 @@ class WindowConsole : private RingAdapter, public ConsoleHost {
 }  // namespace
 
 std::unique_ptr<ConsoleHost> make_window_host(const ConsoleOptions& options, std::string title,
-                                              sestava::KeyRing* ring) {
+                                              sestava::KeyRing* ring, std::function<void()> on_close) {
   auto host = std::make_unique<WindowConsole>(options, std::move(title), ring);
+  if (on_close) host->set_close_handler(std::move(on_close));
   if (!host->start()) return nullptr;
   return host;
 }

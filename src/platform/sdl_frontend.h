@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,9 @@ class WindowFrontEnd : public console::DisplaySink {
   void stop();
   // True once the user asked to close the window.
   bool close_requested() const { return close_requested_.load(); }
+  // Called on the window's thread when the user asks to close the window;
+  // without one the request answers the waiting prompt with Esc.
+  void set_close_handler(std::function<void()> handler) { close_handler_ = std::move(handler); }
   // Frames presented so far (tests wait for the first one).
   int frames() const { return frames_.load(); }
 
@@ -54,13 +58,16 @@ class WindowFrontEnd : public console::DisplaySink {
   std::atomic<int> frames_{0};
   uint32_t wake_event_ = 0;            // SDL user event that wakes the loop
   std::unique_ptr<console::Clipboard> clipboard_;
+  std::function<void()> close_handler_;
 };
 
 // The console in a window: a ConsoleHost with a window front end. Nothing
 // when no window can be opened.
-// Keys go into `ring` (the interpreter's key ring) when given.
+// Keys go into `ring` (the interpreter's key ring) when given; `on_close`
+// (when given) is told of every close request of the window.
 std::unique_ptr<console::ConsoleHost> make_window_host(const console::ConsoleOptions& options = {},
                                                        std::string title = "Sestava",
-                                                       KeyRing* ring = nullptr);
+                                                       KeyRing* ring = nullptr,
+                                                       std::function<void()> on_close = {});
 
 }  // namespace sestava

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "comm/statements/comm_statements.h"
+#include "console/statements/console_statements.h"
 #include "runtime/command_loop.h"
 #include "runtime/compiled_file.h"
 #include "runtime/compiler.h"
@@ -190,6 +191,7 @@ void register_core_statements(Runtime& rt) {
   register_comm_statements(rt);
   register_functions(rt);
   register_substitution(rt); register_macros(rt); register_tests_statements(rt);
+  register_console_statements(rt);
 }
 
 }  // namespace sestava

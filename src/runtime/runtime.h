@@ -99,6 +99,8 @@ struct TextSlot {
 class Runtime;
 struct Value;
 struct CommState;
+struct ConsoleStatementState;
+class CloseState;
 using StatementHandler = StatementResult (*)(Runtime&);
 
 // Statement handlers by group and code; a statement without a handler gets a
@@ -232,6 +234,13 @@ class Runtime {
   // their settings and the open FTP session and port records, made on first
   // use by src/comm/statements.
   std::shared_ptr<CommState> comm;
+
+  // Console statements and start-up (src/console/statements, src/shell/
+  // startup*): the shadow width, the clock and the frame style kept between
+  // statements, made on first use; and the close request that the front
+  // end's thread raises (owned by the program's start-up, null in tests).
+  std::shared_ptr<ConsoleStatementState> console_statements;
+  CloseState* close_state = nullptr;
 
   // The text shown before a typed line: the current directory and ">".
   std::string prompt_text() const;

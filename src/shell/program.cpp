@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@
 #include "runtime/command_loop.h"
 #include "runtime/runtime.h"
 #include "runtime/shipped_error_file.h"
+#include "shell/startup.h"
+#include "shell/startup_close.h"
+#include "shell/startup_headless_keys.h"
 
 namespace sestava {
 namespace {
@@ -36,6 +40,7 @@ struct CommandLine {
   std::string keys_file, dump_file, png_file, write_error_file;
   Settings settings;
   std::vector<std::string> args;  // start file and its arguments, KOI8-ČS
+  std::optional<BraceArgument> brace;  // "{n,init,...}" at the end
   bool ok = true;
 };
 
@@ -140,6 +145,7 @@ CommandLine parse(int argc, char** argv) {
   std::vector<std::string> rest;
   for (; i < argc; ++i) rest.push_back(argv[i]);
   for (const auto& a : rejoin_arguments(rest)) cl.args.push_back(koi8::from_utf8(a));
+  cl.brace = take_brace_argument(cl.args);
   // Directories given on the command line come first; the program's own
   // directory is always searched last for its system files.
   system_dirs.insert(system_dirs.end(), cl.settings.system_path.begin(), cl.settings.system_path.end());
@@ -177,6 +183,16 @@ int run_program(int argc, char** argv) {
     }
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // This copy's terminal number: its own temporary and history files carry
+  // it, so it is held with a lock for as long as the program runs.
+  std::optional<TerminalNumber> terminal = TerminalNumber::claim(
+      runtime_directory(), cl.brace && cl.brace->terminal ? *cl.brace->terminal : TerminalNumber::random_preferred());
+  if (terminal) cl.settings.terminal_number = terminal->number();
+  const std::string init_name = cl.brace ? cl.brace->init_file : std::string();
+  const char* home_env = std::getenv("SESTAVA_HOME");
+  const std::string home = home_env ? home_env : "";
+  CloseState close_state;
+  CloseSignals close_signals(close_state);
   KeyRing ring;
   using FrontEnd = CommandLine::FrontEnd;
   console::ConsoleOptions options;
@@ -184,7 +200,9 @@ int run_program(int argc, char** argv) {
   FrontEnd chosen = cl.front_end;
   if (chosen == FrontEnd::automatic || chosen == FrontEnd::window) {
     bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    if (display || chosen == FrontEnd::window) screen_host = make_window_host(options, "Sestava", &ring);
+    if (display || chosen == FrontEnd::window)
+      screen_host = make_window_host(options, "Sestava - " + (terminal ? terminal->digits() : std::string("000")),
+                                     &ring, [&close_state] { close_state.request(); });
     if (screen_host) chosen = FrontEnd::window;
     else if (chosen == FrontEnd::window) std::fprintf(stderr, "sestava: no window can be opened here\n");
   }
@@ -195,18 +213,34 @@ int run_program(int argc, char** argv) {
   int code;
   if (screen_host) {
     cl.settings.batch = false;
+    // A pending close answers every question with Esc from now on.
+    console::ConsoleHost* console = screen_host.get();
+    close_state.set_on_pending([console] {
+      if (console->key_sink()) console->key_sink()->close();
+    });
     Runtime rt(*screen_host, ring, cl.settings);
+    rt.close_state = &close_state;
+    apply_startup_init(rt, *screen_host, init_name, home);
     code = run_interpreter(rt, cl.args);
+    shutdown_runtime(rt);
+    rt.close_state = nullptr;
   } else {
     // Headless: a batch run. Output streams to standard output and is shown
     // on a real screen buffer as well, for the dump and the picture.
     cl.settings.batch = true;
     HeadlessHost host(ring, keys, stdout);
-    console::HeadlessConsole screen(options);
+    // The mirror reads the same key file, so that its questions and message
+    // boxes are answered as the typed ones are.
+    HeadlessKeySource mirror_keys(host, ring);
+    console::ConsoleHost screen(options, &mirror_keys);
     host.set_mirror(&screen);
     {
       Runtime rt(host, ring, cl.settings);
+      rt.close_state = &close_state;
+      apply_startup_init(rt, screen, init_name, home);
       code = run_interpreter(rt, cl.args);
+      shutdown_runtime(rt);
+      rt.close_state = nullptr;
     }
     std::fflush(stdout);
     if (!cl.dump_file.empty()) {

@@ -1,0 +1,291 @@
+// The questions and waits of keyword group 6 (`.ask`, `.askf`, `.askt`,
+// `.askn`, `.asks`, `.pause`), `.messagebox`, the clock directives and the
+// registration of all console statements.
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "console/console_host.h"
+#include "console/statements/console_state.h"
+#include "console/statements/console_statements.h"
+#include "console/statements/statement_args.h"
+#include "console/statements/window_geometry.h"
+#include "runtime/decimal.h"
+#include "runtime/expressions.h"
+#include "runtime/reporting.h"
+#include "runtime/runtime.h"
+#include "runtime/typed_input.h"
+#include "runtime/variables.h"
+#include "shell/startup_close.h"
+
+namespace sestava {
+
+void register_window_statements(Runtime& rt);
+
+namespace {
+
+using console::ConsoleHost;
+
+constexpr int error_no_window = 39;
+constexpr int error_clock_outside = 25;
+constexpr int clock_width = 8;  // "00:00:00"
+
+void set_strlen(Runtime& rt, int64_t n) {
+  rt.vars.set_system_number(SysVar::strlen_, to_bytes(from_int64(n).value));
+}
+
+Value text_value(std::string t) {
+  Value v;
+  v.kind = Value::Kind::text;
+  v.text = std::move(t);
+  return v;
+}
+
+// After the variable: an optional part in "[...]" (skipped) and an optional
+// question text (an expression, usually in double quotes) that the prompt
+// follows.
+std::string read_question_text(Runtime& rt) {
+  Line& L = rt.line;
+  L.skip_blanks();
+  if (L.peek_statement() == '[') {
+    while (!L.at_end() && L.peek_statement() != ']') L.take_statement();
+    if (L.peek_statement() == ']') L.take_statement();
+    L.skip_blanks();
+  }
+  if (L.peek_statement() == '"' || L.peek_statement() == '\'') return read_text_arg(rt);
+  return {};
+}
+
+// A question without a console (a host that has none): the typed line.
+std::optional<std::string> ask_plain(Runtime& rt, const std::string& prompt) {
+  auto line = read_typed_line(rt, prompt);
+  return line;
+}
+
+StatementResult ask_yes_no(Runtime& rt) {
+  const bool default_yes = rt.regs.code == 49;
+  std::string name = read_name(rt);
+  std::string question = read_question_text(rt);
+  std::optional<char> answer;
+  if (ConsoleHost* c = rt.host.console_host()) {
+    answer = c->ask_yes_no(question, default_yes);
+  } else {
+    for (;;) {
+      auto line = ask_plain(rt, question + (default_yes ? "? [a/n]: " : "? [n/a]: "));
+      if (!line) break;
+      if (line->empty()) {
+        answer = default_yes ? 'y' : 'n';
+        break;
+      }
+      char ch = char(rt.lower ? rt.lower(uint8_t((*line)[0])) : (*line)[0]);
+      if (ch == 'a' || ch == 'y') answer = 'y';
+      else if (ch == 'n') answer = 'n';
+      if (answer || rt.host.input_exhausted()) break;
+    }
+  }
+  // Esc (or nobody left to answer) stores the empty text.
+  store_value(rt, name, text_value(answer ? std::string(1, *answer) : std::string()));
+  return StatementResult::rest_of_line;
+}
+
+StatementResult ask_number(Runtime& rt) {
+  std::string name = read_name(rt);
+  std::string question = read_question_text(rt);
+  ConsoleHost* c = rt.host.console_host();
+  Value v;
+  v.kind = Value::Kind::number;
+  v.number = from_int(0);
+  for (;;) {
+    auto line = c ? c->ask_number(question) : ask_plain(rt, question + "? [d]: ");
+    if (!line) break;  // Esc: 0
+    std::string t = *line;
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+    if (t.empty()) break;
+    if (auto d = parse_decimal(t, rt.decimal_point)) {
+      v.number = *d;
+      break;
+    }
+    // Not a number: the question is asked again.
+    rt.host.beep();
+    if (rt.host.input_exhausted()) break;
+  }
+  store_value(rt, name, v);
+  return StatementResult::rest_of_line;
+}
+
+StatementResult ask_string(Runtime& rt) {
+  std::string name = read_name(rt);
+  std::string question = read_question_text(rt);
+  ConsoleHost* c = rt.host.console_host();
+  auto line = c ? c->ask_string(question) : ask_plain(rt, question + "? [s]: ");
+  store_value(rt, name, text_value(line ? *line : std::string()));
+  return StatementResult::rest_of_line;
+}
+
+// `.pause n`: n tenths of a second (negative: twentieths); a key ends the
+// wait early and the keys typed meanwhile are discarded. A batch run has
+// nobody to wait for and goes straight on, leaving the key file alone.
+StatementResult pause(Runtime& rt) {
+  int n = arguments_end(rt) ? 0 : read_number_arg(rt).value;
+  if (rt.settings.batch || rt.no_wait) return StatementResult::rest_of_line;
+  const auto length = std::chrono::milliseconds(n >= 0 ? int64_t(n) * 100 : -int64_t(n) * 50);
+  const auto deadline = std::chrono::steady_clock::now() + length;
+  for (;;) {
+    if (rt.keys.peek() || rt.host.input_exhausted()) break;
+    if (rt.close_state && rt.close_state->pending()) break;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    refresh_clock(rt);
+    rt.host.idle_wait(int(std::min<int64_t>(left.count(), 100)));
+  }
+  rt.keys.clear();
+  return StatementResult::rest_of_line;
+}
+
+// `.messagebox` caption, text, icon, buttons, default button: the pressed
+// button's number goes to $strlen.
+StatementResult messagebox(Runtime& rt) {
+  std::string caption = read_text_arg(rt);
+  expect_comma(rt);
+  std::string text = read_text_arg(rt);
+  int values[3] = {1, 1, 1};
+  for (int& v : values)
+    if (take_comma(rt)) v = read_number_arg(rt).value;
+  int pressed = 1;
+  if (ConsoleHost* c = rt.host.console_host()) {
+    pressed = c->message_box_buttons(text.substr(0, 4096), caption.substr(0, 80), values[0], values[1], values[2]);
+  } else {
+    rt.host.message_box(text.substr(0, 4096), caption.substr(0, 80));
+  }
+  set_strlen(rt, pressed);
+  return StatementResult::rest_of_line;
+}
+
+void start_clock(Runtime& rt, ConsoleHost& c, int row, int column, uint16_t attr) {
+  ConsoleStatementState& st = console_state(rt);
+  st.clock_on = true;
+  st.clock_row = row;
+  st.clock_column = column;
+  st.clock_attr = attr;
+  st.clock_second = -1;
+  if (st.clock_hooked != &c) {
+    // The console redraws the clock whenever it waits for a key.
+    std::weak_ptr<ConsoleStatementState> weak = rt.console_statements;
+    ConsoleHost* host = &c;
+    c.add_idle_hook([weak, host] {
+      if (auto s = weak.lock()) draw_clock(*s, *host, false);
+    });
+    st.clock_hooked = &c;
+  }
+  draw_clock(st, c, true);
+}
+
+StatementResult clock(Runtime& rt) {
+  ConsoleHost& c = console_of(rt);
+  start_clock(rt, c, 0, std::max(c.screen().columns() - clock_width, 0),
+              c.colour_entries()[console::colour_entry::status]);
+  return StatementResult::rest_of_line;
+}
+
+// `.setclock` [placement] column, row [, attribute].
+StatementResult setclock(Runtime& rt) {
+  ConsoleHost& c = console_of(rt);
+  ConsoleStatementState& st = console_state(rt);
+  Placement p = read_placement(rt.line);
+  NumberArg col = read_number_arg(rt);
+  expect_comma(rt);
+  NumberArg row = read_number_arg(rt);
+  int attr = 0;
+  if (take_comma(rt)) attr = read_number_arg(rt).value;
+  const console::Screen& s = c.screen();
+  RequestedRect q;
+  q.row = row.pixels ? row.value * 10 / s.cell_height() : row.value;
+  q.column = col.pixels ? col.value * 10 / s.cell_width() : col.value;
+  q.row_pixels = row.pixels;
+  q.column_pixels = col.pixels;
+  q.height = 1;
+  q.width = clock_width;
+  PlacedArea area;
+  area.screen_rows = s.rows();
+  area.screen_columns = s.columns();
+  int t, l, b, r;
+  if (c.windows().current_window()) {
+    c.windows().output_area(t, l, b, r);
+    area.window = {t, l, b - t, r - l};
+    area.has_window = true;
+  }
+  OuterRect out;
+  if (!place_rect(p, q, area, out) || out.top >= s.rows() || out.left + clock_width > s.columns()) {
+    st.clock_on = false;
+    fail_statement(rt, error_clock_outside);
+  }
+  start_clock(rt, c, out.top, out.left,
+              attr == 0 || attr == -1 ? c.colour_entries()[console::colour_entry::text] : uint16_t(attr));
+  return StatementResult::rest_of_line;
+}
+
+StatementResult noclock(Runtime& rt) {
+  if (rt.console_statements) rt.console_statements->clock_on = false;
+  return StatementResult::rest_of_line;
+}
+
+// Before each statement: a close request (or a terminal that has gone)
+// ends the program in order, and the clock keeps time.
+void console_before_statement(Runtime& rt) {
+  if (rt.close_state) {
+    // A terminal that has gone can never answer again: that is a close.
+    if (!rt.settings.batch && rt.host.input_exhausted()) rt.close_state->request();
+    if (rt.close_state->pending()) rt.exit_requested = true;
+  }
+  refresh_clock(rt);
+}
+
+}  // namespace
+
+ConsoleStatementState& console_state(Runtime& rt) {
+  if (!rt.console_statements) rt.console_statements = std::make_shared<ConsoleStatementState>();
+  return *rt.console_statements;
+}
+
+ConsoleHost& console_of(Runtime& rt) {
+  ConsoleHost* c = rt.host.console_host();
+  if (!c) fail_statement(rt, error_no_window);
+  return *c;
+}
+
+void draw_clock(ConsoleStatementState& st, ConsoleHost& c, bool force) {
+  if (!st.clock_on) return;
+  std::time_t now = std::time(nullptr);
+  if (!force && long(now) == st.clock_second) return;
+  st.clock_second = long(now);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  console::Screen& s = c.screen();
+  if (st.clock_row >= s.rows() || st.clock_column + clock_width > s.columns()) return;
+  s.write_text(st.clock_row * s.cell_height(), st.clock_column * s.cell_width(), text, st.clock_attr);
+}
+
+void refresh_clock(Runtime& rt) {
+  if (!rt.console_statements || !rt.console_statements->clock_on) return;
+  if (ConsoleHost* c = rt.host.console_host()) draw_clock(*rt.console_statements, *c, false);
+}
+
+void register_console_statements(Runtime& rt) {
+  register_window_statements(rt);
+  StatementTable& t = rt.statements;
+  t.add(6, 1, ask_yes_no);
+  t.add(6, 49, ask_yes_no);
+  t.add(6, 2, ask_number);
+  t.add(6, 3, ask_string);
+  t.add(6, 37, pause);
+  t.add(3, 27, messagebox);
+  t.add(1, 4, clock);
+  t.add(1, 5, noclock);
+  t.add(1, 60, setclock);
+  if (!rt.before_statement) rt.before_statement = console_before_statement;
+}
+
+}  // namespace sestava

@@ -1,0 +1,13 @@
+// The console's statements: the text window directives (`.okno(`, the
+// `.win(` family, `.opnwin(`, `.clswin(`, `.remwin(`, side texts, `.roll`,
+// `.setshadow`, ...), the questions `.ask`, `.askt`, `.askn`, `.asks`,
+// `.pause`, `.messagebox` and the clock. They work on the console the host
+// shows (Host::console_host()); without one they fail with error 39.
+#pragma once
+
+namespace sestava {
+
+class Runtime;
+void register_console_statements(Runtime& rt);
+
+}  // namespace sestava

@@ -1,0 +1,198 @@
+#include "shell/startup.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "console/console_host.h"
+#include "console/console_setup.h"
+#include "console/init_file.h"
+#include "console/statements/console_state.h"
+#include "console/text_codec.h"
+#include "platform/paths.h"
+#include "runtime/runtime.h"
+
+namespace sestava {
+
+std::optional<BraceArgument> take_brace_argument(std::vector<std::string>& args) {
+  if (args.empty()) return std::nullopt;
+  const std::string& last = args.back();
+  if (last.size() < 2 || last.front() != '{' || last.back() != '}') return std::nullopt;
+  std::string body = last.substr(1, last.size() - 2);
+  std::vector<std::string> fields;
+  std::string field;
+  for (size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    // "|" is accepted instead of the comma after the number only.
+    if (c == ',' || (c == '|' && fields.empty())) {
+      fields.push_back(field);
+      field.clear();
+    } else {
+      field.push_back(c);
+    }
+  }
+  fields.push_back(field);
+  auto trim = [](std::string s) {
+    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  BraceArgument b;
+  std::string n = trim(fields[0]);
+  if (!n.empty()) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(n.c_str(), &end, 10);
+    // "<expression>" needs the interpreter; only plain numbers are taken here.
+    if (end && *end == 0 && errno == 0 && v >= 0 && v < terminal_number_count) b.terminal = int(v);
+  }
+  std::string* rest[] = {&b.init_file, &b.printer_file, &b.graphics_file, &b.font_file};
+  for (size_t i = 1; i < fields.size() && i <= 4; ++i) *rest[i - 1] = trim(fields[i]);
+  args.pop_back();
+  return b;
+}
+
+std::string runtime_directory() {
+  for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+    const char* d = std::getenv(var);
+    struct stat st {};
+    if (d && *d && ::stat(d, &st) == 0 && S_ISDIR(st.st_mode)) return d;
+  }
+  return "/tmp";
+}
+
+std::optional<TerminalNumber> TerminalNumber::claim(const std::string& directory, int preferred) {
+  preferred = ((preferred % terminal_number_count) + terminal_number_count) % terminal_number_count;
+  for (int k = 0; k < terminal_number_count; ++k) {
+    const int n = (preferred + k) % terminal_number_count;
+    char name[64];
+    std::snprintf(name, sizeof name, "/sestava-terminal-%03d.lock", n);
+    const std::string path = directory + name;
+    // O_NOFOLLOW: a link planted in a shared temporary directory is refused.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      if (errno == EACCES || errno == ELOOP || errno == EPERM) continue;  // someone else's file
+      return std::nullopt;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // The lock files are never removed: removing one could let two copies
+      // lock two different files of the same name.
+      std::string pid = std::to_string(::getpid()) + "\n";
+      if (::ftruncate(fd, 0) == 0) {
+        ssize_t ignored = ::pwrite(fd, pid.data(), pid.size(), 0);
+        (void)ignored;
+      }
+      return TerminalNumber(n, fd);
+    }
+    ::close(fd);
+  }
+  return std::nullopt;
+}
+
+int TerminalNumber::random_preferred() {
+  auto t = std::chrono::steady_clock::now().time_since_epoch().count() ^
+           std::chrono::system_clock::now().time_since_epoch().count();
+  return int((uint64_t(t) ^ uint64_t(::getpid()) * 2654435761u) % terminal_number_random);
+}
+
+TerminalNumber& TerminalNumber::operator=(TerminalNumber&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    number_ = o.number_;
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+TerminalNumber::~TerminalNumber() {
+  if (fd_ >= 0) ::close(fd_);  // closing the descriptor drops the lock
+}
+
+std::string TerminalNumber::digits() const {
+  char b[8];
+  std::snprintf(b, sizeof b, "%03d", number_);
+  return b;
+}
+
+namespace {
+
+bool file_exists(const std::string& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<std::string> read_whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string directory_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+console::FrameStyle frame_of_style(int style) {
+  switch (style) {
+    case 1: return console::FrameStyle::dbl;
+    case 2: return console::FrameStyle::mixed;
+    default: return console::FrameStyle::single;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> apply_startup_init(Runtime& rt, console::ConsoleHost& c, const std::string& named_init,
+                                              const std::string& home) {
+  std::optional<std::string> path;
+  if (!named_init.empty()) {
+    std::string p = named_init.find('/') == std::string::npos && !home.empty() ? home + "/" + named_init : named_init;
+    if (file_exists(p)) path = p;
+    else if (file_exists(named_init)) path = named_init;
+  }
+  if (!path) {
+    char cwd[4096];
+    std::string current = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string(".");
+    path = console::find_init_file(c.screen().raster_width(), home.empty() ? current : home, current,
+                                   executable_directory(), file_exists);
+  }
+  if (!path) return std::nullopt;
+  auto text = read_whole(*path);
+  if (!text) return std::nullopt;
+  console::InitSettings s = console::read_init_file(*text, 0, console::init_colour_entries, directory_of(*path));
+  if (s.too_many_colours) c.message_box(console::from_utf8("Mnoho barev - nad 50!"), console::from_utf8("Chyba"));
+  console::apply_init_settings(c, s);
+  console_state(rt).default_frame = frame_of_style(s.frame_style);
+  // The key settings file lies on the system path.
+  for (const char* name : console::key_settings_names) {
+    if (auto found = rt.find_system_file(name)) {
+      if (auto keys = read_whole(*found)) console::apply_key_settings(c, console::read_key_settings(*keys));
+      break;
+    }
+  }
+  return path;
+}
+
+void shutdown_runtime(Runtime& rt) {
+  for (TextSlot& slot : rt.text_slots_) {
+    if (!slot.open) continue;
+    if (slot.writing) {
+      slot.stream.flush();
+      if (!slot.stream) std::fprintf(stderr, "sestava: %s could not be written completely\n", slot.path.c_str());
+    }
+    slot.stream.close();
+    slot.open = false;
+  }
+}
+
+}  // namespace sestava

@@ -218,8 +218,7 @@ void trace_condition(const SelectionEnvironment& env, const Condition& c, const 
       f = &s.fields[size_t(c.fields[0])];
       int length = c.ranged ? c.length : text_storage(*f) ? text_length(*f) : f->display_width();
       std::snprintf(buf, sizeof buf, "[%04d:%04d]", c.start, c.start + std::max(length, 1) - 1);
-      if (!c.ranged) line = f->name;
-      line += buf;
+      line = f->name + buf;
     }
   }
   for (size_t i = 0; i < values.size(); ++i) {

@@ -383,6 +383,7 @@ void SelectionParser::parse_values(Condition& c, bool explicit_operator) {
     return at_end() || ch == ';' || ch == ')' || ch == escape_character || is_line_end(ch) ||
            (ch == '|' && peek(1) == '|') || ch == '&';
   };
+  if (peek() == '|' && peek(1) != '|') error(se::bad_ending);
   if (value_missing()) error(se::bad_operator);
   if (peek() == ',' || peek() == '/') error(se::separator_without_value);
   bool computed = false;
@@ -452,7 +453,7 @@ Value SelectionParser::convert_value(const Condition& c, std::string_view token,
     return v;
   }
   v.kind = Value::Kind::number;
-  if (quoted && c.kind != OperandKind::field && c.kind != OperandKind::second_field) error(se::value_of_other_type);
+  if (quoted) error(se::value_of_other_type);
   const Field* f = nullptr;
   if (c.kind == OperandKind::field || c.kind == OperandKind::field_list)
     f = &env_.structure.fields[size_t(c.fields[0])];

@@ -62,7 +62,7 @@ void SelectionParser::skip_blanks() {
 }
 
 bool SelectionParser::statement_end() const {
-  return at_end() || peek() == ';' || is_line_end(peek());
+  return at_end() || peek() == ';' || is_line_end(peek()) || peek() == escape_character;
 }
 
 std::string SelectionParser::read_name() {

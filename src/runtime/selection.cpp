@@ -16,13 +16,11 @@ constexpr int message_channel = 7;
 struct Head {
   std::string_view word;
   enum Effect : uint8_t { always, never, condition, negated_condition, selection, binary } effect;
-  bool consume_parenthesis;  // the "(" belongs to the head, not to a group
 };
 constexpr Head heads[] = {
-    {".ifnot()", Head::never, false},       {".if()", Head::always, false},
-    {".ifnot", Head::negated_condition, false}, {".if", Head::condition, false},
-    {".se(", Head::selection, false},        {".sb(", Head::binary, false},
-    {".select_binary", Head::binary, false}, {".select", Head::selection, false},
+    {".ifnot()", Head::never},       {".if()", Head::always},     {".ifnot", Head::negated_condition},
+    {".if", Head::condition},        {".se(", Head::selection},   {".sb(", Head::binary},
+    {".select_binary", Head::binary}, {".select", Head::selection},
 };
 
 std::shared_ptr<SelectionEnvironment> make_environment(const store::Structure& s, const SelectionSettings& settings) {

@@ -31,11 +31,11 @@ class BlockTest : public ::testing::Test {
  protected:
   store::Structure s = store::parse_structure_text(
       "20 6\n"
-      "jmeno 2 1 0 12 58 12 13\n"
-      "castka 4 7 200 2 32 9 13\n"
-      "datum 10 9 0 16 32 10 13\n"
-      "pocet 1 10 0 8 32 3 13\n"
-      "kod 2 11 0 4 58 4 13\n"
+      "jmeno 2 2 0 12 58 12 13\n"
+      "castka 4 8 200 2 32 9 13\n"
+      "datum 10 10 0 16 32 10 13\n"
+      "pocet 1 11 0 8 32 3 13\n"
+      "kod 2 12 0 4 58 4 13\n"
       "$\n");
   Bytes rec = Bytes(size_t(s.record_bytes), '\0');
 

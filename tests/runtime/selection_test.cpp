@@ -26,12 +26,12 @@ int error_of(const std::function<void()>& f) {
 store::Structure test_structure() {
   return store::parse_structure_text(
       "20 6\n"
-      "jmeno 2 1 0 12 58 12 13\n"
-      "castka 4 7 200 2 32 9 13\n"
-      "datum 10 9 0 16 32 10 13\n"
-      "pocet 1 10 0 8 32 3 13\n"
-      "kod 2 11 0 4 58 4 13\n"
-      "mesto 2 13 0 8 58 8 13\n"
+      "jmeno 2 2 0 12 58 12 13\n"
+      "castka 4 8 200 2 32 9 13\n"
+      "datum 10 10 0 16 32 10 13\n"
+      "pocet 1 11 0 8 32 3 13\n"
+      "kod 2 12 0 4 58 4 13\n"
+      "mesto 2 14 0 8 58 8 13\n"
       "$\n");
 }
 

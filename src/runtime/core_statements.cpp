@@ -17,6 +17,7 @@
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "store/statements/database_statements.h"
 
 namespace sestava {
 namespace {
@@ -172,6 +173,7 @@ void register_core_statements(Runtime& rt) {
   register_system_values(rt);
   register_comm_statements(rt);
   register_functions(rt);
+  register_database_functions(rt);
 }
 
 }  // namespace sestava

@@ -97,6 +97,10 @@ struct TextSlot {
 class Runtime;
 struct Value;
 struct CommState;
+struct DatabaseState;
+namespace store {
+class FileTable;
+}
 using StatementHandler = StatementResult (*)(Runtime&);
 
 // Statement handlers by group and code; a statement without a handler gets a
@@ -218,6 +222,14 @@ class Runtime {
   // their settings and the open FTP session and port records, made on first
   // use by src/comm/statements.
   std::shared_ptr<CommState> comm;
+
+  // Database functions of command files (src/store/statements): the file
+  // table every relation of this runtime is opened through, and the open
+  // cursors of `_openr`/`_openw`/`_openrw`. Both are made on first use; the
+  // cursors go first on destruction, so their relations close while the
+  // file table still stands.
+  std::shared_ptr<store::FileTable> file_table;
+  std::shared_ptr<DatabaseState> database;
 
   // The text shown before a typed line: the current directory and ">".
   std::string prompt_text() const;

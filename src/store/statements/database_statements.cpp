@@ -140,11 +140,6 @@ void store_cursor_variable(Runtime& rt, const std::string& name, int slot) {
   rt.vars.store_record(r);
 }
 
-bool file_exists(const std::string& name) {
-  std::ifstream f(koi8::to_utf8(name), std::ios::binary);
-  return bool(f);
-}
-
 StatementResult open_cursor(Runtime& rt, CursorMode mode) {
   if (statement_ends(rt)) fail_statement(rt, errors::out_of_place, rt.statement_name(rt.regs.group, rt.regs.code));
   std::string name = read_name(rt);
@@ -181,7 +176,7 @@ StatementResult open_cursor(Runtime& rt, CursorMode mode) {
       case CursorMode::read_write:
         // Created first only when missing, and never over another copy's
         // file: two stations creating at once both end up appending.
-        if (!file_exists(rel.data_name)) store::DataFile::create_new(files, rel.data_name, rel.structure, ds);
+        store::DataFile::create_new(files, rel.data_name, rel.structure, ds);
         break;
       case CursorMode::read: break;
     }
@@ -223,6 +218,7 @@ StatementResult close(Runtime& rt) {
 // it is deleted (deleted records are invisible to cursors).
 bool read_position(Cursor& c, int64_t p) {
   uint32_t r = c.record_at(p);
+  c.has_read = false;
   if (r == 0) return false;
   Bytes rec;
   int status = c.file->read(r, rec);
@@ -256,6 +252,9 @@ uint32_t fresh_count(Cursor& c) {
 void step(Runtime& rt, Cursor& c, int direction) {
   int64_t count = fresh_count(c);
   for (int64_t p = c.current + direction; p >= 1 && p <= count; p += direction) {
+    // The cursor stands on p even when reading it fails (a damaged record):
+    // the next read goes on past it.
+    c.current = p;
     if (read_position(c, p)) return found_record(rt, c, p);
   }
   c.current = direction > 0 ? count + 1 : 0;
@@ -389,6 +388,7 @@ StatementResult find(Runtime& rt) {
   int direction = ref.prefix == "-" ? -1 : 1;
   int64_t count = fresh_count(c);
   for (int64_t p = c.current + direction; p >= 1 && p <= count; p += direction) {
+    c.current = p;
     if (read_position(c, p) && selection.matches()) return found_record(rt, c, p), StatementResult::rest_of_line;
   }
   c.current = direction > 0 ? count + 1 : 0;
@@ -691,7 +691,11 @@ StatementResult run_record_handler(Runtime& rt) {
     // The store raises its numbers unreported; file errors are shown with
     // the file's name first.
     if (u.reported || u.kind != UnwindKind::failed) throw;
-    if (is_file_error(u.number) && !u.detail.empty()) fail_file(rt, u.detail, u.number, -1);
+    if (is_file_error(u.number) && !u.detail.empty()) {
+      // "name: reason" details show the name; the reason is the store's own.
+      size_t colon = u.detail.find(": ");
+      fail_file(rt, colon == std::string::npos ? u.detail : u.detail.substr(0, colon), u.number, -1);
+    }
     fail_statement(rt, u.number, u.detail);
   }
 }

@@ -493,7 +493,6 @@ StatementResult unlock(Runtime& rt) {
 }
 
 bool memo_field(const store::Field& f) { return f.storage() == store::StorageClass::reference; }
-bool text_memo(const store::Field& f) { return f.type == store::type_tx || f.type == store::type_me; }
 
 StatementResult savebig(Runtime& rt) {
   CursorRef ref = read_cursor(rt, true);
@@ -503,8 +502,9 @@ StatementResult savebig(Runtime& rt) {
   if (!memo_field(*f)) fail_statement(rt, store::error_not_reference_field, c.name + "." + ref.field);
   std::string file = substitute_text(rt, word(rt));
   if (file.empty()) fail_statement(rt, errors::out_of_place, c.name);
+  // Text memos are held in the internal code page, as text files are; the
+  // relation's own code page is the store's business.
   std::string value = c.file->read_memo(c.record, *f);
-  if (text_memo(*f)) value = koi8::to_utf8(value);
   // Written beside the target and renamed over it: a failed write leaves
   // the old file as it was.
   std::string target = koi8::to_utf8(file);
@@ -540,7 +540,6 @@ StatementResult loadbig(Runtime& rt) {
   if (!in) fail_file(rt, file, errors::cannot_open, errno ? errno : ENOENT);
   std::string value((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (value.size() > store::memo_value_limit) fail_file(rt, file, store::error_write_failed, -1);
-  if (text_memo(*f)) value = koi8::from_utf8(value);
   c.file->store_memo(c.record, *f, value);
   return StatementResult::rest_of_line;
 }

@@ -13,6 +13,7 @@
 #include "runtime/keywords.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "runtime/substitution.h"
 #include "store/statements/field_variables.h"
 
 namespace sestava {
@@ -773,36 +774,7 @@ void store_value(Runtime& rt, const std::string& name, const Value& v) {
   }
 }
 
-std::string substitute_text(Runtime& rt, std::string_view text) {
-  if (!rt.substitution_on) return std::string(text);
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c != '\'') {
-      out.push_back(c);
-      continue;
-    }
-    if (i + 1 < text.size() && text[i + 1] == '\'') {
-      out.push_back('\'');
-      ++i;
-      continue;
-    }
-    size_t close = text.find('\'', i + 1);
-    if (close == std::string_view::npos) {
-      out.push_back(c);
-      continue;
-    }
-    std::string name;
-    for (size_t k = i + 1; k < close; ++k) name.push_back(char(koi8::lower(uint8_t(text[k]))));
-    if (auto v = find_value(rt, name)) {
-      out += value_text(*v);
-      i = close;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
+std::string substitute_text(Runtime& rt, std::string_view text) { return substitute_in_text(rt, text); }
 
 void register_expressions(Runtime& rt) {
   rt.substitute = [](Runtime& r, std::string_view t) { return substitute_text(r, t); };

@@ -7,6 +7,7 @@
 
 #include "platform/koi8.h"
 #include "runtime/keywords.h"
+#include "runtime/substitution.h"
 
 namespace sestava {
 
@@ -82,6 +83,7 @@ void Runtime::reset_command_level() {
     pending_handler.clear();
     vars.reset(settings.user_text);
     set_login_directory();
+    reset_substitution_switches(*this);
   }
   regs = StatementRegisters{};
   line.set("");

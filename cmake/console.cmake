@@ -10,10 +10,8 @@ target_link_libraries(sestava_core PUBLIC PkgConfig::CONSOLE_SDL2 PkgConfig::CON
 set(console_fontgen_sources
     ${CMAKE_SOURCE_DIR}/tools/fontgen.cpp
     ${CMAKE_SOURCE_DIR}/src/console/box_chars.cpp
-    ${CMAKE_SOURCE_DIR}/src/console/text_codec.cpp)
-if(EXISTS ${CMAKE_SOURCE_DIR}/src/platform/koi8.cpp)
-  list(APPEND console_fontgen_sources ${CMAKE_SOURCE_DIR}/src/platform/koi8.cpp)
-endif()
+    ${CMAKE_SOURCE_DIR}/src/console/text_codec.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/koi8.cpp)
 add_executable(fontgen ${console_fontgen_sources})
 target_include_directories(fontgen PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(fontgen PRIVATE ZLIB::ZLIB)

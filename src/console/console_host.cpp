@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/console_setup.h"
 #include "console/text_codec.h"
 
 namespace sestava::console {
@@ -30,10 +31,11 @@ const std::string editor_hint =
     from_utf8("Editování: pohyb-End Home šipky, vlož/přepiš-Ins, mazání-Del BS, konec-Enter Esc");
 }  // namespace
 
-ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source)
+ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySink* sink)
     : screen_(options.limits),
       own_ring_(source ? nullptr : std::make_unique<KeyRing>()),
       source_(source ? source : own_ring_.get()),
+      sink_(sink ? sink : own_ring_.get()),
       input_(*source_),
       windows_(screen_),
       editor_(screen_, input_, own_clipboard_) {
@@ -46,6 +48,8 @@ ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source)
   screen_.clear(colours_[colour_entry::text]);
   editor_.set_beep([this] { beep(); });
   input_.set_idle([this] { run_idle_hooks(); });
+  input_.set_hot_keys([this](KeyCode k) { return hot_key(k); });
+  screen_.set_converter([this](uint16_t c, int from, int to) { return code_pages_.convert(c, from, to); });
   std::string saved;
   editor_.set_hint([this, saved](bool on) mutable {
     if (on) {
@@ -232,6 +236,177 @@ std::optional<std::string> ConsoleHost::ask_number(std::string_view prompt) {
 
 std::optional<std::string> ConsoleHost::ask_string(std::string_view prompt) {
   return ask_line(std::string(prompt) + "? [s]: ");
+}
+
+}  // namespace sestava::console
+
+namespace sestava::console {
+
+void ConsoleHost::set_layouts(LayoutSet* layouts) {
+  layouts_ = layouts;
+  input_.set_layout(layouts ? layouts->layout() : nullptr);
+}
+
+bool ConsoleHost::hot_key(KeyCode k) {
+  if (hot_key_handler_ && hot_key_handler_(k)) return true;
+  if (browsing_) return false;
+  switch (k) {
+    case key::ctrl_f2:
+      if (!layouts_) return false;
+      if (!layouts_->next()) {
+        beep();
+        return true;
+      }
+      input_.set_layout(layouts_->layout());
+      status_line(std::string(1, layouts_->letter()));
+      return true;
+    case key::f9:
+      browse_windows();
+      return true;
+    case key::f11:
+      switch_recent_window();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ConsoleHost::browse_windows() {
+  // Hidden in turn from the top, so that the windows below show one by one.
+  browsing_ = true;
+  std::vector<int> hidden;
+  const std::string hint = from_utf8("F9-odkryj");
+  const int n = std::min(int(hint.size()), screen_.columns());
+  std::vector<Cell> under(static_cast<size_t>(n), Cell{});
+  // The hint stands over whatever is at the top-left corner; that is put
+  // back before any window moves, so that no save area takes the hint.
+  auto show_hint = [&] {
+    for (int i = 0; i < n; ++i) under[size_t(i)] = screen_.cell_at(0, i);
+    screen_.write_text(0, 0, hint.substr(0, size_t(n)), colours_[colour_entry::message]);
+  };
+  auto remove_hint = [&] { screen_.write_cell_pairs(0, 0, under.data(), n); };
+  while (windows_.top_slot() >= 0) {
+    show_hint();
+    KeyCode k = input_.wait_key();
+    remove_hint();
+    if (k != key::f9) break;
+    int top = windows_.top_slot();
+    hidden.push_back(top);
+    windows_.hide_slot(top);
+  }
+  for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) windows_.show_slot(*it);
+  browsing_ = false;
+}
+
+void ConsoleHost::switch_recent_window() {
+  int top = windows_.top_slot();
+  if (top < 0) return;
+  int below = windows_.slot(top).prev;
+  if (below < 0) return;
+  // The window below comes to the top.
+  windows_.hide_slot(below);
+  windows_.show_slot(below);
+}
+
+}  // namespace sestava::console
+
+namespace sestava::console {
+
+namespace {
+struct ButtonSet {
+  int count;
+  int result[3];
+  const char* label[3];
+};
+// ORDER MESSAGE BOX BUTTONS: by the button number of `.messagebox`.
+constexpr ButtonSet button_sets[6] = {
+    {1, {1}, {"OK"}},
+    {2, {1, 2}, {"OK", "Zrušit"}},
+    {2, {4, 2}, {"Opakovat", "Zrušit"}},
+    {2, {6, 7}, {"Ano", "Ne"}},
+    {3, {6, 7, 2}, {"Ano", "Ne", "Zrušit"}},
+    {3, {3, 4, 5}, {"Přerušit", "Opakovat", "Ignorovat"}},
+};
+constexpr const char* icon_captions[4] = {"i", "!", "?", "X"};
+}  // namespace
+
+int ConsoleHost::message_box_buttons(std::string_view text, std::string_view caption, int icon, int buttons,
+                                     int default_button) {
+  const ButtonSet& set = button_sets[std::clamp(buttons, 1, 6) - 1];
+  const bool keep_keys = default_button == 100;
+  int chosen = keep_keys ? 0 : std::clamp(default_button, 1, 4) - 1;
+  if (chosen >= set.count) chosen = 0;
+  icon = std::clamp(icon, 1, 4);
+  // Caption at most 80 and text at most 4096 characters; a byte 18 breaks
+  // the line.
+  std::string body(text.substr(0, 4096));
+  std::vector<std::string> lines(1);
+  for (char c : body) {
+    if (c == '\n' || c == 18) lines.emplace_back();
+    else if (c != '\r') lines.back() += c;
+  }
+  std::string title = std::string(icon_captions[icon - 1]) + " " + std::string(caption.substr(0, 80));
+  std::vector<std::string> labels;
+  size_t buttons_width = 0;
+  for (int i = 0; i < set.count; ++i) {
+    labels.push_back(from_utf8(set.label[i]));
+    buttons_width += labels.back().size() + 4;
+  }
+  const int max_width = screen_.columns() - 6;
+  size_t width = std::max(title.size() + 2, buttons_width + 2);
+  for (auto& l : lines) {
+    if (int(l.size()) > max_width) l.resize(size_t(max_width));
+    width = std::max(width, l.size() + 2);
+  }
+  width = std::min<size_t>(width, size_t(max_width));
+  const int text_rows = std::min(int(lines.size()), screen_.rows() - 8);
+  WindowSpec spec;
+  spec.number = -1001;
+  spec.rows = text_rows + 3;
+  spec.columns = int(width);
+  spec.row = (screen_.rows() - spec.rows) / 2;
+  spec.column = (screen_.columns() - spec.columns) / 2;
+  spec.frame = FrameStyle::dbl;
+  spec.shadow = true;
+  spec.attr = colours_[colour_entry::box];
+  spec.frame_attr = colours_[colour_entry::box_frame];
+  spec.top_text = " " + title + " ";
+  int slot = windows_.open(spec);
+  const TextWindow& w = windows_.slot(slot);
+  for (int i = 0; i < text_rows; ++i)
+    screen_.write_text((w.top + 1 + i) * screen_.cell_height(),
+                       (w.left + (int(width) - int(lines[size_t(i)].size())) / 2) * screen_.cell_width(),
+                       lines[size_t(i)], spec.attr);
+  auto draw_buttons = [&] {
+    int col = w.left + (int(width) - int(buttons_width)) / 2;
+    for (int i = 0; i < set.count; ++i) {
+      std::string b = "[ " + labels[size_t(i)] + " ]";
+      uint16_t a = i == chosen ? uint16_t(((spec.attr & 0x0F) << 4) | ((spec.attr >> 4) & 0x0F)) : spec.attr;
+      screen_.write_text((w.bottom - 1) * screen_.cell_height(), col * screen_.cell_width(), b, a);
+      col += int(b.size());
+    }
+  };
+  draw_buttons();
+  int result = set.result[chosen];
+  if (!input_exhausted()) {
+    for (;;) {
+      KeyCode k = input_.wait_key();
+      if (k == key::enter || k == ' ') { result = set.result[chosen]; break; }
+      if (k == key::escape) {
+        // Esc is Cancel where there is one, else the preselected button.
+        result = set.result[chosen];
+        for (int i = 0; i < set.count; ++i)
+          if (set.result[i] == 2) result = 2;
+        break;
+      }
+      if (k == key::left || k == key::shift_tab) chosen = (chosen + set.count - 1) % set.count;
+      else if (k == key::right || k == key::tab) chosen = (chosen + 1) % set.count;
+      draw_buttons();
+    }
+  }
+  windows_.close_slot_of(slot);
+  if (!keep_keys) input_.flush();
+  return result;
 }
 
 }  // namespace sestava::console

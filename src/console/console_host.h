@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/clipboard.h"
+#include "console/code_pages.h"
 #include "console/key_input.h"
 #include "console/key_layout.h"
 #include "console/line_editor.h"
@@ -46,8 +47,10 @@ struct ConsoleOptions {
 
 class ConsoleHost : public Host {
  public:
-  // Uses its own key ring unless `source` is given.
-  explicit ConsoleHost(const ConsoleOptions& options = {}, KeySource* source = nullptr);
+  // Uses its own key ring unless `source` is given; front ends push keys
+  // into `sink` (the own ring when none is given).
+  explicit ConsoleHost(const ConsoleOptions& options = {}, KeySource* source = nullptr,
+                       KeySink* sink = nullptr);
 
   // --- Host ---------------------------------------------------------------
   void window_text(std::string_view text, int colour_class) override;
@@ -64,6 +67,15 @@ class ConsoleHost : public Host {
   void screen_size(int& rows, int& columns) const override;
   bool window_area(int& top, int& left, int& bottom, int& right) const override;
 
+  // The program message box of `.messagebox`: icon 1..4 (information,
+  // warning, question, error), buttons 1..6 (OK; OK Cancel; Retry Cancel;
+  // Yes No; Yes No Cancel; Abort Retry Ignore), the preselected button
+  // 1..4 (100: button 1, and typed keys are kept). Returns the pressed
+  // button: 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No.
+  // Without anybody to answer, the preselected button is taken.
+  int message_box_buttons(std::string_view text, std::string_view caption, int icon, int buttons,
+                          int default_button);
+
   // --- prompts --------------------------------------------------------------
   // Reads a line on the message line after `prompt` through the line
   // editor; nothing when the user abandoned it with Esc.
@@ -76,6 +88,24 @@ class ConsoleHost : public Host {
   std::optional<std::string> ask_number(std::string_view prompt);
   std::optional<std::string> ask_string(std::string_view prompt);
 
+  // --- hot keys -------------------------------------------------------------
+  // Keys the console handles itself while any wait runs: F9 window
+  // browsing, F11 the two most recent windows, Ctrl+F2 the next keyboard
+  // layout (when layouts are attached). `handler` is asked first for the
+  // keys that belong to others (help, calculator, command shell); it
+  // returns true for a key it handled.
+  void set_hot_key_handler(std::function<bool(KeyCode)> handler) { hot_key_handler_ = std::move(handler); }
+  void set_layouts(class LayoutSet* layouts);
+  // Shows each window alone in turn from the top: F9 goes on, any other
+  // key puts the windows back.
+  void browse_windows();
+  // Makes the most recent window below the current one current (F11).
+  void switch_recent_window();
+
+  // --- code pages -----------------------------------------------------------
+  // The internal code page; screen writes with a conversion go through it.
+  CodePageState& code_pages() { return code_pages_; }
+
   // --- parts ----------------------------------------------------------------
   Screen& screen() { return screen_; }
   WindowTable& windows() { return windows_; }
@@ -83,6 +113,8 @@ class ConsoleHost : public Host {
   KeySource& key_source() { return *source_; }
   // The own key ring (null when an outside source was given).
   KeyRing* key_ring() { return own_ring_.get(); }
+  // Where front ends put the keys they translate (null: no keyboard).
+  KeySink* key_sink() { return sink_; }
   LineEditor& editor() { return editor_; }
   Clipboard& clipboard() { return *clipboard_; }
   void set_clipboard(Clipboard* c) { clipboard_ = c ? c : &own_clipboard_; }
@@ -101,10 +133,12 @@ class ConsoleHost : public Host {
 
  private:
   void draw_line(int row, std::string_view text, uint16_t attr);
+  bool hot_key(KeyCode k);
 
   Screen screen_;
   std::unique_ptr<KeyRing> own_ring_;
   KeySource* source_;
+  KeySink* sink_;
   KeyInput input_;
   Clipboard own_clipboard_;
   Clipboard* clipboard_ = &own_clipboard_;
@@ -114,6 +148,10 @@ class ConsoleHost : public Host {
   std::string message_, status_;   // what the two lines show
   std::function<void()> beeper_;
   std::vector<std::function<void()>> idle_hooks_;
+  std::function<bool(KeyCode)> hot_key_handler_;
+  class LayoutSet* layouts_ = nullptr;
+  CodePageState code_pages_;
+  bool browsing_ = false;
   std::atomic<int> beeps_{0};
 };
 

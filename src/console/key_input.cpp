@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "console/key_names.h"
+
 namespace sestava::console {
 
 bool KeyRing::push(KeyCode code) {
@@ -99,8 +101,102 @@ void KeyInput::flush() {
   source_.take_break();
 }
 
+void KeyInput::play(std::string script, std::function<void(const std::string&)> show,
+                    std::function<void(int ms)> sleep) {
+  script_ = std::move(script);
+  play_pos_ = 0;
+  play_delay_ms_ = 0;
+  show_ = std::move(show);
+  sleep_ = std::move(sleep);
+}
+
+std::optional<KeyCode> KeyInput::next_played() {
+  auto rest_of_line = [&] {
+    size_t end = script_.find_first_of("\r\n\x1a", play_pos_);
+    if (end == std::string::npos) end = script_.size();
+    std::string text = script_.substr(play_pos_, end - play_pos_);
+    play_pos_ = end;
+    return text;
+  };
+  while (play_pos_ < script_.size()) {
+    const auto b = uint8_t(script_[play_pos_++]);
+    if (b == 26) {  // end of the script
+      play_pos_ = script_.size();
+      break;
+    }
+    if (b == 10) continue;
+    if (b == 13) {
+      ++play_pos_;  // and the byte after it
+      continue;
+    }
+    if (b != 1) return KeyCode(b);
+    // Byte 1: a three-letter key name and a separator. A name cut off at
+    // the end of the script ends it.
+    if (play_pos_ + 3 > script_.size()) {
+      play_pos_ = script_.size();
+      break;
+    }
+    std::string name = script_.substr(play_pos_, 3);
+    play_pos_ += 3;
+    auto code = parse_key_name(name);
+    if (!code) continue;  // not a key: skipped
+    if (*code == key::script_tim) {
+      // One or two digits of tenths of a second.
+      if (play_pos_ < script_.size() && script_[play_pos_] == ' ') ++play_pos_;
+      int v = 0, digits = 0;
+      while (digits < 2 && play_pos_ < script_.size() && std::isdigit(uint8_t(script_[play_pos_])))
+        v = v * 10 + (script_[play_pos_++] - '0'), ++digits;
+      play_delay_ms_ = v * 100;
+      if (sleep_ && play_delay_ms_) sleep_(play_delay_ms_);
+      continue;
+    }
+    if (*code == key::script_txt || *code == key::script_rem || *code == key::script_key) {
+      if (play_pos_ < script_.size() && script_[play_pos_] == ' ') ++play_pos_;
+      std::string text = rest_of_line();
+      if (*code == key::script_txt && show_) show_(text);
+      if (*code == key::script_key) {
+        // The text names the key to wait for after its description: the
+        // last word, a key name or a character.
+        if (show_) show_(text);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        size_t sp = text.find_last_of(' ');
+        std::string want = sp == std::string::npos ? text : text.substr(sp + 1);
+        KeyCode wanted = want.size() == 1 ? KeyCode(uint8_t(want[0])) : parse_key_name(want).value_or(key::enter);
+        for (;;) {
+          KeyCode k = poll();
+          if (k == wanted || k == key::ctrl_c || source_.exhausted()) break;
+          if (k == 0) source_.wait(100);
+        }
+      }
+      continue;
+    }
+    if (play_pos_ < script_.size() && (script_[play_pos_] == ' ' || script_[play_pos_] == ',')) ++play_pos_;
+    return *code;
+  }
+  return std::nullopt;
+}
+
+KeyCode KeyInput::finish(KeyCode k) {
+  if (!recorder_) return k;
+  if (k == key::ctrl_a) {
+    recorder_("\r\n");
+    recorder_ = nullptr;
+    return key::enter;
+  }
+  std::string name = key_name(k);
+  if (!name.empty() && !(k >= 32 && k < 256)) recorder_("\r\n\x01" + name);
+  else if (k < 256) recorder_(std::string(1, char(k)));
+  return k;
+}
+
 KeyCode KeyInput::wait_key() {
   for (;;) {
+    if (playing()) {
+      if (auto k = next_played()) {
+        if (sleep_ && play_delay_ms_) sleep_(play_delay_ms_);
+        return finish(*k);
+      }
+    }
     KeyCode k = poll();
     if (k == 0) {
       if (source_.exhausted()) return key::escape;
@@ -118,9 +214,9 @@ KeyCode KeyInput::wait_key() {
       int level = accent_level_;
       accent_level_ = 0;
       if (k == key::backspace) continue;  // cancels the accent
-      if (k < 128) return accent_form_(uint16_t(k), level);
+      if (k < 128) return finish(accent_form_(uint16_t(k), level));
     }
-    return k;
+    return finish(k);
   }
 }
 

@@ -44,7 +44,7 @@ class KeyRing : public KeySink, public KeySource {
   void wait(int timeout_ms) override;
   bool exhausted() const override { return closed_.load() && read_.load() == write_.load(); }
   // The input side is gone for good (terminal closed, key file used up).
-  void close();
+  void close() override;
 
  private:
   std::array<KeyCode, capacity> slots_{};
@@ -77,6 +77,17 @@ class KeyInput {
   void set_accent_form(AccentForm f) { accent_form_ = std::move(f); }
   // Called while waiting, between polls.
   void set_idle(std::function<void()> idle) { idle_ = std::move(idle); }
+  // --- key scripts ----------------------------------------------------------
+  // Plays a key script (the bytes of a playback file): its keys come before
+  // typed ones. `show` puts a text on the message line; `sleep` waits.
+  void play(std::string script, std::function<void(const std::string&)> show,
+            std::function<void(int ms)> sleep);
+  bool playing() const { return play_pos_ < script_.size(); }
+  // Records every key returned by the wait into `out`; Ctrl+A ends the
+  // recording (returned as Enter).
+  void record(std::function<void(std::string_view)> out) { recorder_ = std::move(out); }
+  bool recording() const { return bool(recorder_); }
+
   // Whether the last polled key came from the numeric keypad.
   bool last_from_keypad() const { return keypad_; }
   int accent_level() const { return accent_level_; }
@@ -91,6 +102,14 @@ class KeyInput {
   std::function<bool(KeyCode)> hot_keys_;
   AccentForm accent_form_ = koi8_accent_form;
   std::function<void()> idle_;
+  std::string script_;            // the key script being played
+  size_t play_pos_ = 0;           // next byte of it
+  int play_delay_ms_ = 0;         // between played keys
+  std::function<void(const std::string&)> show_;
+  std::function<void(int)> sleep_;
+  std::function<void(std::string_view)> recorder_;
+  std::optional<KeyCode> next_played();
+  KeyCode finish(KeyCode k);
 };
 
 }  // namespace sestava::console

@@ -39,6 +39,8 @@ class KeySink {
   virtual bool push(KeyCode code) = 0;
   // Ctrl+C / Ctrl+Break: only the break flag is raised.
   virtual void raise_break() = 0;
+  // No key can ever come again (the terminal is gone).
+  virtual void close() {}
 };
 
 // Turns key presses into key codes (the front end's thread).

@@ -244,14 +244,19 @@ void Screen::render_cells(int row, int col, int count) {
     if (mask_char_ && c != ' ') c = mask_char_;
     const uint8_t* glyph = font && !font->empty() ? font->glyph(c) : nullptr;
     const int gstride = font ? font->stride() : 1;
-    for (int y = 0; y < ch && py + y < raster_h_; ++y) {
-      uint8_t* out = &raster_[size_t(py + y) * stride];
+    const int rows_drawn = std::min(ch, raster_h_ - py), cols_drawn = std::min(cw, raster_w_ - px);
+    const int font_w = font ? font->width : 0;
+    for (int y = 0; y < rows_drawn; ++y) {
+      uint8_t* o = &raster_[size_t(py + y) * stride + size_t(px) * 3];
       const uint8_t* bits = glyph && y / scale_y < font->height ? glyph + (y / scale_y) * gstride : nullptr;
-      for (int x = 0; x < cw && px + x < raster_w_; ++x) {
-        int gx = x / scale_x;
-        bool on = bits && gx < font->width && (bits[gx / 8] & (0x80 >> (gx % 8)));
+      if (!bits) {
+        for (int x = 0; x < cols_drawn; ++x, o += 3) o[0] = bg.r, o[1] = bg.g, o[2] = bg.b;
+        continue;
+      }
+      for (int x = 0; x < cols_drawn; ++x, o += 3) {
+        const int gx = scale_x == 1 ? x : x / scale_x;
+        const bool on = gx < font_w && (bits[gx >> 3] & (0x80 >> (gx & 7)));
         const Rgb& p = on ? fg : bg;
-        uint8_t* o = out + (px + x) * 3;
         o[0] = p.r;
         o[1] = p.g;
         o[2] = p.b;

@@ -106,7 +106,8 @@ class Screen {
   // --- cells ------------------------------------------------------------
   // Writes `count` characters with one attribute at (y, x); conversion is
   // from * 10 + to (0 none). Returns the width drawn in tenths. A negative
-  // x rewrites only the attribute of the cell at y... (column given as -x-1).
+  // x rewrites only the attributes of `count` cells at y from position
+  // -x - 1 (the characters stay).
   int write_cells(int y, int x, const uint16_t* chars, int count, uint16_t attr, int conversion = 0);
   int write_text(int y, int x, std::string_view text, uint16_t attr);
   // Writes (character, attribute) pairs as stored (restoring a saved area).

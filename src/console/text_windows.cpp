@@ -195,6 +195,10 @@ bool WindowTable::show(int number) {
   } else {
     s = find(number);
   }
+  return show_slot(s);
+}
+
+bool WindowTable::show_slot(int s) {
   if (s < 0 || slots_[s].state != WindowState::hidden) return false;
   screen_.begin_deferred();
   exchange(slots_[s]);

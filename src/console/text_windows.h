@@ -81,6 +81,7 @@ class WindowTable {
   bool close(int number = -1);
   // The same by slot, for windows that have no number of their own.
   bool hide_slot(int slot);
+  bool show_slot(int slot);
   bool close_slot_of(int slot) { return close_slot(slot); }
   // Closes every window above the first (reset of the command level).
   void close_all();

@@ -90,7 +90,28 @@ void HeadlessHost::end_output_line() {
   }
 }
 
-void HeadlessHost::window_text(std::string_view text, int) {
+void HeadlessHost::place_text(int row, int column, std::string_view text, int colour_class) {
+  if (mirror_) mirror_->place_text(row, column, text, colour_class);
+  if (text.empty()) return;
+  // Standard output has no cells: positioned text is a line of its own.
+  Host* mirror = mirror_;
+  mirror_ = nullptr;
+  window_text(text, colour_class);
+  window_newline();
+  mirror_ = mirror;
+}
+
+void HeadlessHost::show_field(int row, int column, std::string_view text, int width, int cursor) {
+  if (mirror_) mirror_->show_field(row, column, text, width, cursor);
+}
+
+void HeadlessHost::screen_size(int& rows, int& columns) const {
+  if (mirror_) return mirror_->screen_size(rows, columns);
+  Host::screen_size(rows, columns);
+}
+
+void HeadlessHost::window_text(std::string_view text, int colour_class) {
+  if (mirror_) mirror_->window_text(text, colour_class);
   std::string u = koi8::to_utf8(text);
   std::fwrite(u.data(), 1, u.size(), out_);
   out_mid_line_ = true;
@@ -98,12 +119,14 @@ void HeadlessHost::window_text(std::string_view text, int) {
 }
 
 void HeadlessHost::window_newline() {
+  if (mirror_) mirror_->window_newline();
   std::fputc('\n', out_);
   out_mid_line_ = false;
   new_row();
 }
 
 void HeadlessHost::message_line(std::string_view text) {
+  if (mirror_) mirror_->message_line(text);
   std::string& row = screen_[size_t(rows_ - 1)];
   row.assign(size_t(columns_), ' ');
   row.replace(0, std::min(text.size(), size_t(columns_)), text.substr(0, size_t(columns_)));
@@ -114,9 +137,12 @@ void HeadlessHost::message_line(std::string_view text) {
   std::fflush(out_);
 }
 
-void HeadlessHost::status_line(std::string_view) {}
+void HeadlessHost::status_line(std::string_view text) {
+  if (mirror_) mirror_->status_line(text);
+}
 
-void HeadlessHost::message_box(std::string_view text, std::string_view) {
+void HeadlessHost::message_box(std::string_view text, std::string_view title) {
+  if (mirror_) mirror_->message_box(text, title);
   end_output_line();
   std::string u = koi8::to_utf8(text);
   std::fprintf(out_, "%s\n", u.c_str());

@@ -34,12 +34,21 @@ class HeadlessHost : public Host {
   // The final screen as UTF-8 rows, trailing blanks removed.
   std::string dump() const;
 
+  // A console that shows the same output on a real screen buffer (for the
+  // screen dump and the PNG of the raster). Display calls are passed on to
+  // it; keys stay with this runner.
+  void set_mirror(Host* mirror) { mirror_ = mirror; }
+  void place_text(int row, int column, std::string_view text, int colour_class) override;
+  void show_field(int row, int column, std::string_view text, int width, int cursor) override;
+  void screen_size(int& rows, int& columns) const override;
+
  private:
   void feed();
   void put_cell(uint8_t c);
   void new_row();
   void end_output_line();
 
+  Host* mirror_ = nullptr;
   KeyRing& ring_;
   std::deque<KeyCode> pending_;
   std::FILE* out_;

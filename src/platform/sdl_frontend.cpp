@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include "console/shared_key_ring.h"
+
 #include <future>
+#include <memory>
 #include <vector>
 
 namespace sestava {
@@ -97,12 +100,13 @@ WindowFrontEnd::WindowFrontEnd(ConsoleHost& host, std::string title)
 WindowFrontEnd::~WindowFrontEnd() { stop(); }
 
 bool WindowFrontEnd::start() {
-  if (!host_.key_ring()) return false;
+  if (!host_.key_sink()) return false;
   thread_ = std::thread([this] { run(); });
   std::unique_lock lock(mutex_);
   started_cv_.wait(lock, [&] { return start_state_ != 0; });
-  if (start_state_ < 0) {
-    lock.unlock();
+  const bool failed = start_state_ < 0;
+  lock.unlock();
+  if (failed) {
     thread_.join();
     return false;
   }
@@ -163,7 +167,7 @@ void WindowFrontEnd::run() {
     return fail_start();
   }
   SDL_Texture* texture = nullptr;
-  KeyTranslator translator(*host_.key_ring());
+  KeyTranslator translator(*host_.key_sink());
   running_.store(true);
   {
     std::lock_guard lock(mutex_);
@@ -182,7 +186,7 @@ void WindowFrontEnd::run() {
         } else if (e.type == SDL_QUIT) {
           // A close request answers the waiting prompt with Esc.
           close_requested_.store(true);
-          host_.key_ring()->push(key::escape);
+          host_.key_sink()->push(key::escape);
         } else if (e.type == SDL_KEYDOWN) {
           uint8_t v = virtual_key_of_scancode(e.key.keysym.scancode);
           if (v) translator.key_down(v, modifiers_of(SDL_Keymod(e.key.keysym.mod)));
@@ -196,7 +200,7 @@ void WindowFrontEnd::run() {
                       : (m & modifier::alt)   ? (up ? key::wheel_alt_up : key::wheel_alt_down)
                       : (m & modifier::shift) ? (up ? key::wheel_shift_up : key::wheel_shift_down)
                                               : (up ? key::up : key::down);
-          host_.key_ring()->push(k);
+          host_.key_sink()->push(k);
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) {
           std::lock_guard lock(mutex_);
           pending_.unite({0, 0, height, width});
@@ -260,10 +264,15 @@ void WindowFrontEnd::run() {
 }
 
 namespace {
-class WindowConsole : public ConsoleHost {
+struct RingAdapter {
+  explicit RingAdapter(sestava::KeyRing* ring) : shared(ring ? std::make_unique<SharedKeyRing>(*ring) : nullptr) {}
+  std::unique_ptr<SharedKeyRing> shared;
+};
+
+class WindowConsole : private RingAdapter, public ConsoleHost {
  public:
-  WindowConsole(const ConsoleOptions& options, std::string title)
-      : ConsoleHost(options), front_(*this, std::move(title)) {}
+  WindowConsole(const ConsoleOptions& options, std::string title, sestava::KeyRing* ring)
+      : RingAdapter(ring), ConsoleHost(options, shared.get(), shared.get()), front_(*this, std::move(title)) {}
   bool start() { return front_.start(); }
   ~WindowConsole() override { front_.stop(); }
 
@@ -272,8 +281,9 @@ class WindowConsole : public ConsoleHost {
 };
 }  // namespace
 
-std::unique_ptr<ConsoleHost> make_window_host(const ConsoleOptions& options, std::string title) {
-  auto host = std::make_unique<WindowConsole>(options, std::move(title));
+std::unique_ptr<ConsoleHost> make_window_host(const ConsoleOptions& options, std::string title,
+                                              sestava::KeyRing* ring) {
+  auto host = std::make_unique<WindowConsole>(options, std::move(title), ring);
   if (!host->start()) return nullptr;
   return host;
 }

@@ -12,6 +12,7 @@
 
 #include "console/console_host.h"
 #include "console/key_table.h"
+#include "runtime/key_ring.h"
 
 namespace sestava {
 
@@ -57,7 +58,9 @@ class WindowFrontEnd : public console::DisplaySink {
 
 // The console in a window: a ConsoleHost with a window front end. Nothing
 // when no window can be opened.
+// Keys go into `ring` (the interpreter's key ring) when given.
 std::unique_ptr<console::ConsoleHost> make_window_host(const console::ConsoleOptions& options = {},
-                                                       std::string title = "Sestava");
+                                                       std::string title = "Sestava",
+                                                       KeyRing* ring = nullptr);
 
 }  // namespace sestava

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "console/shared_key_ring.h"
 #include "console/text_codec.h"
 
 namespace sestava {
@@ -326,7 +327,7 @@ void TerminalInputParser::parse() {
 
 // ---------------------------------------------------------------- output
 TerminalFrontEnd::TerminalFrontEnd(ConsoleHost& host, int in_fd, int out_fd)
-    : host_(host), in_fd_(in_fd), out_fd_(out_fd), parser_(*host.key_ring()) {
+    : host_(host), in_fd_(in_fd), out_fd_(out_fd), parser_(*host.key_sink()) {
   colours_ = terminal_colours_from_env();
 }
 
@@ -334,7 +335,7 @@ TerminalFrontEnd::~TerminalFrontEnd() { stop(); }
 
 bool TerminalFrontEnd::start() {
   if (started_) return true;
-  if (!::isatty(in_fd_) || !::isatty(out_fd_) || !host_.key_ring()) return false;
+  if (!::isatty(in_fd_) || !::isatty(out_fd_) || !host_.key_sink()) return false;
   termios attrs{};
   if (::tcgetattr(in_fd_, &attrs) != 0) return false;
   saved_terminal.fd = in_fd_;
@@ -393,7 +394,7 @@ void TerminalFrontEnd::read_loop() {
     }
     if (window_resized.exchange(false)) {
       full_redraw_ = true;
-      host_.key_ring()->push(0);  // wakes the interpreter to repaint
+      host_.key_sink()->push(0);  // wakes the interpreter to repaint
     }
     if (n == 0) {
       parser_.flush_escape();
@@ -404,7 +405,7 @@ void TerminalFrontEnd::read_loop() {
       ssize_t got = ::read(in_fd_, buf, sizeof buf);
       if (got <= 0) {
         // The terminal is gone: nobody can answer any more.
-        host_.key_ring()->close();
+        host_.key_sink()->close();
         break;
       }
       parser_.feed(std::string_view(buf, size_t(got)));
@@ -506,10 +507,16 @@ void TerminalFrontEnd::flush() {
 }
 
 namespace {
-class TerminalConsole : public ConsoleHost {
+// The interpreter's key ring as the console's key source, when given.
+struct RingAdapter {
+  explicit RingAdapter(sestava::KeyRing* ring) : shared(ring ? std::make_unique<SharedKeyRing>(*ring) : nullptr) {}
+  std::unique_ptr<SharedKeyRing> shared;
+};
+
+class TerminalConsole : private RingAdapter, public ConsoleHost {
  public:
-  TerminalConsole(const ConsoleOptions& options, int in_fd, int out_fd)
-      : ConsoleHost(options), front_(*this, in_fd, out_fd) {}
+  TerminalConsole(const ConsoleOptions& options, int in_fd, int out_fd, sestava::KeyRing* ring)
+      : RingAdapter(ring), ConsoleHost(options, shared.get(), shared.get()), front_(*this, in_fd, out_fd) {}
   bool start() { return front_.start(); }
   ~TerminalConsole() override { front_.stop(); }
 
@@ -518,8 +525,9 @@ class TerminalConsole : public ConsoleHost {
 };
 }  // namespace
 
-std::unique_ptr<ConsoleHost> make_terminal_host(const ConsoleOptions& options, int in_fd, int out_fd) {
-  auto host = std::make_unique<TerminalConsole>(options, in_fd, out_fd);
+std::unique_ptr<ConsoleHost> make_terminal_host(const ConsoleOptions& options, int in_fd, int out_fd,
+                                                sestava::KeyRing* ring) {
+  auto host = std::make_unique<TerminalConsole>(options, in_fd, out_fd, ring);
   if (!host->start()) return nullptr;
   return host;
 }

@@ -14,6 +14,7 @@
 
 #include "console/console_host.h"
 #include "console/key_table.h"
+#include "runtime/key_ring.h"
 
 namespace sestava {
 
@@ -87,8 +88,10 @@ class TerminalFrontEnd : public console::DisplaySink {
 };
 
 // The console on the terminal: a ConsoleHost with a terminal front end.
-// Nothing when the descriptors are no terminal.
+// Keys go into `ring` (the interpreter's key ring) when given, otherwise
+// into the console's own. Nothing when the descriptors are no terminal.
 std::unique_ptr<console::ConsoleHost> make_terminal_host(const console::ConsoleOptions& options = {},
-                                                         int in_fd = 0, int out_fd = 1);
+                                                         int in_fd = 0, int out_fd = 1,
+                                                         KeyRing* ring = nullptr);
 
 }  // namespace sestava

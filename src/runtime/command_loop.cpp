@@ -19,6 +19,7 @@
 #include "runtime/runtime.h"
 #include "runtime/tracing.h"
 #include "runtime/typed_input.h"
+#include "store/statements/database_statements.h"
 
 namespace sestava {
 namespace {
@@ -154,6 +155,7 @@ int next_line(Runtime& rt) {
       auto typed = read_typed_line(rt, rt.prompt_text());
       if (!typed) return -1;
       rt.line.set(*typed);
+      rt.line.forget_substitution();
       rt.line.source_offset = 0;
       return 1;
     }
@@ -179,6 +181,7 @@ int next_line(Runtime& rt) {
         if (text.size() > line_max_chars) text.resize(line_max_chars);
       }
       rt.line.stmt = rt.line.scan = rt.line.token_start = rt.line.token_length = 0;
+      rt.line.forget_substitution();
       rt.line.source_offset = long(start);
       rt.line.compiled = (s.flags & source_compiled) != 0;
       return 1;
@@ -321,16 +324,24 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
           // "<*" ... "*>" comment blocks while the option "comment" is on (options.cpp).
           if (!strip_comment_blocks(rt)) continue;
           if (rt.skip_filter && !rt.skip_filter(rt)) continue;
+          if (rt.line_read && rt.line_read(rt)) continue;  // an include line: reading goes on in the included text
           next = Next::classify;
           continue;
         }
         case Next::classify:
           poll_break_and_time(rt);
           if (rt.before_statement) rt.before_statement(rt);
+          // Substituted text is data: it never begins a statement.
+          if (!rt.line.data_spans.empty()) {
+            size_t at = rt.line.stmt;
+            while (rt.line.at(at) == ' ' || rt.line.at(at) == '\t') ++at;
+            if (rt.line.in_data(at)) fail_statement(rt, errors::separator_in_value, rt.line.text.substr(at));
+          }
           if (!classify(rt)) {
             next = Next::read_line;
             continue;
           }
+          if (rt.substitute_statement) rt.substitute_statement(rt);
           next = Next::dispatch;
           continue;
         case Next::rest_of_line: {
@@ -342,6 +353,10 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
           }
           L.skip_blanks();
           uint8_t c = L.peek_statement();
+          // A separator inside substituted text is part of the value: the
+          // statement stopped inside data, and nothing of it runs.
+          if ((c == ';' || c == ',' || c == '|') && L.in_data(L.stmt))
+            fail_statement(rt, errors::separator_in_value, L.rest());
           if (c == ';') {
             ++L.stmt;
             next = Next::classify;
@@ -395,8 +410,21 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
             case StatementResult::resume: return LoopVerdict::resume;
             case StatementResult::macro:
             case StatementResult::macro_entry1:
-            case StatementResult::record_handler:
+              if (rt.macro_handler) {
+                // The macro handler may chain into another result.
+                rt.regs.abort_state = 0;
+                StatementResult m = rt.macro_handler(rt, r == StatementResult::macro ? rt.regs.code : 1);
+                if (m == StatementResult::rest_of_line) next = Next::rest_of_line;
+                else if (m == StatementResult::failed) throw Unwind{UnwindKind::failed, 0, rt.error_shown, {}};
+                else next = Next::read_line;
+                break;
+              }
               next = Next::read_line;
+              break;
+            case StatementResult::record_handler:
+              // The record handler's own result decides how to go on.
+              if (run_record_handler(rt) == StatementResult::rest_of_line) next = Next::rest_of_line;
+              else next = Next::read_line;
               break;
             case StatementResult::operation_terminal:
             case StatementResult::operation_source:

@@ -11,6 +11,7 @@
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "runtime/variable_statements.h"
 
 namespace sestava {
 namespace {
@@ -454,16 +455,15 @@ StatementResult end_call(Runtime& rt) {
   std::vector<std::string> global_names = rt.frames.back().global_exports;
   Frame f = pop_frame(rt);
   rt.vars.pop_scope();
+  rt.vars.global_assignments = f.global_assignments;
   for (auto& [name, v] : exported) {
     bool global = false;
     for (const auto& g : global_names)
       if (g == name || (!g.empty() && g.back() == '*' && name.rfind(g.substr(0, g.size() - 1), 0) == 0)) global = true;
-    if (global) {
-      std::string rec;
-      // Stored through the normal path into the global scope.
-      (void)rec;
-    }
+    bool saved = rt.vars.global_assignments;
+    rt.vars.global_assignments = global;
     store_value(rt, name, v);
+    rt.vars.global_assignments = saved;
   }
   if (f.value_wanted) {
     if (rt.returned_value) *rt.returned_value = result;
@@ -490,6 +490,23 @@ StatementResult export_statement(Runtime& rt) {
 }
 
 StatementResult exit_statement(Runtime&) { return StatementResult::end_source; }
+
+// `.global` followed by an assignment makes it in the global scope;
+// `.bglobal` ... `.eglobal` do so for every assignment between them.
+StatementResult global_statement(Runtime& rt) {
+  if (rt.regs.code == 51) {
+    bool saved = rt.vars.global_assignments;
+    rt.vars.global_assignments = true;
+    struct Restore {
+      Runtime& rt;
+      bool saved;
+      ~Restore() { rt.vars.global_assignments = saved; }
+    } restore{rt, saved};
+    return assignment_or_command(rt);
+  }
+  rt.vars.global_assignments = rt.regs.code == 63;
+  return StatementResult::rest_of_line;
+}
 
 StatementResult chain_statement(Runtime& rt) {
   Line& L = rt.line;
@@ -588,6 +605,7 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
   f.block_depth = int(rt.blocks.size());
   f.call_depth = int(rt.frames.size());
   f.value_wanted = rt.calling_for_value;
+  f.global_assignments = rt.vars.global_assignments;
   rt.calling_for_value = false;
   bool view = hit.level != rt.depth();
   f.library_view = view;
@@ -600,6 +618,7 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
   size_t body = 0;
   std::vector<std::string> params = parameter_names(rt.source().data, hit.label.offset, body);
   rt.vars.push_scope(false);
+  rt.vars.global_assignments = false;
   for (size_t i = 0; i < params.size() && i < args.size(); ++i) store_value(rt, params[i], args[i]);
   if (rt.tracing)
     put_line(rt, channel_trace, "Vno\xF2" "en\xC9: " + std::to_string(1000 + rt.frames.size()).substr(1));
@@ -650,6 +669,9 @@ void register_control_flow(Runtime& rt) {
   t.add(6, 52, export_statement);
   t.add(6, 59, export_statement);
   t.add(6, 13, exit_statement);
+  t.add(6, 51, global_statement);
+  t.add(6, 63, global_statement);
+  t.add(6, 64, global_statement);
   t.add(6, 4, chain_statement);
 }
 

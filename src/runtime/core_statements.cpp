@@ -1,5 +1,6 @@
 // Statements of the command loop itself: text statements, comments, "@",
 // the error handler and the break and sound directives.
+#include <cctype>
 #include <cerrno>
 
 #include "comm/statements/comm_statements.h"
@@ -8,6 +9,9 @@
 #include "runtime/compiler.h"
 #include "runtime/system_values.h"
 #include "runtime/text_files.h"
+#include "runtime/macros.h"
+#include "runtime/substitution.h"
+#include "runtime/tests_statements.h"
 #include "runtime/control_flow.h"
 #include "runtime/directives.h"
 #include "runtime/expressions.h"
@@ -17,6 +21,7 @@
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "store/statements/database_statements.h"
 
 namespace sestava {
 namespace {
@@ -70,6 +75,17 @@ StatementResult text_entry(Runtime& rt) {
 }
 
 StatementResult end_run(Runtime&) { return StatementResult::resume; }
+
+// "bye" and "exit" end the program; a number after them is its exit code.
+StatementResult leave_program(Runtime& rt) {
+  Line& L = rt.line;
+  L.skip_blanks();
+  int code = 0;
+  while (std::isdigit(L.peek_statement())) code = code * 10 + (L.take_statement() - '0');
+  rt.exit_code = code;
+  rt.exit_requested = true;
+  return StatementResult::terminate;
+}
 
 StatementResult at_file(Runtime& rt) {
   std::string name = read_file_name(rt.line);
@@ -148,6 +164,8 @@ void register_core_statements(Runtime& rt) {
   t.add(0, 0, no_keyword);
   t.add(0, 1, text_entry);
   t.add(9, 1, end_run);
+  t.add(10, 1, leave_program);
+  t.add(10, 13, leave_program);
   t.add(9, 2, at_file);
   t.add(9, 3, comment);
   t.add(9, 4, text_statement);
@@ -172,6 +190,8 @@ void register_core_statements(Runtime& rt) {
   register_system_values(rt);
   register_comm_statements(rt);
   register_functions(rt);
+  register_substitution(rt); register_macros(rt); register_tests_statements(rt);
+  register_database_functions(rt);
 }
 
 }  // namespace sestava

@@ -17,6 +17,8 @@ constexpr int missing_name = 101;
 constexpr int too_complex = 108;                 // an expression too large for its tree
 constexpr int cannot_open = 111;
 constexpr int paren_out_of_place = 121;
+constexpr int macro_store_full = 212;          // 999 macros, or their bodies fill the store
+constexpr int macro_name_missing = 213;
 constexpr int operation_args_on_line = 133;
 constexpr int if_without_begin = 170;
 constexpr int end_while_skipping = 171;
@@ -25,10 +27,13 @@ constexpr int too_many_frames = 226;
 constexpr int bad_name = 229;
 constexpr int missing_angle = 230;
 constexpr int scaling_overflow = 244;
+constexpr int field_type_not_shown = 270;      // a field type substitution cannot show
 constexpr int condition_in_parentheses = 256;
 constexpr int after_condition = 268;
 constexpr int overflow = 275;
 constexpr int gt_not_number = 277;
+constexpr int open_file_target = 310;          // an open-file variable given as a target
+constexpr int includes_nested_too_deep = 318;  // more than 10 inclusions and macro calls
 constexpr int end_do_outside_loop = 286;
 constexpr int end_while_skipping_loop = 287;
 constexpr int too_many_loops = 289;
@@ -39,6 +44,7 @@ constexpr int slot_in_use = 364;
 constexpr int bad_conditional = 366;
 constexpr int bad_index = 370;
 constexpr int access_denied = 371;
+constexpr int macro_not_stored = 372;
 // Options, directives and tracing.
 constexpr int missing_comma = 26;              // `.set_attr` without ","
 constexpr int not_a_string = 57;               // `.lower`/`.upper`/`.uplow` of a variable that is no string
@@ -55,5 +61,6 @@ constexpr int variable_file = 399;             // a saved-variable file that can
 constexpr int not_available = 401;             // a statement this program does not have (yet)
 constexpr int not_a_keyword = 402;             // a statement that is no keyword and no assignment
 constexpr int undefined_variable = 403;        // reading a variable that does not exist
+constexpr int separator_in_value = 411;        // a statement stopped inside substituted data
 
 }  // namespace sestava::errors

@@ -13,6 +13,8 @@
 #include "runtime/keywords.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "runtime/substitution.h"
+#include "store/statements/field_variables.h"
 
 namespace sestava {
 namespace {
@@ -395,7 +397,8 @@ bool eval_term(Runtime& rt) {
     left.text = eval_text_in(rt);
   } else if (name_starts_here(rt)) {
     std::string name = read_name(rt);
-    if (peek(rt) != '(' && !rt.vars.find(name)) fail_statement(rt, errors::no_such_field, name);
+    if (peek(rt) != '(' && !rt.vars.find(name) && name.find('.') == std::string::npos)
+      fail_statement(rt, errors::no_such_field, name);
     // The first operand is read once; the rest of its expression follows it.
     Value probe = call_or_variable(rt, name);
     if (probe.kind == Value::Kind::text) {
@@ -651,6 +654,11 @@ std::string read_name(Runtime& rt) {
       break;
     }
   }
+  if (peek(rt) == '.' && name_start_char(peek(rt, 1)) && is_cursor_name(rt, name)) {
+    // "cursor.field": a field of an open relation's record buffer.
+    name.push_back(char(line.take_statement()));
+    while (!line.at_end() && name_char(peek(rt), 2)) name.push_back(char(koi8::lower(line.take_statement())));
+  }
   if (name.size() > 255) name.resize(255);
   return name;
 }
@@ -719,6 +727,8 @@ std::string value_text(const Value& v) {
 }
 
 std::optional<Value> find_value(Runtime& rt, const std::string& name) {
+  if (name.find('.') != std::string::npos)
+    if (auto v = field_variable_value(rt, name)) return v;
   auto f = rt.vars.find(name);
   if (!f) return std::nullopt;
   Value v;
@@ -753,6 +763,7 @@ Value variable_value(Runtime& rt, const std::string& name) {
 }
 
 void store_value(Runtime& rt, const std::string& name, const Value& v) {
+  if (name.find('.') != std::string::npos && store_field_variable(rt, name, v)) return;
   switch (v.kind) {
     case Value::Kind::logical: rt.vars.set_logical(name, v.logical); break;
     case Value::Kind::text:
@@ -763,36 +774,7 @@ void store_value(Runtime& rt, const std::string& name, const Value& v) {
   }
 }
 
-std::string substitute_text(Runtime& rt, std::string_view text) {
-  if (!rt.substitution_on) return std::string(text);
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c != '\'') {
-      out.push_back(c);
-      continue;
-    }
-    if (i + 1 < text.size() && text[i + 1] == '\'') {
-      out.push_back('\'');
-      ++i;
-      continue;
-    }
-    size_t close = text.find('\'', i + 1);
-    if (close == std::string_view::npos) {
-      out.push_back(c);
-      continue;
-    }
-    std::string name;
-    for (size_t k = i + 1; k < close; ++k) name.push_back(char(koi8::lower(uint8_t(text[k]))));
-    if (auto v = find_value(rt, name)) {
-      out += value_text(*v);
-      i = close;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
+std::string substitute_text(Runtime& rt, std::string_view text) { return substitute_in_text(rt, text); }
 
 void register_expressions(Runtime& rt) {
   rt.substitute = [](Runtime& r, std::string_view t) { return substitute_text(r, t); };

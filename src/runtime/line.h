@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sestava {
 
@@ -15,6 +17,22 @@ struct Line {
   size_t token_length = 0;   // its length
   long source_offset = 0;    // where the line starts in its source (error pointers, jumps)
   bool compiled = false;     // the line came from a compiled file (may start with a token)
+  // Text produced by substitution, [begin, end): data, whose ";", "," and
+  // quotes end or start nothing.
+  std::vector<std::pair<size_t, size_t>> data_spans;
+  // The current statement was substituted in the line before its handler
+  // ran: texts the handler takes from this line are not substituted again.
+  bool substituted = false;
+
+  void forget_substitution() {
+    data_spans.clear();
+    substituted = false;
+  }
+  bool in_data(size_t i) const {
+    for (const auto& s : data_spans)
+      if (i >= s.first && i < s.second) return true;
+    return false;
+  }
 
   uint8_t at(size_t i) const { return i < text.size() ? uint8_t(text[i]) : 0; }
   uint8_t peek_statement() const { return at(stmt); }
@@ -45,6 +63,7 @@ struct Line {
   void set(std::string t) {
     if (t.size() > line_max_chars) t.resize(line_max_chars);
     text = std::move(t);
+    data_spans.clear();  // a text derived from a substituted line keeps `substituted`
     stmt = scan = token_start = token_length = 0;
   }
   // The rest of the current statement's text from the statement position.

@@ -22,6 +22,7 @@
 #include "runtime/options.h"
 #include "runtime/source.h"
 #include "runtime/statement_result.h"
+#include "runtime/substitution_state.h"
 #include "runtime/tracing.h"
 #include "runtime/variables.h"
 
@@ -71,6 +72,7 @@ struct Frame {
   int call_depth = 0;
   bool value_wanted = false;  // the procedure was called from an expression
   bool library_view = false;  // the callee runs in a copy of a library level pushed for it
+  bool global_assignments = false;  // the caller's `.global` state, restored on return
   std::vector<std::string> exports;         // `.export` names (a trailing "*" is a prefix)
   std::vector<std::string> global_exports;  // `.exportg` names
 };
@@ -97,6 +99,10 @@ struct TextSlot {
 class Runtime;
 struct Value;
 struct CommState;
+struct DatabaseState;
+namespace store {
+class FileTable;
+}
 using StatementHandler = StatementResult (*)(Runtime&);
 
 // Statement handlers by group and code; a statement without a handler gets a
@@ -209,6 +215,18 @@ class Runtime {
   bool window_attribute_flag = false;   // "!~!000" was given
   std::string work_record;              // the variable record a handler prepared (result 2)
 
+  // Substitution, macros and the group 8 statements (substitution.cpp,
+  // macros.cpp, tests_statements.cpp).
+  SubstitutionState subst;
+  MacroStore macro_store;
+  IncludeSlots include_slots;
+  std::vector<uint32_t> own_keys;       // `.my_key`: keys that end dialogues, menus and forms
+  FindPositions find_positions;         // `.find`: where the next search starts, by variable
+  bool display_frozen = false;          // `.dd`: the console keeps its last image until `.ed`
+  void (*substitute_statement)(Runtime&) = nullptr;  // in-line substitution before a statement runs
+  bool (*line_read)(Runtime&) = nullptr;             // true: the line just read was taken (include lines)
+  StatementResult (*macro_handler)(Runtime&, int entry) = nullptr;  // statement results 13 and 20
+
   // Options, directives and tracing (options.h, tracing.h, directives.h).
   OptionRegistry options;
   SavedSwitches saved_switches;   // `.saveflg` slots
@@ -218,6 +236,14 @@ class Runtime {
   // their settings and the open FTP session and port records, made on first
   // use by src/comm/statements.
   std::shared_ptr<CommState> comm;
+
+  // Database functions of command files (src/store/statements): the file
+  // table every relation of this runtime is opened through, and the open
+  // cursors of `_openr`/`_openw`/`_openrw`. Both are made on first use; the
+  // cursors go first on destruction, so their relations close while the
+  // file table still stands.
+  std::shared_ptr<store::FileTable> file_table;
+  std::shared_ptr<DatabaseState> database;
 
   // The text shown before a typed line: the current directory and ">".
   std::string prompt_text() const;

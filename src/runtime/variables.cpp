@@ -322,10 +322,16 @@ std::string VariableArea::build_record(std::string_view name, VarType type, std:
 }
 
 void VariableArea::store_record(std::string_view record, bool global) {
+  global = global || global_assignments;
   size_t n = uint8_t(record[0]);
   std::string_view name = record.substr(1, n);
   VarType type = VarType(record[1 + n]);
-  auto found = find(name);
+  std::optional<Found> found;
+  if (!global) {
+    found = find(name);
+  } else if (auto off = find_in_range(name, scopes_[0].start, scopes_[0].end)) {
+    found = Found{*off, type_at(*off)};
+  }
   if (found && found->offset >= system_size_) {
     std::string rec(record);
     size_t old_size = size_from(area_, found->offset);
@@ -354,7 +360,8 @@ void VariableArea::store_record(std::string_view record, bool global) {
 
 void VariableArea::set_logical(std::string_view name, bool value) {
   // A variable that keeps its type keeps its place: written in place.
-  if (auto f = find(name); f && f->type == VarType::logical && f->offset >= system_size_) {
+  if (auto f = global_assignments ? std::nullopt : find(name);
+      f && f->type == VarType::logical && f->offset >= system_size_) {
     area_[f->offset + 2 + name.size()] = value ? 'y' : 'n';
     return;
   }
@@ -371,7 +378,8 @@ void VariableArea::set_string(std::string_view name, std::string_view value) {
 }
 
 void VariableArea::set_number(std::string_view name, const NumberBytes& value) {
-  if (auto f = find(name); f && f->type == VarType::number && f->offset >= system_size_) {
+  if (auto f = global_assignments ? std::nullopt : find(name);
+      f && f->type == VarType::number && f->offset >= system_size_) {
     std::memcpy(area_.data() + f->offset + 2 + name.size(), value.data(), value.size());
     return;
   }

@@ -68,6 +68,9 @@ class VariableArea {
   NumberBytes number_at(size_t offset) const;
   std::string block_at(size_t offset) const;  // types 4, 5
 
+  // While set (`.global`, `.bglobal`), assignments go to the global scope.
+  bool global_assignments = false;
+
   // Assignments by name: the variable is replaced (its type may change) or
   // created in the current scope (or the global one while `.global` is on).
   void set_logical(std::string_view name, bool value);

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "console/console_setup.h"
+#include "console/screen_dump.h"
 #include "platform/headless_host.h"
+#include "platform/sdl_frontend.h"
+#include "platform/terminal_frontend.h"
 #include "platform/koi8.h"
 #include "platform/paths.h"
 #include "runtime/command_loop.h"
@@ -22,14 +26,14 @@ namespace sestava {
 namespace {
 
 constexpr const char* usage_text =
-    "usage: sestava [--headless|--terminal|--window] [--keys FILE] [--dump FILE]\n"
+    "usage: sestava [--headless|--terminal|--window] [--keys FILE] [--dump FILE] [--png FILE]\n"
     "               [--system-dir DIR]... [--log-dir DIR] [--drive X=DIR]... [--run-only]\n"
     "               [--time-limit SECONDS] [start-file [arguments]]\n"
     "       sestava --write-error-file FILE\n";
 
 struct CommandLine {
   enum class FrontEnd { automatic, headless, terminal, window } front_end = FrontEnd::automatic;
-  std::string keys_file, dump_file, write_error_file;
+  std::string keys_file, dump_file, png_file, write_error_file;
   Settings settings;
   std::vector<std::string> args;  // start file and its arguments, KOI8-ČS
   bool ok = true;
@@ -97,6 +101,7 @@ CommandLine parse(int argc, char** argv) {
     else if (a == "--window") cl.front_end = CommandLine::FrontEnd::window;
     else if (a == "--keys") cl.keys_file = value("--keys");
     else if (a == "--dump") cl.dump_file = value("--dump");
+    else if (a == "--png") cl.png_file = value("--png");
     else if (a == "--system-dir") system_dirs.push_back(value("--system-dir"));
     else if (a == "--log-dir") cl.settings.log_dir = value("--log-dir");
     else if (a == "--run-only") cl.settings.run_only = true;
@@ -171,20 +176,46 @@ int run_program(int argc, char** argv) {
       return 2;
     }
   }
-  // Until the full-screen front ends are in place every run is headless.
-  cl.settings.batch = true;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   KeyRing ring;
-  HeadlessHost host(ring, keys, stdout);
-  int code;
-  {
-    Runtime rt(host, ring, cl.settings);
-    code = run_interpreter(rt, cl.args);
+  using FrontEnd = CommandLine::FrontEnd;
+  console::ConsoleOptions options;
+  std::unique_ptr<console::ConsoleHost> screen_host;
+  FrontEnd chosen = cl.front_end;
+  if (chosen == FrontEnd::automatic || chosen == FrontEnd::window) {
+    bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (display || chosen == FrontEnd::window) screen_host = make_window_host(options, "Sestava", &ring);
+    if (screen_host) chosen = FrontEnd::window;
+    else if (chosen == FrontEnd::window) std::fprintf(stderr, "sestava: no window can be opened here\n");
   }
-  std::fflush(stdout);
-  if (!cl.dump_file.empty()) {
-    std::ofstream d(cl.dump_file, std::ios::binary | std::ios::trunc);
-    d << host.dump();
+  if (!screen_host && (chosen == FrontEnd::terminal || (chosen != FrontEnd::headless && ::isatty(0) && ::isatty(1)))) {
+    screen_host = make_terminal_host(options, 0, 1, &ring);
+    if (screen_host) chosen = FrontEnd::terminal;
+  }
+  int code;
+  if (screen_host) {
+    cl.settings.batch = false;
+    Runtime rt(*screen_host, ring, cl.settings);
+    code = run_interpreter(rt, cl.args);
+  } else {
+    // Headless: a batch run. Output streams to standard output and is shown
+    // on a real screen buffer as well, for the dump and the picture.
+    cl.settings.batch = true;
+    HeadlessHost host(ring, keys, stdout);
+    console::HeadlessConsole screen(options);
+    host.set_mirror(&screen);
+    {
+      Runtime rt(host, ring, cl.settings);
+      code = run_interpreter(rt, cl.args);
+    }
+    std::fflush(stdout);
+    if (!cl.dump_file.empty()) {
+      std::ofstream d(cl.dump_file, std::ios::binary | std::ios::trunc);
+      for (const std::string& row : console::screen_rows_utf8(screen.screen())) d << row << '\n';
+    }
+    if (!cl.png_file.empty() && !console::write_raster_png(screen.screen(), cl.png_file)) {
+      std::fprintf(stderr, "sestava: cannot write %s\n", cl.png_file.c_str());
+    }
   }
   return code;
 }

@@ -97,3 +97,89 @@ TEST(ConsoleHost, MessageBoxDoesNotWaitWhenNobodyCanAnswer) {
 
 }  // namespace
 }  // namespace sestava::console
+
+namespace sestava::console {
+namespace {
+
+WindowSpec small_window(int number, int row, int col) {
+  WindowSpec s;
+  s.number = number;
+  s.row = row, s.column = col, s.rows = 2, s.columns = 8;
+  s.frame = FrameStyle::single;
+  return s;
+}
+
+TEST(ConsoleHost, WindowBrowsingShowsEachWindowInTurnAndPutsThemBack) {
+  ConsoleHost host;
+  host.windows().open(small_window(1, 2, 2));
+  host.window_text("one", 1);
+  host.windows().open(small_window(2, 3, 4));
+  host.window_text("two", 1);
+  const std::string before = screen_text_utf8(host.screen());
+  std::vector<std::string> seen;
+  host.keys().set_idle([&] {
+    seen.push_back(screen_text_utf8(host.screen()));
+    host.key_ring()->push(seen.size() < 3 ? key::f9 : KeyCode('z'));
+  });
+  host.key_ring()->push(key::f9);
+  EXPECT_EQ(host.keys().wait_key(), KeyCode('z')) << "browsing keys are not returned";
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_NE(seen[0].find("F9-odkryj"), std::string::npos);
+  EXPECT_NE(seen[0].find("two"), std::string::npos);
+  EXPECT_NE(seen[1].find("one"), std::string::npos) << "window 1 shows once window 2 is hidden";
+  EXPECT_EQ(seen[1].find("two"), std::string::npos);
+  EXPECT_EQ(seen[2], before) << "all windows back after the last one";
+  EXPECT_EQ(screen_text_utf8(host.screen()), before);
+}
+
+TEST(ConsoleHost, F11BringsTheWindowBelowToTheTop) {
+  ConsoleHost host;
+  host.windows().open(small_window(1, 2, 2));
+  host.windows().open(small_window(2, 3, 4));
+  host.switch_recent_window();
+  EXPECT_EQ(host.windows().current(), host.windows().find(1));
+  host.window_text("top", 1);
+  EXPECT_EQ(screen_rows_utf8(host.screen())[2].substr(0, 10), " │top   ");
+}
+
+TEST(ConsoleHost, WritesConvertThroughTheCodePages) {
+  ConsoleHost host;
+  // KOI8-ČS č written with the conversion 0 -> 5 is stored as 0xE8.
+  uint16_t c = 0xC3;
+  host.screen().write_cells(0, 0, &c, 1, 0x07, 5);
+  EXPECT_EQ(host.screen().cell_at(0, 0).ch, 0xE8);
+}
+
+}  // namespace
+}  // namespace sestava::console
+
+namespace sestava::console {
+namespace {
+
+TEST(ConsoleHost, MessageBoxButtons) {
+  struct Case {
+    const char* keys;
+    int buttons, default_button, result;
+  };
+  const Case cases[] = {
+      {"\r", 1, 1, 1},          // OK
+      {"\r", 4, 2, 7},          // Yes No, No preselected
+      {"\x1b", 5, 1, 2},        // Esc is Cancel
+      {"\x1b", 4, 1, 6},        // no Cancel: the preselected button
+      {"R\r", 6, 1, 4},         // Right moves to Retry
+      {"RR\r", 3, 1, 4},        // wraps around
+      {"\r", 9, 9, 3},          // clamped: Abort Retry Ignore, first button
+  };
+  for (const Case& c : cases) {
+    ConsoleHost host;
+    for (const char* k = c.keys; *k; ++k)
+      host.key_ring()->push(*k == 'R' ? key::right : *k == '\r' ? key::enter : KeyCode(uint8_t(*k)));
+    EXPECT_EQ(host.message_box_buttons("text", "cap", 2, c.buttons, c.default_button), c.result) << c.keys;
+  }
+  ConsoleHost nobody;
+  nobody.key_ring()->close();
+  EXPECT_EQ(nobody.message_box_buttons("t", "c", 1, 4, 2), 7);
+}
+
+}  // namespace
+}  // namespace sestava::console

@@ -149,3 +149,51 @@ TEST(KeyInput, HotKeysAreHandledNotReturned) {
 
 }  // namespace
 }  // namespace sestava::console
+
+namespace sestava::console {
+namespace {
+
+TEST(KeyScript, PlaysKeysNamesAndWords) {
+  KeyRing ring;
+  KeyInput input(ring);
+  std::vector<std::string> shown;
+  std::vector<int> slept;
+  input.play("ab\x01" "CR \x01" "TIM 5\r\nc\x01TXT hello\r\n\x01REM nothing\r\nd\x01" "F10\x1a" "ignored",
+             [&](const std::string& t) { shown.push_back(t); }, [&](int ms) { slept.push_back(ms); });
+  ring.push('z');
+  std::vector<KeyCode> got;
+  for (int i = 0; i < 6; ++i) got.push_back(input.wait_key());
+  EXPECT_EQ(got, (std::vector<KeyCode>{'a', 'b', key::enter, 'c', 'd', key::f10}));
+  EXPECT_EQ(shown, std::vector<std::string>{"hello"});
+  ASSERT_FALSE(slept.empty());
+  EXPECT_EQ(slept[0], 500);
+  EXPECT_EQ(input.wait_key(), KeyCode('z')) << "typed keys come after the script";
+  EXPECT_FALSE(input.playing());
+}
+
+TEST(KeyScript, KeyWordWaitsForTheNamedKey) {
+  KeyRing ring;
+  KeyInput input(ring);
+  input.play("\x01KEY Press F2 F2 \r\nx", [](const std::string&) {}, [](int) {});
+  ring.push('q');
+  ring.push(key::f2);
+  ring.push('y');
+  ring.close();
+  EXPECT_EQ(input.wait_key(), KeyCode('x'));
+  EXPECT_EQ(input.wait_key(), KeyCode('y')) << "keys up to the named one are consumed";
+}
+
+TEST(KeyScript, RecorderWritesNamesAndCharacters) {
+  KeyRing ring;
+  KeyInput input(ring);
+  std::string out;
+  input.record([&](std::string_view s) { out += s; });
+  for (KeyCode k : {KeyCode('a'), KeyCode(key::f1), KeyCode(key::enter), KeyCode(key::ctrl_a)}) ring.push(k);
+  for (int i = 0; i < 3; ++i) input.wait_key();
+  EXPECT_EQ(input.wait_key(), key::enter) << "Ctrl+A ends the recording as Enter";
+  EXPECT_FALSE(input.recording());
+  EXPECT_EQ(out, "a\r\n\x01" "F1 \r\n\x01" "CR \r\n");
+}
+
+}  // namespace
+}  // namespace sestava::console

@@ -11,7 +11,7 @@
 namespace sestava::console {
 namespace {
 
-struct Fixture : testing::Test {
+struct WindowTableTest : testing::Test {
   Screen screen;
   WindowTable windows{screen};
   void SetUp() override {
@@ -48,7 +48,7 @@ TEST(SizeRule, Values) {
   EXPECT_EQ(apply_size_rule(7, 25), 7);
 }
 
-TEST_F(Fixture, OpenDrawsFrameAndCloseRestores) {
+TEST_F(WindowTableTest, OpenDrawsFrameAndCloseRestores) {
   const std::string before = screen_text_utf8(screen);
   WindowSpec s = spec(5, 3, 10, 2, 6);
   s.top_text = "Hi";
@@ -65,7 +65,7 @@ TEST_F(Fixture, OpenDrawsFrameAndCloseRestores) {
   EXPECT_EQ(windows.current(), -1);
 }
 
-TEST_F(Fixture, HidingAWindowBelowAnotherKeepsBoth) {
+TEST_F(WindowTableTest, HidingAWindowBelowAnotherKeepsBoth) {
   const std::string before = screen_text_utf8(screen);
   windows.open(spec(1, 2, 2, 5, 20));
   windows.write("lower", 0x1F);
@@ -91,7 +91,7 @@ TEST_F(Fixture, HidingAWindowBelowAnotherKeepsBoth) {
   EXPECT_EQ(screen_text_utf8(screen), before);
 }
 
-TEST_F(Fixture, WindowsLargerThanTheScreenAreClipped) {
+TEST_F(WindowTableTest, WindowsLargerThanTheScreenAreClipped) {
   int s = windows.open(spec(1, 5, 30, 100, 200));
   const TextWindow& w = windows.slot(s);
   EXPECT_EQ(w.outer_left(), 0);
@@ -105,14 +105,14 @@ TEST_F(Fixture, WindowsLargerThanTheScreenAreClipped) {
   EXPECT_EQ(windows.slot(s2).outer_bottom(), 25);
 }
 
-TEST_F(Fixture, OutputScrollsInsideTheWindow) {
+TEST_F(WindowTableTest, OutputScrollsInsideTheWindow) {
   windows.open(spec(1, 1, 1, 2, 5));
   windows.write("one\ntwo\nthree", 0x1F);
   EXPECT_EQ(at(1, 0, 7), "│two  │");
   EXPECT_EQ(at(2, 0, 7), "│three│");
 }
 
-TEST_F(Fixture, SlotsAreReusedFromTwoWhenTheTableIsFull) {
+TEST_F(WindowTableTest, SlotsAreReusedFromTwoWhenTheTableIsFull) {
   int last = -1;
   for (int n = 1; n <= window_last_slot; ++n) last = windows.open(spec(n, 1, 1, 1, 1, FrameStyle::none));
   EXPECT_EQ(last, window_last_slot);
@@ -128,7 +128,7 @@ TEST_F(Fixture, SlotsAreReusedFromTwoWhenTheTableIsFull) {
   }
 }
 
-TEST_F(Fixture, OldWindowReturnsToThePreviousCurrent) {
+TEST_F(WindowTableTest, OldWindowReturnsToThePreviousCurrent) {
   windows.open(spec(1, 1, 1, 3, 10));
   windows.open(spec(2, 10, 10, 3, 10));
   EXPECT_TRUE(windows.old_window());

@@ -8,12 +8,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "console/console_host.h"
 #include "console/queued_keys.h"
@@ -93,14 +92,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   draw(*host);
-  host->run_idle_hooks();
-  write_file(dump, screen_text_utf8(host->screen()));
-  if (!png.empty()) write_raster_png(host->screen(), png);
-  if (front == "window") std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  write_file(ready, "ready\n");
-  if (crash) {
-    ::raise(SIGSEGV);
-  }
+  // The dumps are written when the question waits for its answer, so that
+  // they show exactly the screen the front end shows then.
+  bool first_wait = true;
+  host->add_idle_hook([&] {
+    if (!first_wait) return;
+    first_wait = false;
+    write_file(dump, screen_text_utf8(host->screen()));
+    if (!png.empty()) write_raster_png(host->screen(), png);
+    // The caret is drawn over the raster by the window only: say where.
+    const Screen& sc = host->screen();
+    write_file(ready, std::to_string(sc.caret_column() * sc.cell_width() / 10) + " " +
+                          std::to_string(sc.caret_row() * sc.cell_height() / 10) + " " +
+                          std::to_string(sc.cell_width() / 10) + " " + std::to_string(sc.cell_height() / 10) + "\n");
+    if (crash) ::raise(SIGSEGV);
+  });
   auto name = host->ask_string(from_utf8("Jméno"));
   host->window_newline();
   host->window_text(from_utf8("Ahoj, ") + name.value_or("(nic)"), 1);

@@ -1,0 +1,3 @@
+;included 1
+/i,inc2
+;after inc2

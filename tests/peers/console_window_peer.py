@@ -1,0 +1,110 @@
+"""The window front end under a real X server (Xvfb): a screenshot of the
+window must be, pixel for pixel, the PNG the headless renderer writes for
+the same screen.
+
+Run as: python3 console_window_peer.py <path-to-sestava>"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+def wait_for(predicate, timeout=10.0, step=0.05):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if predicate():
+            return True
+        time.sleep(step)
+    return False
+
+def raw_rgb(path, out):
+    subprocess.run(["convert", path, "-depth", "8", f"rgb:{out}"], check=True, timeout=30)
+    with open(out, "rb") as f:
+        return f.read()
+
+def size_of(path):
+    r = subprocess.run(["identify", "-format", "%w %h", path], check=True, timeout=30,
+                       stdout=subprocess.PIPE, text=True)
+    return tuple(int(v) for v in r.stdout.split())
+
+def main():
+    sestava = os.path.abspath(sys.argv[1])
+    demo = os.path.join(os.path.dirname(sestava), "console_demo")
+    tools = [shutil.which(t) for t in ("Xvfb", "xwd", "convert", "identify")]
+    if not all(tools) or not os.path.exists(demo):
+        print("skipped: Xvfb, xwd, ImageMagick or console_demo missing")
+        print("0 passed, 0 failed, 1 skipped")
+        return 0
+    tmp = tempfile.mkdtemp(prefix="console_window_")
+    # A display number of our own, free of other servers.
+    display = None
+    for n in range(90 + os.getpid() % 50, 400):
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            display = f":{n}"
+            break
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    app = None
+    failures, passed = [], 0
+
+    def check(cond, what):
+        nonlocal passed
+        if cond:
+            passed += 1
+        else:
+            failures.append(what)
+            print("FAIL:", what)
+
+    try:
+        check(wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{display[1:]}")), "Xvfb did not start")
+        env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
+        png = os.path.join(tmp, "raster.png")
+        ready = os.path.join(tmp, "ready")
+        app = subprocess.Popen([demo, "--window", "--png", png, "--ready", ready], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        check(wait_for(lambda: os.path.exists(ready), 15), "window did not open")
+        time.sleep(0.5)
+        shot = os.path.join(tmp, "window.xwd")
+        with open(shot, "wb") as f:
+            r = subprocess.run(["xwd", "-display", display, "-name", "Sestava", "-silent"], stdout=f,
+                               stderr=subprocess.PIPE, timeout=30)
+        check(r.returncode == 0, "no screenshot of the window: " + r.stderr.decode(errors="replace"))
+        if r.returncode == 0:
+            shot_png = os.path.join(tmp, "window.png")
+            subprocess.run(["convert", f"xwd:{shot}", shot_png], check=True, timeout=30)
+            check(size_of(shot_png) == size_of(png), f"window {size_of(shot_png)} vs raster {size_of(png)}")
+            a = raw_rgb(shot_png, os.path.join(tmp, "a.rgb"))
+            b = raw_rgb(png, os.path.join(tmp, "b.rgb"))
+            # Every pixel is the raster's, except the caret that the window
+            # draws over the cell it stands in.
+            cx, cy, cw, ch = (int(v) for v in open(ready).read().split())
+            width = size_of(png)[0]
+            outside, inside = 0, 0
+            for i in range(0, min(len(a), len(b)), 3):
+                if a[i:i + 3] != b[i:i + 3]:
+                    x, y = (i // 3) % width, (i // 3) // width
+                    if cx <= x < cx + cw and cy <= y < cy + ch:
+                        inside += 1
+                    else:
+                        outside += 1
+            check(len(a) == len(b) and outside == 0, f"{outside} pixels differ between window and raster")
+            check(inside > 0, "no caret drawn in the window")
+            if os.environ.get("CONSOLE_KEEP_SHOT"):
+                shutil.copy(shot_png, os.environ["CONSOLE_KEEP_SHOT"])
+    finally:
+        for p in (app, xvfb):
+            if p and p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        shutil.rmtree(tmp, ignore_errors=True)
+    print(f"{passed} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -136,5 +136,23 @@ TEST_F(SelectionSearchTest, ChangingTheKeyFieldEndsTheSortedOrder) {
   EXPECT_TRUE(e->header().flags & store::file_flag_sorted);
 }
 
+// Any writer, not only an arithmetic block, that changes a key field of the
+// sorted part ends the sorted part before that record.
+TEST_F(SelectionSearchTest, RewritingAKeyThroughTheStoreEndsTheSortedPart) {
+  auto d = make(50, {});
+  Bytes r;
+  ASSERT_GE(d->read(20, r), 0);
+  Bytes same = r;
+  store::set_text(s_, same, s_.fields[1], "jine");
+  d->update(20, same, &r);
+  EXPECT_EQ(d->sorted_count(), 50u);
+  Bytes moved = same;
+  store::set_integer(moved, s_.fields[0], 7);
+  d->update(20, moved, &same);
+  EXPECT_EQ(d->sorted_count(), 19u);
+  SelectionScan scan;
+  EXPECT_EQ(run(*d, "~cislo 7;", &scan), (std::vector<uint32_t>{20}));
+}
+
 }  // namespace
 }  // namespace sestava

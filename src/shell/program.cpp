@@ -204,10 +204,14 @@ int run_program(int argc, char** argv) {
     HeadlessHost host(ring, keys, stdout);
     console::HeadlessConsole screen(options);
     host.set_mirror(&screen);
+    // Nobody looks at the raster while a headless run goes on: it is painted
+    // once at the end, for the picture.
+    screen.screen().begin_deferred();
     {
       Runtime rt(host, ring, cl.settings);
       code = run_interpreter(rt, cl.args);
     }
+    screen.screen().end_deferred();
     std::fflush(stdout);
     if (!cl.dump_file.empty()) {
       std::ofstream d(cl.dump_file, std::ios::binary | std::ios::trunc);

@@ -14,23 +14,7 @@ uint8_t glyph_from_unicode(char32_t u) {
   return b == '?' ? 0 : b;
 }
 
-void append_utf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += char(u);
-  } else if (u < 0x800) {
-    out += char(0xC0 | (u >> 6));
-    out += char(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += char(0xE0 | (u >> 12));
-    out += char(0x80 | ((u >> 6) & 0x3F));
-    out += char(0x80 | (u & 0x3F));
-  } else {
-    out += char(0xF0 | (u >> 18));
-    out += char(0x80 | ((u >> 12) & 0x3F));
-    out += char(0x80 | ((u >> 6) & 0x3F));
-    out += char(0x80 | (u & 0x3F));
-  }
-}
+void append_utf8(std::string& out, char32_t u) { koi8::append_utf8(out, u); }
 
 char32_t decode_utf8(std::string_view s, size_t& pos) {
   auto b = uint8_t(s[pos]);

@@ -19,6 +19,7 @@
 #include "runtime/runtime.h"
 #include "runtime/tracing.h"
 #include "runtime/typed_input.h"
+#include "store/statements/database_statements.h"
 
 namespace sestava {
 namespace {
@@ -421,7 +422,9 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
               next = Next::read_line;
               break;
             case StatementResult::record_handler:
-              next = Next::read_line;
+              // The record handler's own result decides how to go on.
+              if (run_record_handler(rt) == StatementResult::rest_of_line) next = Next::rest_of_line;
+              else next = Next::read_line;
               break;
             case StatementResult::operation_terminal:
             case StatementResult::operation_source:

@@ -22,6 +22,7 @@
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "store/statements/database_statements.h"
 
 namespace sestava {
 namespace {
@@ -192,6 +193,7 @@ void register_core_statements(Runtime& rt) {
   register_functions(rt);
   register_substitution(rt); register_macros(rt); register_tests_statements(rt);
   register_console_statements(rt);
+  register_database_functions(rt);
 }
 
 }  // namespace sestava

@@ -25,7 +25,13 @@ class QuietHost : public sestava::Host {
 
 }  // namespace
 
+// The fuzz entry; the unit tests replay the seed corpus through it under
+// another name, so that two replayed targets can share one test binary.
+#ifdef SESTAVA_FUZZ_REPLAY
+static int expression_fuzz_one(const uint8_t* data, size_t size) {
+#else
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+#endif
   if (size > 2000) return 0;
   static QuietHost host;
   static sestava::KeyRing ring;

@@ -14,6 +14,7 @@
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "runtime/substitution.h"
+#include "store/statements/field_variables.h"
 
 namespace sestava {
 namespace {
@@ -396,7 +397,8 @@ bool eval_term(Runtime& rt) {
     left.text = eval_text_in(rt);
   } else if (name_starts_here(rt)) {
     std::string name = read_name(rt);
-    if (peek(rt) != '(' && !rt.vars.find(name)) fail_statement(rt, errors::no_such_field, name);
+    if (peek(rt) != '(' && !rt.vars.find(name) && name.find('.') == std::string::npos)
+      fail_statement(rt, errors::no_such_field, name);
     // The first operand is read once; the rest of its expression follows it.
     Value probe = call_or_variable(rt, name);
     if (probe.kind == Value::Kind::text) {
@@ -652,6 +654,11 @@ std::string read_name(Runtime& rt) {
       break;
     }
   }
+  if (peek(rt) == '.' && name_start_char(peek(rt, 1)) && is_cursor_name(rt, name)) {
+    // "cursor.field": a field of an open relation's record buffer.
+    name.push_back(char(line.take_statement()));
+    while (!line.at_end() && name_char(peek(rt), 2)) name.push_back(char(koi8::lower(line.take_statement())));
+  }
   if (name.size() > 255) name.resize(255);
   return name;
 }
@@ -720,6 +727,8 @@ std::string value_text(const Value& v) {
 }
 
 std::optional<Value> find_value(Runtime& rt, const std::string& name) {
+  if (name.find('.') != std::string::npos)
+    if (auto v = field_variable_value(rt, name)) return v;
   auto f = rt.vars.find(name);
   if (!f) return std::nullopt;
   Value v;
@@ -754,6 +763,7 @@ Value variable_value(Runtime& rt, const std::string& name) {
 }
 
 void store_value(Runtime& rt, const std::string& name, const Value& v) {
+  if (name.find('.') != std::string::npos && store_field_variable(rt, name, v)) return;
   switch (v.kind) {
     case Value::Kind::logical: rt.vars.set_logical(name, v.logical); break;
     case Value::Kind::text:

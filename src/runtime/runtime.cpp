@@ -8,6 +8,7 @@
 #include "platform/koi8.h"
 #include "runtime/keywords.h"
 #include "runtime/substitution.h"
+#include "store/statements/database_statements.h"
 
 namespace sestava {
 
@@ -22,7 +23,8 @@ Runtime::Runtime(Host& h, KeyRing& k, Settings s) : host(h), settings(std::move(
   register_core_statements(*this);
 }
 
-Runtime::~Runtime() = default;
+// Every relation is flushed and unlocked before the runtime goes away.
+Runtime::~Runtime() { close_all_cursors(*this); }
 
 std::optional<std::string> Runtime::find_system_file(const std::string& name) const {
   for (const auto& dir : settings.system_path)
@@ -74,6 +76,8 @@ void Runtime::reset_command_level() {
     slot.open = false;
     slot.name.clear();
   }
+  // Relations opened by the command file are closed (flushed and unlocked).
+  close_all_cursors(*this);
   if (regs.abort_state != 999) {
     input.resize(1);
     frames.clear();

@@ -101,6 +101,10 @@ struct Value;
 struct CommState;
 struct ConsoleStatementState;
 class CloseState;
+struct DatabaseState;
+namespace store {
+class FileTable;
+}
 using StatementHandler = StatementResult (*)(Runtime&);
 
 // Statement handlers by group and code; a statement without a handler gets a
@@ -241,6 +245,14 @@ class Runtime {
   // end's thread raises (owned by the program's start-up, null in tests).
   std::shared_ptr<ConsoleStatementState> console_statements;
   CloseState* close_state = nullptr;
+
+  // Database functions of command files (src/store/statements): the file
+  // table every relation of this runtime is opened through, and the open
+  // cursors of `_openr`/`_openw`/`_openrw`. Both are made on first use; the
+  // cursors go first on destruction, so their relations close while the
+  // file table still stands.
+  std::shared_ptr<store::FileTable> file_table;
+  std::shared_ptr<DatabaseState> database;
 
   // The text shown before a typed line: the current directory and ">".
   std::string prompt_text() const;

@@ -1,6 +1,7 @@
 #include "runtime/substitution.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <cstdlib>
 
@@ -520,6 +521,9 @@ std::string substitute_or_mark(Runtime& rt, std::string_view text) {
 void substitute_current_statement(Runtime& rt, bool whole_line) {
   Line& L = rt.line;
   if (!rt.substitution_on) return;
+  // Most lines hold no reference at all: one scan for a quote settles it.
+  size_t from = std::min(L.stmt, L.text.size());
+  if (!std::memchr(L.text.data() + from, quote, L.text.size() - from)) return;
   size_t to = whole_line ? L.text.size() : statement_end(L, L.stmt);
   if (std::find(L.text.begin() + long(std::min(L.stmt, L.text.size())), L.text.begin() + long(to), char(quote)) ==
       L.text.begin() + long(to))

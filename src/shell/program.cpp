@@ -234,6 +234,9 @@ int run_program(int argc, char** argv) {
     HeadlessKeySource mirror_keys(host, ring);
     console::ConsoleHost screen(options, &mirror_keys);
     host.set_mirror(&screen);
+    // Nobody looks at the raster while a headless run goes on: it is painted
+    // once at the end, for the picture.
+    screen.screen().begin_deferred();
     {
       Runtime rt(host, ring, cl.settings);
       rt.close_state = &close_state;
@@ -242,6 +245,7 @@ int run_program(int argc, char** argv) {
       shutdown_runtime(rt);
       rt.close_state = nullptr;
     }
+    screen.screen().end_deferred();
     std::fflush(stdout);
     if (!cl.dump_file.empty()) {
       std::ofstream d(cl.dump_file, std::ios::binary | std::ios::trunc);

@@ -19,7 +19,9 @@
 #include "console/statements/console_state.h"
 #include "console/text_codec.h"
 #include "platform/paths.h"
+#include "runtime/error.h"
 #include "runtime/runtime.h"
+#include "store/file_table.h"
 
 namespace sestava {
 
@@ -193,6 +195,21 @@ void shutdown_runtime(Runtime& rt) {
     slot.stream.close();
     slot.open = false;
   }
+  // Relations: written through to the disk, then the cursors and the file
+  // table go, which closes every descriptor and so drops every record and
+  // header lock this copy held.
+  if (rt.file_table) {
+    for (int slot = 1; slot <= store::file_slot_count; ++slot) {
+      if (!rt.file_table->in_use(slot)) continue;
+      try {
+        rt.file_table->sync(slot);
+      } catch (const Unwind&) {
+        std::fprintf(stderr, "sestava: open relation file %d could not be written to the disk\n", slot);
+      }
+    }
+  }
+  rt.database.reset();
+  rt.file_table.reset();
 }
 
 }  // namespace sestava

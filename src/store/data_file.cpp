@@ -15,6 +15,7 @@
 
 #include "runtime/error.h"
 #include "store/index_file.h"
+#include "store/key_list.h"
 #include "store/store_errors.h"
 
 namespace sestava::store {
@@ -653,6 +654,7 @@ void DataFile::update(uint32_t r, Bytes& record, const Bytes* previous) {
       pending_checksum_ += static_cast<uint16_t>(word_at(record, c) - word_at(current, c));
       pending_checksum_ &= 0xFFFF;
     }
+    end_sorted_order_at(r, current, record);
     if (!settings_.batch) flush();
     maintain_indexes(r, &current, &record);
   } catch (...) {
@@ -660,6 +662,21 @@ void DataFile::update(uint32_t r, Bytes& record, const Bytes* previous) {
     throw;
   }
   unlock_record(r);
+}
+
+// A record of the sorted part whose key fields changed ends the sorted part
+// before it, so that no binary search trusts the old order past it.
+void DataFile::end_sorted_order_at(uint32_t r, const Bytes& before, const Bytes& after) {
+  if (r > header_.sorted_count || header_.key_count == 0) return;
+  std::string area = sort_area();
+  bool changed = true;
+  try {
+    KeyList keys = unpack_sort_description(structure_, area, header_.key_count);
+    if (!keys.keys.empty()) changed = compare_records(structure_, before, after, keys) != 0;
+  } catch (const Unwind&) {
+    // A description that no longer matches the structure proves nothing.
+  }
+  if (changed) set_sort_state(area, header_.key_count, r - 1, 0, file_flag_sorted, false);
 }
 
 void DataFile::remove(uint32_t r) {

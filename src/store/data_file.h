@@ -216,6 +216,7 @@ class DataFile {
   bool touched_ = false;     // records changed since the header was written
   int pending_checksum_ = 0; // checksum total change not yet in the file
   bool sort_changed_ = false;
+  void end_sorted_order_at(uint32_t r, const Bytes& before, const Bytes& after);
   std::string pending_sort_area_;
   uint16_t pending_key_count_ = 0, pending_flags_set_ = 0, pending_flags_clear_ = 0;
   uint32_t pending_sorted_ = 0;

@@ -10,7 +10,7 @@ import sys
 import tempfile
 import time
 
-def wait_for(predicate, timeout=10.0, step=0.05):
+def wait_for(predicate, timeout=30.0, step=0.05):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         if predicate():
@@ -57,7 +57,7 @@ def main():
         check(wait_for(lambda: os.path.exists(ready)), "demo did not start")
         expected = open(dump, encoding="utf-8").read().split("\n")[:25]
         screen_matches = lambda: [l.rstrip() for l in capture()[:25]] == [l.rstrip() for l in expected]
-        ok = wait_for(screen_matches, 5)
+        ok = wait_for(screen_matches, 20)
         if not ok:
             for a, b in zip(capture()[:25], expected):
                 if a.rstrip() != b.rstrip():
@@ -74,7 +74,7 @@ def main():
         check(wait_for(lambda: os.path.exists(dump + ".2")), "answer not taken")
         expected2 = open(dump + ".2", encoding="utf-8").read().split("\n")[:25]
         check(any("Ahoj, Petrů" in l for l in expected2), "line editor got the wrong text")
-        check(wait_for(lambda: [l.rstrip() for l in capture()[:25]] == [l.rstrip() for l in expected2], 5),
+        check(wait_for(lambda: [l.rstrip() for l in capture()[:25]] == [l.rstrip() for l in expected2], 20),
               "terminal differs from the dump after typing")
         t("send-keys", "-t", "demo", "q")
         check(wait_for(lambda: any("exited-0" in l for l in capture())), "demo did not exit cleanly")

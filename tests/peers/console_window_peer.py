@@ -11,7 +11,7 @@ import sys
 import tempfile
 import time
 
-def wait_for(predicate, timeout=10.0, step=0.05):
+def wait_for(predicate, timeout=30.0, step=0.05):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         if predicate():

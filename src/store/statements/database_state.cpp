@@ -1,0 +1,83 @@
+#include "store/statements/database_state.h"
+
+#include "runtime/output.h"
+#include "runtime/reporting.h"
+#include "runtime/runtime.h"
+
+namespace sestava {
+
+uint32_t Cursor::count() const {
+  if (index) return uint32_t(order.size());
+  return file->count();
+}
+
+uint32_t Cursor::record_at(int64_t p) const {
+  if (p < 1) return 0;
+  if (index) return size_t(p) <= order.size() ? order[size_t(p - 1)] : 0;
+  return uint32_t(p);
+}
+
+DatabaseState::~DatabaseState() {
+  // Relations write their headers back before the file table goes.
+  for (auto& [name, c] : cursors) {
+    try {
+      close_cursor(*c);
+    } catch (...) {
+      // Nobody is left to hear about it; the data written so far stays.
+    }
+  }
+}
+
+store::FileTable& runtime_file_table(Runtime& rt) {
+  if (!rt.file_table) {
+    store::FileTableSettings s;
+    Runtime* r = &rt;
+    s.message_line = [r](std::string_view text) { r->host.message_line(text); };
+    s.trace = [r](std::string_view text) { put_line(*r, channel_trace, text); };
+    s.current_line = [r]() { return r->source().line_number; };
+    s.name_notice = [r](std::string_view title, std::string_view text) { r->host.message_box(text, title); };
+    rt.file_table = std::make_shared<store::FileTable>(std::move(s));
+  }
+  return *rt.file_table;
+}
+
+DatabaseState& database_state(Runtime& rt) {
+  if (!rt.database) {
+    rt.database = std::make_shared<DatabaseState>();
+    runtime_file_table(rt);
+    rt.database->files = rt.file_table;
+  }
+  return *rt.database;
+}
+
+Cursor* find_cursor(Runtime& rt, const std::string& name) {
+  if (!rt.database) return nullptr;
+  auto it = rt.database->cursors.find(name);
+  return it == rt.database->cursors.end() ? nullptr : it->second.get();
+}
+
+store::DataFileSettings cursor_data_settings(Runtime& rt) {
+  store::DataFileSettings s;
+  s.user = rt.settings.user_text.substr(0, 6);
+  Runtime* r = &rt;
+  s.warning = [r](int number, const std::string& detail) {
+    put_line(*r, -channel_message_line, detail + " " + error_text(*r, number));
+  };
+  return s;
+}
+
+void close_cursor(Cursor& c) {
+  if (!c.file) return;
+  if (c.locked) {
+    c.locked = false;
+    c.file->unlock_record(c.locked_record);
+  }
+  if (c.index) {
+    c.index->close();
+    c.index.reset();
+  }
+  c.file->close();
+  c.file.reset();
+}
+
+}  // namespace sestava

@@ -1,0 +1,716 @@
+#include "store/statements/database_statements.h"
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+#include "platform/koi8.h"
+#include "runtime/error.h"
+#include "runtime/error_numbers.h"
+#include "runtime/expressions.h"
+#include "runtime/output.h"
+#include "runtime/reporting.h"
+#include "runtime/runtime.h"
+#include "store/field_value.h"
+#include "store/key_list.h"
+#include "store/key_search.h"
+#include "store/relation_spec.h"
+#include "store/statements/database_state.h"
+#include "store/statements/field_variables.h"
+#include "store/statements/record_selection.h"
+#include "store/store_errors.h"
+
+namespace sestava {
+namespace {
+
+using store::Bytes;
+
+constexpr int error_next_on_update_cursor = 269;  // `_read c 0` on a cursor of `_openrw`
+constexpr int error_unknown_option = 76;
+constexpr int message_not_implemented = 200;
+constexpr std::string_view deleted_mark = "****Zrušen****";
+// Two-letter options of "_mode " followed by a list.
+constexpr std::string_view mode_option_table = "jvcecspiknvlpwxmnmvnlnunrmbuwmlfipfrdicbvokctpifbgr3bmfmlpbwdb";
+
+// Error numbers whose detail is the file they concern: reported with the
+// file's name in front, as every file error is.
+constexpr int file_error_numbers[] = {
+    store::error_file_locked,   store::error_record_changed, store::error_header_unreadable,
+    store::error_cannot_open,   store::error_cannot_open_write, store::error_write_failed,
+    store::error_cannot_create, store::error_count_unknown,  store::error_read_past_end,
+    store::error_seek_failed,   store::error_record_length_differs, store::error_partial_last_record,
+    store::error_user_key_missing, store::error_volume_header, store::error_volume_number,
+    store::error_disk_read,     store::error_lock_table_full, store::error_not_locked,
+    store::error_checksum,      store::error_volume_too_short,
+};
+
+Line& L(Runtime& rt) { return rt.line; }
+
+bool statement_ends(Runtime& rt) {
+  L(rt).skip_blanks();
+  uint8_t c = L(rt).peek_statement();
+  return L(rt).at_end() || c == ';' || c == ',';
+}
+
+// The text up to the end of the statement: a ";" outside quotes and
+// parentheses (inline structures and expressions carry their own).
+std::string statement_text(Runtime& rt) {
+  Line& line = L(rt);
+  line.skip_blanks();
+  std::string out;
+  int depth = 0;
+  uint8_t quote = 0;
+  while (!line.at_end()) {
+    uint8_t c = line.peek_statement();
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == 172) {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (c == ';' && depth == 0) {
+      break;
+    }
+    out.push_back(char(line.take_statement()));
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  return out;
+}
+
+// A word up to a blank or the end of the statement (file names).
+std::string word(Runtime& rt) {
+  Line& line = L(rt);
+  line.skip_blanks();
+  std::string w;
+  while (!line.at_end() && line.peek_statement() > ' ' && line.peek_statement() != ';')
+    w.push_back(char(line.take_statement()));
+  return w;
+}
+
+struct CursorRef {
+  std::string prefix;  // "", "+", "-", "++", "--"
+  Cursor* cursor = nullptr;
+  std::string field;   // "cursor.field" forms
+};
+
+CursorRef read_cursor(Runtime& rt, bool with_field = false) {
+  Line& line = L(rt);
+  line.skip_blanks();
+  if (line.at_end() || line.peek_statement() == ';') fail_statement(rt, errors::out_of_place);
+  CursorRef ref;
+  while (ref.prefix.size() < 2 && (line.peek_statement() == '+' || line.peek_statement() == '-')) {
+    if (!ref.prefix.empty() && ref.prefix[0] != char(line.peek_statement())) break;
+    ref.prefix.push_back(char(line.take_statement()));
+  }
+  std::string name = read_name(rt);
+  if (with_field) {
+    size_t dot = name.find('.');
+    if (dot == std::string::npos) fail_statement(rt, errors::no_such_field, name);
+    ref.field = name.substr(dot + 1);
+    name = name.substr(0, dot);
+  }
+  ref.cursor = find_cursor(rt, name);
+  if (!ref.cursor || !ref.cursor->file) fail_statement(rt, errors::no_such_field, name);
+  return ref;
+}
+
+NumberBytes int_bytes(int64_t v) { return number_from_int(v); }
+
+void set_position_results(Runtime& rt, Cursor& c, int64_t record) {
+  rt.vars.set_system_number(SysVar::strlen_, int_bytes(c.current));
+  rt.vars.set_system_number(SysVar::veta, int_bytes(c.current));
+  rt.vars.set_system_number(SysVar::exstat, int_bytes(record));
+}
+
+void set_eof(Runtime& rt, bool eof) { rt.vars.set_system_logical(SysVar::eof, eof); }
+
+// --- Opening ------------------------------------------------------------
+
+// The cursor variable: a record of the type for open files holding the
+// relation's file-table slot, so that listings show it as a file.
+void store_cursor_variable(Runtime& rt, const std::string& name, int slot) {
+  std::string r;
+  r.push_back(char(name.size()));
+  r += name;
+  r.push_back(char(VarType::file));
+  for (uint32_t v : {uint32_t(slot), uint32_t(8)})
+    for (int i = 0; i < 4; ++i) r.push_back(char((v >> (8 * i)) & 0xFF));
+  rt.vars.store_record(r);
+}
+
+StatementResult open_cursor(Runtime& rt, CursorMode mode) {
+  if (statement_ends(rt)) fail_statement(rt, errors::out_of_place, rt.statement_name(rt.regs.group, rt.regs.code));
+  std::string name = read_name(rt);
+  std::string text = statement_text(rt);
+  if (text.empty()) fail_statement(rt, errors::out_of_place, name);
+  text = substitute_text(rt, text);
+
+  DatabaseState& db = database_state(rt);
+  store::FileTable& files = *db.files;
+  if (auto it = db.cursors.find(name); it != db.cursors.end()) {
+    // Opening a name again closes what it held first.
+    close_cursor(*it->second);
+    db.cursors.erase(it);
+  }
+  store::RelationSpec spec = store::parse_relation_spec(text);
+  store::ResolvedRelation rel = store::resolve_relation(files, spec);
+  store::DataFileSettings ds = cursor_data_settings(rt);
+
+  auto c = std::make_unique<Cursor>();
+  c->name = name;
+  c->mode = mode;
+  if (!rel.index_name.empty()) {
+    // Read through an index: the relation's records in key order.
+    if (mode != CursorMode::read) fail_file(rt, rel.index_name, store::error_cannot_open_write, -1);
+    c->file = store::DataFile::open(files, rel.indexed_data_name, store::FileMode::read, nullptr, ds);
+    c->index = store::IndexFile::open(files, rel.index_name, *c->file, store::FileMode::read, ds);
+    c->order = c->index->in_order();
+  } else {
+    const store::Structure* s = rel.self_describing ? nullptr : &rel.structure;
+    switch (mode) {
+      case CursorMode::write:
+        store::DataFile::create(files, rel.data_name, rel.structure, ds);
+        break;
+      case CursorMode::read_write:
+        // Created first only when missing, and never over another copy's
+        // file: two stations creating at once both end up appending.
+        store::DataFile::create_new(files, rel.data_name, rel.structure, ds);
+        break;
+      case CursorMode::read: break;
+    }
+    store::FileMode fm = mode == CursorMode::read ? store::FileMode::read : store::FileMode::read_write;
+    c->file = store::DataFile::open(files, rel.data_name, fm, s, ds);
+  }
+  c->record = c->file->blank_record();
+  int slot = c->file->slot();
+  db.cursors[name] = std::move(c);
+  store_cursor_variable(rt, name, slot);
+  rt.vars.set_system_number(SysVar::strlen_, int_bytes(db.cursors[name]->count()));
+  set_eof(rt, false);
+  return StatementResult::rest_of_line;
+}
+
+StatementResult openr(Runtime& rt) { return open_cursor(rt, CursorMode::read); }
+StatementResult openw(Runtime& rt) { return open_cursor(rt, CursorMode::write); }
+StatementResult openrw(Runtime& rt) { return open_cursor(rt, CursorMode::read_write); }
+
+StatementResult close(Runtime& rt) {
+  if (statement_ends(rt)) {
+    close_all_cursors(rt);
+    return StatementResult::rest_of_line;
+  }
+  CursorRef ref = read_cursor(rt);
+  std::string name = ref.cursor->name;
+  DatabaseState& db = database_state(rt);
+  auto it = db.cursors.find(name);
+  std::unique_ptr<Cursor> c = std::move(it->second);
+  db.cursors.erase(it);
+  rt.vars.erase_name(name);
+  close_cursor(*c);
+  return StatementResult::rest_of_line;
+}
+
+// --- Reading ------------------------------------------------------------
+
+// Reads the record at cursor position p; false when there is none there or
+// it is deleted (deleted records are invisible to cursors).
+bool read_position(Cursor& c, int64_t p) {
+  uint32_t r = c.record_at(p);
+  c.has_read = false;
+  if (r == 0) return false;
+  Bytes rec;
+  int status = c.file->read(r, rec);
+  if (status < 0 || (status & store::status_deleted)) return false;
+  c.record = std::move(rec);
+  c.as_read = c.record;
+  c.has_read = true;
+  c.read_number = r;
+  return true;
+}
+
+void no_record(Runtime& rt, Cursor& c) {
+  c.record = c.file->blank_record();
+  c.has_read = false;
+  set_eof(rt, true);
+  set_position_results(rt, c, 0);
+}
+
+void found_record(Runtime& rt, Cursor& c, int64_t p) {
+  c.current = p;
+  set_eof(rt, false);
+  set_position_results(rt, c, c.record_at(p));
+}
+
+uint32_t fresh_count(Cursor& c) {
+  if (!c.index) c.file->refresh_count();
+  return c.count();
+}
+
+// Moves from the current position in a direction to the next live record.
+void step(Runtime& rt, Cursor& c, int direction) {
+  int64_t count = fresh_count(c);
+  for (int64_t p = c.current + direction; p >= 1 && p <= count; p += direction) {
+    // The cursor stands on p even when reading it fails (a damaged record):
+    // the next read goes on past it.
+    c.current = p;
+    if (read_position(c, p)) return found_record(rt, c, p);
+  }
+  c.current = direction > 0 ? count + 1 : 0;
+  no_record(rt, c);
+}
+
+StatementResult read(Runtime& rt) {
+  CursorRef ref = read_cursor(rt);
+  Cursor& c = *ref.cursor;
+  if (ref.prefix == "+") {
+    step(rt, c, 1);
+  } else if (ref.prefix == "-") {
+    step(rt, c, -1);
+  } else if (ref.prefix == "++") {
+    c.current = 0;
+    step(rt, c, 1);
+  } else if (ref.prefix == "--") {
+    c.current = int64_t(fresh_count(c)) + 1;
+    step(rt, c, -1);
+  } else {
+    int64_t n = statement_ends(rt) ? 0 : to_int64(eval_number(rt));
+    if (n == 0) {
+      if (c.mode == CursorMode::read_write) fail_statement(rt, error_next_on_update_cursor, c.name);
+      step(rt, c, 1);
+    } else if (read_position(c, n)) {
+      found_record(rt, c, n);
+    } else {
+      int64_t count = fresh_count(c);
+      c.current = n < 1 ? 0 : std::min<int64_t>(n, count + 1);
+      no_record(rt, c);
+    }
+  }
+  return StatementResult::rest_of_line;
+}
+
+StatementResult rewind(Runtime& rt) {
+  CursorRef ref = read_cursor(rt);
+  Cursor& c = *ref.cursor;
+  c.current = ref.prefix == "-" ? int64_t(fresh_count(c)) + 1 : 0;
+  rt.vars.set_system_number(SysVar::strlen_, int_bytes(c.current));
+  rt.vars.set_system_number(SysVar::veta, int_bytes(c.current));
+  return StatementResult::rest_of_line;
+}
+
+// --- Writing ------------------------------------------------------------
+
+void require_writable(Runtime& rt, Cursor& c) {
+  if (c.mode == CursorMode::read || c.index) fail_file(rt, c.file->name(), store::error_cannot_open_write, -1);
+}
+
+void wrote(Runtime& rt, Cursor& c, uint32_t r) {
+  c.as_read = c.record;
+  c.has_read = true;
+  c.read_number = r;
+  c.current = r;
+  set_eof(rt, false);
+  set_position_results(rt, c, r);
+}
+
+void rewrite(Runtime& rt, Cursor& c, uint32_t r) {
+  // The update check compares with the copy taken when this record was read.
+  const Bytes* previous = c.has_read && c.read_number == r ? &c.as_read : nullptr;
+  c.file->update(r, c.record, previous);
+  wrote(rt, c, r);
+}
+
+void append(Runtime& rt, Cursor& c) {
+  uint32_t r = c.file->append(c.record);
+  wrote(rt, c, r);
+}
+
+// "_write -cursor [n]" deletes record n (the current one without n),
+// "_write +cursor [n]" restores a deleted one.
+void delete_or_restore(Runtime& rt, Cursor& c, bool restore) {
+  int64_t n = statement_ends(rt) ? -1 : to_int64(eval_number(rt));
+  int64_t r = n == -1 ? c.current : n;
+  if (r < 1 || r > int64_t(fresh_count(c))) fail_file(rt, c.file->name(), store::error_read_past_end, -1);
+  if (restore) {
+    c.file->restore(uint32_t(r));
+  } else {
+    c.file->remove(uint32_t(r));
+  }
+  c.has_read = false;
+  c.current = r;
+  set_eof(rt, false);
+  set_position_results(rt, c, r);
+}
+
+StatementResult write(Runtime& rt) {
+  CursorRef ref = read_cursor(rt);
+  Cursor& c = *ref.cursor;
+  require_writable(rt, c);
+  if (ref.prefix == "-" || ref.prefix == "+") {
+    delete_or_restore(rt, c, ref.prefix == "+");
+    return StatementResult::rest_of_line;
+  }
+  int64_t n = statement_ends(rt) ? 0 : to_int64(eval_number(rt));
+  int64_t count = fresh_count(c);
+  if (n == 0) {
+    if (c.mode == CursorMode::write && c.current + 1 <= count) {
+      rewrite(rt, c, uint32_t(c.current + 1));
+    } else {
+      append(rt, c);
+    }
+  } else if (n == -1) {
+    if (c.current < 1 || c.current > count) fail_file(rt, c.file->name(), store::error_read_past_end, -1);
+    rewrite(rt, c, uint32_t(c.current));
+  } else if (n >= 1 && n <= count) {
+    rewrite(rt, c, uint32_t(n));
+  } else if (n == count + 1) {
+    append(rt, c);
+  } else {
+    fail_file(rt, c.file->name(), store::error_read_past_end, -1);
+  }
+  return StatementResult::rest_of_line;
+}
+
+StatementResult null_record(Runtime& rt) {
+  CursorRef ref = read_cursor(rt);
+  ref.cursor->record = ref.cursor->file->blank_record();
+  return StatementResult::rest_of_line;
+}
+
+// --- Searching ----------------------------------------------------------
+
+StatementResult find(Runtime& rt) {
+  CursorRef ref = read_cursor(rt);
+  Cursor& c = *ref.cursor;
+  std::string expression = statement_text(rt);
+  RecordSelection selection(rt, c, expression);
+  int direction = ref.prefix == "-" ? -1 : 1;
+  int64_t count = fresh_count(c);
+  for (int64_t p = c.current + direction; p >= 1 && p <= count; p += direction) {
+    c.current = p;
+    if (read_position(c, p) && selection.matches()) return found_record(rt, c, p), StatementResult::rest_of_line;
+  }
+  c.current = direction > 0 ? count + 1 : 0;
+  no_record(rt, c);
+  return StatementResult::rest_of_line;
+}
+
+StatementResult cstat(Runtime& rt) {
+  CursorRef ref = read_cursor(rt);
+  std::string expression = statement_text(rt);
+  RecordSelection selection(rt, *ref.cursor, expression);
+  set_eof(rt, !selection.matches());
+  return StatementResult::rest_of_line;
+}
+
+// "_findrec cursor keys": the first live record whose key fields equal
+// those of the record buffer (binary search over the sorted part, a scan
+// over the rest).
+StatementResult findrec(Runtime& rt) {
+  CursorRef ref = read_cursor(rt);
+  Cursor& c = *ref.cursor;
+  std::string text = substitute_text(rt, statement_text(rt));
+  if (c.index) fail_statement(rt, errors::out_of_place, c.name);
+  const store::Structure& s = c.structure();
+  store::KeyList keys = store::parse_key_list(s, text);
+  store::SearchSettings ss;
+  Runtime* r = &rt;
+  ss.message_line = [r](std::string_view t) { r->host.message_line(t); };
+  c.file->refresh_count();
+  uint32_t sorted = store::sorted_prefix(*c.file, keys, true, ss);
+  Bytes probe = c.record;
+  std::vector<uint32_t> hits = store::find_equal(*c.file, keys, sorted, s, probe, keys, ss);
+  for (uint32_t h : hits)
+    if (read_position(c, h)) return found_record(rt, c, h), StatementResult::rest_of_line;
+  no_record(rt, c);
+  return StatementResult::rest_of_line;
+}
+
+// "_setunsort cursor": the relation is no longer known to be sorted.
+StatementResult setunsort(Runtime& rt) {
+  CursorRef ref = read_cursor(rt);
+  Cursor& c = *ref.cursor;
+  require_writable(rt, c);
+  c.file->set_sort_state(std::string(store::sort_area_bytes, '\0'), 0, 0, 0,
+                         store::file_flag_sorted | store::file_flag_out_of_order, true);
+  return StatementResult::rest_of_line;
+}
+
+// --- Fields and records -------------------------------------------------
+
+// Copies by field name, converting as the field transfer does: a text that
+// is no number gives 0, a number given to a text field its digits.
+StatementResult move(Runtime& rt) {
+  CursorRef target = read_cursor(rt);
+  CursorRef source = read_cursor(rt);
+  Cursor& t = *target.cursor;
+  Cursor& s = *source.cursor;
+  for (const store::Field& tf : t.structure().fields) {
+    if (tf.system) continue;
+    store::StorageClass k = tf.storage();
+    if (k == store::StorageClass::computed || k == store::StorageClass::declaration) continue;
+    if (k == store::StorageClass::reference && t.mode == CursorMode::read) continue;
+    const store::Field* sf = cursor_field(s, tf.name);
+    if (!sf) continue;
+    Value v = get_field(rt, s, *sf);
+    bool numeric_target = k != store::StorageClass::bytes && k != store::StorageClass::packed &&
+                          k != store::StorageClass::variable && k != store::StorageClass::reference;
+    if (numeric_target && v.kind == Value::Kind::text) {
+      std::string txt = v.text;
+      size_t a = txt.find_first_not_of(' ');
+      auto parsed = a == std::string::npos ? std::nullopt : parse_decimal(txt.substr(a), rt.decimal_point);
+      v.kind = Value::Kind::number;
+      v.number = parsed ? *parsed : Decimal{};
+    }
+    if (numeric_target) {
+      store::set_decimal(t.record, tf, v.number, 0);  // a value that does not fit leaves the field
+    } else {
+      set_field(rt, t, tf, v);
+    }
+  }
+  return StatementResult::rest_of_line;
+}
+
+StatementResult lock(Runtime& rt) {
+  CursorRef ref = read_cursor(rt);
+  Cursor& c = *ref.cursor;
+  if (c.locked) fail_file(rt, c.file->name(), store::error_lock_twice, -1);
+  int64_t r = c.record_at(c.current);
+  c.file->lock_record(r);
+  c.locked = true;
+  c.locked_record = r;
+  return StatementResult::rest_of_line;
+}
+
+StatementResult unlock(Runtime& rt) {
+  CursorRef ref = read_cursor(rt);
+  Cursor& c = *ref.cursor;
+  if (!c.locked) fail_file(rt, c.file->name(), store::error_not_locked, -1);
+  c.locked = false;
+  c.file->unlock_record(c.locked_record);
+  return StatementResult::rest_of_line;
+}
+
+bool memo_field(const store::Field& f) { return f.storage() == store::StorageClass::reference; }
+
+StatementResult savebig(Runtime& rt) {
+  CursorRef ref = read_cursor(rt, true);
+  Cursor& c = *ref.cursor;
+  const store::Field* f = cursor_field(c, ref.field);
+  if (!f) fail_statement(rt, errors::no_such_field, c.name + "." + ref.field);
+  if (!memo_field(*f)) fail_statement(rt, store::error_not_reference_field, c.name + "." + ref.field);
+  std::string file = substitute_text(rt, word(rt));
+  if (file.empty()) fail_statement(rt, errors::out_of_place, c.name);
+  // Text memos are held in the internal code page, as text files are; the
+  // relation's own code page is the store's business.
+  std::string value = c.file->read_memo(c.record, *f);
+  // Written beside the target and renamed over it: a failed write leaves
+  // the old file as it was.
+  std::string target = koi8::to_utf8(file);
+  std::string temporary = target + ".~wr";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(value.data(), std::streamsize(value.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(temporary.c_str());
+      fail_file(rt, file, store::error_write_failed, errno);
+    }
+  }
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    int e = errno;
+    std::remove(temporary.c_str());
+    fail_file(rt, file, store::error_write_failed, e);
+  }
+  return StatementResult::rest_of_line;
+}
+
+StatementResult loadbig(Runtime& rt) {
+  CursorRef ref = read_cursor(rt, true);
+  Cursor& c = *ref.cursor;
+  const store::Field* f = cursor_field(c, ref.field);
+  if (!f) fail_statement(rt, errors::no_such_field, c.name + "." + ref.field);
+  if (!memo_field(*f)) fail_statement(rt, store::error_not_reference_field, c.name + "." + ref.field);
+  require_writable(rt, c);
+  std::string file = substitute_text(rt, word(rt));
+  if (file.empty()) fail_statement(rt, errors::out_of_place, c.name);
+  std::ifstream in(koi8::to_utf8(file), std::ios::binary);
+  if (!in) fail_file(rt, file, errors::cannot_open, errno ? errno : ENOENT);
+  std::string value((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (value.size() > store::memo_value_limit) fail_file(rt, file, store::error_write_failed, -1);
+  c.file->store_memo(c.record, *f, value);
+  return StatementResult::rest_of_line;
+}
+
+// "_list cursor": every record on the screen, its fields as listings show
+// them; deleted records as "****Zrušen****". The cursor does not move.
+StatementResult list(Runtime& rt) {
+  CursorRef ref = read_cursor(rt);
+  Cursor& c = *ref.cursor;
+  const store::Structure& s = c.structure();
+  uint32_t count = fresh_count(c);
+  for (uint32_t p = 1; p <= count; ++p) {
+    Bytes rec;
+    int status = c.file->read(c.record_at(p), rec);
+    if (status < 0) continue;
+    if (status & store::status_deleted) {
+      put_line(rt, 5, koi8::from_utf8(deleted_mark));
+      continue;
+    }
+    std::string line;
+    for (const store::Field& f : s.fields) {
+      if (f.system) continue;
+      store::StorageClass k = f.storage();
+      if (k == store::StorageClass::computed || k == store::StorageClass::declaration) continue;
+      if (!line.empty()) line.push_back(' ');
+      line += k == store::StorageClass::reference ? c.file->read_memo(rec, f) : store::format_value(s, rec, f);
+    }
+    put_line(rt, 5, line);
+  }
+  rt.vars.set_system_number(SysVar::strlen_, int_bytes(count));
+  return StatementResult::rest_of_line;
+}
+
+// "_test cursor": $eof "n" when the name is an open cursor, "y" otherwise.
+StatementResult test(Runtime& rt) {
+  std::string name = read_name(rt);
+  Cursor* c = find_cursor(rt, name);
+  set_eof(rt, !(c && c->file));
+  if (c && c->file) rt.vars.set_system_number(SysVar::strlen_, int_bytes(c->count()));
+  return StatementResult::rest_of_line;
+}
+
+// "_" alone: one line per open cursor: name, mode, position, count, file.
+StatementResult list_cursors(Runtime& rt) {
+  if (!rt.database) return StatementResult::rest_of_line;
+  for (auto& [name, c] : rt.database->cursors) {
+    if (!c->file) continue;
+    const char* mode = c->mode == CursorMode::read ? "R" : c->mode == CursorMode::write ? "W" : "RW";
+    put_line(rt, 5, name + " " + mode + " " + std::to_string(c->current) + "/" + std::to_string(c->count()) + " " +
+                        c->file->name());
+  }
+  return StatementResult::rest_of_line;
+}
+
+StatementResult save_load(Runtime& rt) {
+  statement_text(rt);
+  put_message(rt, channel_message_line, message_not_implemented);
+  return StatementResult::rest_of_line;
+}
+
+// `_mode` d[#] and `_modeD`[#]: an access mode on, or off with "#";
+// `_mode ` and a list: two-letter options from the table.
+void switch_mode(Runtime& rt, DatabaseState& db, char digit) {
+  bool off = false;
+  Line& line = L(rt);
+  if (line.peek_statement() == '#') {
+    off = true;
+    line.take_statement();
+  }
+  bool* m = digit == '2' ? &db.modes.mode2 : digit == '3' ? &db.modes.mode3 : digit == '4' ? &db.modes.mode4
+                                                                                               : &db.modes.mode6;
+  *m = !off;
+}
+
+StatementResult mode(Runtime& rt) {
+  DatabaseState& db = database_state(rt);
+  Line& line = L(rt);
+  uint8_t first = line.peek_statement();
+  if (first == '2' || first == '3' || first == '4' || first == '6') {
+    line.take_statement();
+    switch_mode(rt, db, char(first));
+    return StatementResult::rest_of_line;
+  }
+  std::string list = statement_text(rt);
+  db.modes.options.clear();
+  for (size_t i = 0; i < list.size();) {
+    while (i < list.size() && (list[i] == ' ' || list[i] == ',')) ++i;
+    if (i >= list.size()) break;
+    std::string code = koi8::lower(list.substr(i, 2));
+    bool known = false;
+    for (size_t k = 0; k + 1 < mode_option_table.size(); k += 2)
+      if (mode_option_table.substr(k, 2) == code) known = true;
+    if (!known || code.size() < 2) fail_statement(rt, error_unknown_option, code);
+    i += 2;
+    std::string value;
+    if (i < list.size() && list[i] == ':') {
+      ++i;
+      while (i < list.size() && list[i] != ',' && list[i] != ' ') value.push_back(list[i++]);
+    }
+    db.modes.options.push_back(value.empty() ? code : code + ":" + value);
+  }
+  return StatementResult::rest_of_line;
+}
+
+StatementResult mode_digit(Runtime& rt) {
+  DatabaseState& db = database_state(rt);
+  char digit = rt.regs.code == 47 ? '6' : rt.regs.code == 48 ? '2' : rt.regs.code == 49 ? '3' : '4';
+  switch_mode(rt, db, digit);
+  return StatementResult::rest_of_line;
+}
+
+// --- Dispatch -----------------------------------------------------------
+
+struct DatabaseFunction {
+  uint8_t code;
+  StatementHandler handler;
+};
+
+// ORDER: by keyword code of group 13.
+constexpr DatabaseFunction database_functions[] = {
+    {1, list_cursors}, {2, openr},     {3, openw},      {4, openrw},     {5, read},      {6, write},
+    {7, rewind},       {8, list},      {9, close},      {10, find},      {11, mode},     {12, move},
+    {16, save_load},   {18, save_load}, {20, setunsort}, {25, null_record}, {27, savebig}, {28, loadbig},
+    {30, cstat},       {40, write},    {41, lock},      {42, unlock},    {43, findrec},  {44, test},
+    {47, mode_digit},  {48, mode_digit}, {49, mode_digit}, {50, mode_digit},
+};
+
+StatementHandler handler_for(uint8_t code) {
+  for (const DatabaseFunction& f : database_functions)
+    if (f.code == code) return f.handler;
+  return nullptr;
+}
+
+bool is_file_error(int n) {
+  for (int f : file_error_numbers)
+    if (f == n) return true;
+  return false;
+}
+
+}  // namespace
+
+StatementResult run_record_handler(Runtime& rt) {
+  StatementHandler h = handler_for(rt.regs.code);
+  if (!h) fail_statement(rt, errors::not_available, rt.statement_name(rt.regs.group, rt.regs.code));
+  try {
+    return h(rt);
+  } catch (const Unwind& u) {
+    // The store raises its numbers unreported; file errors are shown with
+    // the file's name first.
+    if (u.reported || u.kind != UnwindKind::failed) throw;
+    if (is_file_error(u.number) && !u.detail.empty()) {
+      // "name: reason" details show the name; the reason is the store's own.
+      size_t colon = u.detail.find(": ");
+      fail_file(rt, colon == std::string::npos ? u.detail : u.detail.substr(0, colon), u.number, -1);
+    }
+    fail_statement(rt, u.number, u.detail);
+  }
+}
+
+void close_all_cursors(Runtime& rt) {
+  if (!rt.database) return;
+  auto cursors = std::move(rt.database->cursors);
+  rt.database->cursors.clear();
+  for (auto& [name, c] : cursors) {
+    rt.vars.erase_name(name);
+    close_cursor(*c);
+  }
+}
+
+void register_database_functions(Runtime& rt) {
+  for (const DatabaseFunction& f : database_functions) rt.statements.add(13, f.code, run_record_handler);
+}
+
+}  // namespace sestava

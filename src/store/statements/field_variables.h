@@ -1,0 +1,32 @@
+// Field variables: "cursor.field" names a field of a cursor's record buffer.
+// Reading gives the field's value as the language's value (texts for text
+// and memo fields, numbers otherwise: dates as day numbers, date-times as
+// date-time values); assigning writes the field in its own format.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "runtime/expressions.h"
+#include "store/structure.h"
+
+namespace sestava {
+
+class Runtime;
+struct Cursor;
+
+// True when the name (lower case) is that of an open cursor.
+bool is_cursor_name(Runtime& rt, const std::string& name);
+
+// "cursor.field": nullopt when the part before the dot is no cursor; a
+// cursor without that field is error 100.
+std::optional<Value> field_variable_value(Runtime& rt, const std::string& name);
+// False when the part before the dot is no cursor. A value that does not fit
+// the field is error 275, a text that is no number for a numeric field 63.
+bool store_field_variable(Runtime& rt, const std::string& name, const Value& v);
+
+// The field of a cursor by name: exact first, then ignoring letter case.
+const store::Field* cursor_field(const Cursor& c, const std::string& field);
+Value get_field(Runtime& rt, Cursor& c, const store::Field& f);
+void set_field(Runtime& rt, Cursor& c, const store::Field& f, const Value& v);
+
+}  // namespace sestava

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/headless_host.h"
+#include "platform/koi8.h"
+#include "runtime/error.h"
+#include "runtime/runtime.h"
+#include "store/statements/database_state.h"
+#include "store/statements/field_variables.h"
+#include "store/statements/record_selection.h"
+#include "store/structure_text.h"
+#include "temp_dir.h"
+
+namespace sestava {
+namespace {
+
+using store::testing::TempDir;
+
+// cislo dd(8), jmeno re(6), castka dd(5.2), den da.
+constexpr const char* structure_text =
+    "12 6\ncislo 4 2 0 2 32 8 13\njmeno 2 4 0 6 58 6 13\ncastka 4 7 200 2 32 9 13\nden 10 9 0 1 32 8 13\n$\n";
+
+class CursorFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = std::tmpfile();
+    host_ = std::make_unique<HeadlessHost>(ring_, std::vector<KeyCode>{}, out_);
+    Settings settings;
+    settings.batch = true;
+    rt_ = std::make_unique<Runtime>(*host_, ring_, settings);
+    store::FileTable& files = runtime_file_table(*rt_);
+    store::Structure s = store::parse_structure_text(structure_text);
+    s.short_name = "T";
+    std::string name = dir_.file("t.rda");
+    store::DataFile::create(files, name, s, cursor_data_settings(*rt_));
+    auto c = std::make_unique<Cursor>();
+    c->name = "o";
+    c->mode = CursorMode::read_write;
+    c->file = store::DataFile::open(files, name, store::FileMode::read_write, &s, cursor_data_settings(*rt_));
+    c->record = c->file->blank_record();
+    cursor_ = c.get();
+    database_state(*rt_).cursors["o"] = std::move(c);
+  }
+  void TearDown() override {
+    rt_.reset();
+    std::fclose(out_);
+  }
+  Value number(const char* text) {
+    Value v;
+    v.number = *parse_decimal(text);
+    return v;
+  }
+  Value text(const char* t) {
+    Value v;
+    v.kind = Value::Kind::text;
+    v.text = koi8::from_utf8(t);
+    return v;
+  }
+  int error_of(const std::string& name, const Value& v) {
+    try {
+      store_field_variable(*rt_, name, v);
+    } catch (const Unwind& u) {
+      rt_->regs.abort_state = 0;
+      return u.number;
+    }
+    return 0;
+  }
+  std::string shown(const std::string& name) { return value_text(*field_variable_value(*rt_, name)); }
+
+  TempDir dir_;
+  KeyRing ring_;
+  std::FILE* out_ = nullptr;
+  std::unique_ptr<HeadlessHost> host_;
+  std::unique_ptr<Runtime> rt_;
+  Cursor* cursor_ = nullptr;
+};
+
+TEST_F(CursorFixture, SelectionNamesTheCursorsFieldsOnly) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"castka > 2 .and. cislo < 40", "o.castka > 2 .and. o.cislo < 40"},
+      {"jmeno = \"cislo\"", "o.jmeno = \"cislo\""},  // a text stays a text
+      {"o.cislo = 1", "o.cislo = 1"},                // already qualified
+      {"$strlen > cislo", "$strlen > o.cislo"},
+      {"x = 1 .or. jmenovec = 2", "x = 1 .or. jmenovec = 2"},  // no such fields
+      {"CISLO = 1", "o.CISLO = 1"},                  // field names ignore case
+      {"cislo(1) = 2", "cislo(1) = 2"},              // a call, not a field
+  };
+  for (auto& c : cases) EXPECT_EQ(qualify_field_names(*cursor_, c.in), c.out) << c.in;
+}
+
+TEST_F(CursorFixture, FieldsTakeValuesInTheirOwnFormat) {
+  EXPECT_EQ(error_of("o.castka", number("12.345")), 0);
+  EXPECT_EQ(shown("o.castka"), "12.35");  // rounded to the field's decimals
+  EXPECT_EQ(error_of("o.cislo", text(" 42 ")), 0);
+  EXPECT_EQ(shown("o.cislo"), "42");
+  EXPECT_EQ(error_of("o.jmeno", text("Příliš dlouhé")), 0);
+  EXPECT_EQ(koi8::to_utf8(shown("o.jmeno")), "Příliš");  // cut to six bytes
+  EXPECT_EQ(error_of("o.jmeno", number("7")), 0);
+  EXPECT_EQ(shown("o.jmeno"), "7");
+  EXPECT_EQ(error_of("o.den", number("60000")), 0);
+  EXPECT_EQ(shown("o.den"), "60000");  // a date reads back as its day number
+}
+
+TEST_F(CursorFixture, ValuesThatDoNotFitAreRefusedAndChangeNothing) {
+  ASSERT_EQ(error_of("o.cislo", number("5")), 0);
+  struct {
+    const char* field;
+    Value value;
+    int error;
+  } cases[] = {
+      {"o.cislo", number("123456789"), 275},  // nine digits in an eight-digit field
+      {"o.cislo", text("pět"), 63},
+      {"o.neni", number("1"), 100},
+  };
+  for (auto& c : cases) EXPECT_EQ(error_of(c.field, c.value), c.error) << c.field;
+  EXPECT_EQ(shown("o.cislo"), "5");
+  EXPECT_FALSE(field_variable_value(*rt_, "x.cislo")) << "no cursor of that name";
+}
+
+TEST_F(CursorFixture, TheRuntimeClosesItsCursorsBeforeItsFileTable) {
+  store_field_variable(*rt_, "o.cislo", number("9"));
+  cursor_->file->append(cursor_->record);
+  std::string name = cursor_->file->name();
+  rt_.reset();  // cursors close before the file table goes
+  store::FileTable files;
+  auto d = store::DataFile::open(files, name, store::FileMode::read, nullptr, {});
+  EXPECT_EQ(d->count(), 1u);
+}
+
+}  // namespace
+}  // namespace sestava

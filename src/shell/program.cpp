@@ -192,7 +192,6 @@ int run_program(int argc, char** argv) {
   const char* home_env = std::getenv("SESTAVA_HOME");
   const std::string home = home_env ? home_env : "";
   CloseState close_state;
-  CloseSignals close_signals(close_state);
   KeyRing ring;
   using FrontEnd = CommandLine::FrontEnd;
   console::ConsoleOptions options;
@@ -210,6 +209,9 @@ int run_program(int argc, char** argv) {
     screen_host = make_terminal_host(options, 0, 1, &ring);
     if (screen_host) chosen = FrontEnd::terminal;
   }
+  // Installed after the front end, whose own handlers restore the terminal
+  // only when the process dies: a close signal now ends the program in order.
+  CloseSignals close_signals(close_state);
   int code;
   if (screen_host) {
     cl.settings.batch = false;

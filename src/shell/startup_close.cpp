@@ -83,13 +83,21 @@ CloseSignals::CloseSignals(CloseState& state) : impl_(new Impl) {
   sigaction(SIGTERM, &sa, &impl_->old_term);
   sigaction(SIGHUP, &sa, &impl_->old_hup);
   const int read_fd = impl_->pipe_fds[0];
-  impl_->watcher = std::thread([read_fd, &state] {
+  Impl* impl = impl_;
+  impl_->watcher = std::thread([read_fd, &state, impl] {
     for (;;) {
       unsigned char b = 0;
       ssize_t n = ::read(read_fd, &b, 1);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0 || b == 0) return;  // 0: the program is ending
-      if (state.pending()) std::_Exit(128 + b);
+      if (state.pending()) {
+        // Asked twice: the handlers that were there before (the terminal's
+        // restores the screen) take the signal, and the process ends now.
+        sigaction(SIGTERM, &impl->old_term, nullptr);
+        sigaction(SIGHUP, &impl->old_hup, nullptr);
+        ::raise(b);
+        std::_Exit(128 + b);
+      }
       state.request();
     }
   });

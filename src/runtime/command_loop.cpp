@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -203,7 +204,8 @@ static KeywordMatch classify_keyword(Runtime& rt) {
     auto it = s.keyword_cache.find(key);
     if (it != s.keyword_cache.end()) {
       const CachedKeyword& c = it->second;
-      if (L.text.compare(L.stmt, c.text.size(), c.text) == 0 && L.stmt + c.text.size() <= L.text.size()) {
+      if (L.stmt + c.text_size <= L.text.size() && L.text.compare(L.stmt, c.text_size, c.bytes()) == 0 &&
+          (!c.line_ended || L.stmt + c.text_size == L.text.size())) {
         KeywordMatch m;
         m.group = c.group;
         m.code = c.code;
@@ -219,8 +221,16 @@ static KeywordMatch classify_keyword(Runtime& rt) {
     // The match depends on the keyword's bytes and the two after them.
     size_t span = std::min(L.text.size() - std::min(L.stmt, L.text.size()),
                            (m.group ? m.end - L.stmt : size_t(24)) + 2);
-    s.keyword_cache[key] = CachedKeyword{L.text.substr(L.stmt, span), m.group, m.code,
-                                         m.group ? m.end - L.stmt : 0, m.negated, m.semicolon_ends_statement};
+    CachedKeyword c;
+    c.text_size = uint8_t(std::min(span, c.text.size()));
+    std::memcpy(c.text.data(), L.text.data() + L.stmt, c.text_size);
+    c.group = m.group;
+    c.code = m.code;
+    c.length = uint8_t(m.group ? m.end - L.stmt : 0);
+    c.negated = m.negated;
+    c.boundary = m.semicolon_ends_statement;
+    c.line_ended = L.stmt + c.text_size >= L.text.size();
+    s.keyword_cache[key] = c;
   }
   return m;
 }

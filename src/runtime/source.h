@@ -1,6 +1,7 @@
 // Input sources: the levels of the input stack from which lines come (the
 // terminal, a command file, a text in memory, an operation's argument line).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "runtime/decimal.h"
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sestava {
@@ -40,11 +42,14 @@ enum class SourceKind {
 
 // A keyword lookup remembered for one place of a source.
 struct CachedKeyword {
-  std::string text;   // the bytes the match depended on
+  std::array<char, 28> text{};  // the bytes the match depended on (kept inline: no allocation per line)
+  uint8_t text_size = 0;
   uint8_t group = 0, code = 0;
-  size_t length = 0;  // characters consumed by the keyword
+  uint8_t length = 0;  // characters consumed by the keyword
   bool negated = false;
   bool boundary = false;
+  bool line_ended = false;  // the line ended within those bytes
+  std::string_view bytes() const { return std::string_view(text.data(), text_size); }
 };
 
 // A numeric expression remembered for one place of a source (see

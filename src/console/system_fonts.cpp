@@ -87,6 +87,38 @@ void blit(const FT_Bitmap& bm, int left, int top, int origin_x, int baseline, Bi
 
 }  // namespace
 
+namespace {
+
+SystemFace face_of(FcPattern* p) {
+  SystemFace face;
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(p, FC_FILE, 0, &file) == FcResultMatch) face.file = reinterpret_cast<const char*>(file);
+  FcPatternGetInteger(p, FC_INDEX, 0, &face.index);
+  FcChar8* family = nullptr;
+  if (FcPatternGetString(p, FC_FAMILY, 0, &family) == FcResultMatch)
+    face.family = reinterpret_cast<const char*>(family);
+  return face;
+}
+
+// A face by its full name ("DejaVu Sans Mono Bold"): fontconfig's listing
+// compares names without regard to case.
+std::optional<SystemFace> face_by_full_name(const std::string& name) {
+  PatternPtr pattern(FcPatternCreate());
+  if (!pattern) return std::nullopt;
+  FcPatternAddString(pattern.get(), FC_FULLNAME, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, static_cast<char*>(nullptr));
+  if (!objects) return std::nullopt;
+  FcFontSet* found = FcFontList(nullptr, pattern.get(), objects);
+  FcObjectSetDestroy(objects);
+  std::optional<SystemFace> face;
+  if (found && found->nfont > 0) face = face_of(found->fonts[0]);
+  if (found) FcFontSetDestroy(found);
+  if (face && face->file.empty()) face.reset();
+  return face;
+}
+
+}  // namespace
+
 std::optional<SystemFace> find_system_face(const std::string& name_utf8) {
   if (name_utf8.empty() || !FcInit()) return std::nullopt;
   PatternPtr pattern(FcNameParse(reinterpret_cast<const FcChar8*>(name_utf8.c_str())));
@@ -101,18 +133,11 @@ std::optional<SystemFace> find_system_face(const std::string& name_utf8) {
   FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
   PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
-  if (!match || result != FcResultMatch) return std::nullopt;
-  if (!names_match(match.get(), FC_FAMILY, wanted) && !names_match(match.get(), FC_FULLNAME, wanted))
-    return std::nullopt;
-  FcChar8* file = nullptr;
-  if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) return std::nullopt;
-  SystemFace face;
-  face.file = reinterpret_cast<const char*>(file);
-  FcPatternGetInteger(match.get(), FC_INDEX, 0, &face.index);
-  FcChar8* found_family = nullptr;
-  if (FcPatternGetString(match.get(), FC_FAMILY, 0, &found_family) == FcResultMatch)
-    face.family = reinterpret_cast<const char*>(found_family);
-  return face;
+  if (match && result == FcResultMatch && names_match(match.get(), FC_FAMILY, wanted)) {
+    SystemFace face = face_of(match.get());
+    if (!face.file.empty()) return face;
+  }
+  return face_by_full_name(name_utf8);
 }
 
 namespace {

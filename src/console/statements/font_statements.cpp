@@ -180,10 +180,16 @@ StatementResult font(Runtime& rt) {
   auto line = console::parse_font_line(text);
   if (!line) fail_statement(rt, error_bad_font_line, text);
   st.fonts->clear_missing_faces();
-  const std::string dir = st.list_path.empty() ? c.screen().font_dir()
-                                               : st.list_path.substr(0, st.list_path.find_last_of('/') + 1);
+  // A font file is looked for beside the font list, then among the
+  // screen's own fonts.
+  std::string dir = c.screen().font_dir();
+  if (!st.list_path.empty()) {
+    const std::string list_dir = st.list_path.substr(0, st.list_path.find_last_of('/') + 1);
+    if (line->file.empty() || platform::file_exists(list_dir + line->file)) dir = list_dir;
+  }
   if (!st.fonts->install(*line, dir)) {
-    show_missing_faces(c, *st.fonts);
+    if (!st.fonts->missing_faces().empty())
+      fail_statement(rt, error_bad_font_line, console::from_utf8("Font neexistuje ") + line->face);
     fail_statement(rt, error_bad_font_line, text);
   }
   if (c.screen().graphic_text()) c.screen().repaint_all();

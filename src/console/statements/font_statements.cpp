@@ -28,6 +28,9 @@ constexpr int error_bad_font_line = 317;
 constexpr int error_bad_number = 63;
 constexpr int error_not_here = 442;
 
+constexpr uint8_t directive_codepage = 102, directive_setfnts = 104;
+constexpr uint8_t keyword_code_setfnts = 47;  // its code in group 2
+
 // `.video` numbers.
 constexpr int video_first_register = 1, video_last_register = 16;
 constexpr int video_border = 19;
@@ -84,9 +87,11 @@ void keep_fonts_with(ConsoleHost& c, FontStatementState& st) {
   st.fonts_kept_by = &c;
 }
 
-void show_missing_faces(ConsoleHost& c, const console::FontSet& fonts) {
+// Through the runtime's host, which may show the console's message line
+// elsewhere as well (a headless run prints it).
+void show_missing_faces(Runtime& rt, const console::FontSet& fonts) {
   for (const std::string& face : fonts.missing_faces())
-    c.message_line(console::from_utf8("Font neexistuje ") + face);
+    rt.host.message_line(console::from_utf8("Font neexistuje ") + face);
 }
 
 void set_text_mode(Runtime& rt, ConsoleHost& c, int mode) {
@@ -152,7 +157,7 @@ StatementResult setfntw(Runtime& rt) {
   reinitialise_screen(c);
   if (!c.screen().set_graphic_text(*st.fonts, width, rows * f.height))
     fail_statement(rt, error_font_not_loaded, "0");
-  st.graphic = rt.regs.code == 47 ? GraphicText::second_variant : GraphicText::first_variant;
+  st.graphic = rt.regs.code == keyword_code_setfnts ? GraphicText::second_variant : GraphicText::first_variant;
   return StatementResult::rest_of_line;
 }
 
@@ -311,7 +316,7 @@ int load_font_list(Runtime& rt, ConsoleHost& c, FontStatementState& st) {
   const size_t slash = st.list_path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? std::string() : st.list_path.substr(0, slash);
   const int n = st.fonts->load_list(st.list_path, dir);
-  show_missing_faces(c, *st.fonts);
+  show_missing_faces(rt, *st.fonts);
   return n;
 }
 
@@ -319,10 +324,12 @@ void register_font_statements(Runtime& rt) {
   StatementTable& t = rt.statements;
   t.add(1, 28, setfnt);
   t.add(1, 96, setfntw);
-  t.add(2, 47, setfntw);
+  // The command loop runs the dialogue words `.codepage` (2, 43) and
+  // `.setfnts` (2, 47) as the directives 1, 102 and 1, 104.
+  t.add(1, directive_setfnts, setfntw);
   t.add(2, 64, font);
   t.add(1, 31, video);
-  t.add(2, 43, codepage);
+  t.add(1, directive_codepage, codepage);
   t.add(2, 12, keepcolor);
   t.add(2, 13, keepcolor);
   t.add(1, 91, refresh);

@@ -57,8 +57,11 @@ struct FontStatements : ::testing::Test {
     rt->regs.group = m.group;
     rt->regs.code = m.code;
     rt->line.stmt = m.end;
+    // As the command loop does, `.codepage` and `.setfnts` run as directives.
+    uint8_t group = m.group, code = m.code;
+    if (group == 2 && (code == 43 || code == 47)) group = 1, code = code == 43 ? 102 : 104;
     try {
-      rt->statements.get(m.group, m.code)(*rt);
+      rt->statements.get(group, code)(*rt);
     } catch (const Unwind& u) {
       return u.number;
     }

@@ -91,7 +91,7 @@ class FontSet {
   // Setting another page installs every line again for it.
   void set_code_page(int page);
   int code_page() const { return code_page_; }
-  // Face names (UTF-8 as in the line, KOI8-ČS) of "t" lines whose face the
+  // Face names (KOI8-ČS, as the lines give them) of "t" lines whose face the
   // system does not have, since the last list was read.
   const std::vector<std::string>& missing_faces() const { return missing_faces_; }
   void clear_missing_faces() { missing_faces_.clear(); }

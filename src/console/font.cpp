@@ -6,6 +6,8 @@
 #include <iterator>
 
 #include "console/box_chars.h"
+#include "console/system_fonts.h"
+#include "platform/koi8.h"
 
 namespace sestava::console {
 
@@ -131,13 +133,43 @@ std::optional<FontLine> parse_font_line(std::string_view s) {
 }
 
 bool FontSet::install(const FontLine& line, const std::string& dir) {
+  if (!install_line(line, dir)) return false;
+  // A later line for the same slot replaces the earlier one.
+  std::erase_if(installed_, [&](const auto& e) { return e.first.number == line.number; });
+  installed_.emplace_back(line, dir);
+  return true;
+}
+
+void FontSet::set_code_page(int page) {
+  if (page == code_page_) return;
+  code_page_ = page;
+  // The glyphs of every slot are made again in the new page's order.
+  const auto lines = installed_;
+  slots_ = {};
+  for (const auto& [line, dir] : lines) install_line(line, dir);
+}
+
+bool FontSet::install_line(const FontLine& line, const std::string& dir) {
   if (line.number < 1 || line.number > font_slot_count) return false;
   FontSlot slot;
   slot.flags = line.flags;
   slot.second_width = line.second_width;
   if (line.system_face) {
-    // System font faces are not available: the slot stays empty.
-    return false;
+    // A face the system has is rendered at the line's size (height, then
+    // width) for the internal code page; a missing one leaves the slot empty.
+    auto face = find_system_face(koi8::to_utf8(line.face));
+    if (!face) {
+      missing_faces_.push_back(line.face);
+      return false;
+    }
+    auto f = render_system_face(*face, line.height, line.width, code_page_);
+    if (!f) return false;
+    slot.font = std::move(*f);
+    slot.face = line.face;
+    slot.used = true;
+    slots_[line.number] = std::move(slot);
+    if (line.is_default) default_slot_ = line.number;
+    return true;
   }
   if (line.file.empty()) {
     const FontSlot* shared = this->slot(line.shares);
@@ -151,6 +183,7 @@ bool FontSet::install(const FontLine& line, const std::string& dir) {
     if (!f) return false;
     slot.font = std::move(*f);
     draw_box_glyphs(slot.font);
+    reorder_glyphs_for_page(slot.font, code_page_);
   }
   slot.used = true;
   slots_[line.number] = std::move(slot);
@@ -159,6 +192,7 @@ bool FontSet::install(const FontLine& line, const std::string& dir) {
 }
 
 int FontSet::load_list(const std::string& path, const std::string& dir) {
+  missing_faces_.clear();
   std::ifstream in(path);
   if (!in) return 0;
   int n = 0;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sestava::console {
@@ -54,7 +55,7 @@ struct FontSlot {
   BitmapFont font;            // glyph data (shared data is copied)
   int second_width = 0;       // alternative width of the font line
   uint8_t flags = 0;          // font_flag bits
-  std::string face;           // face name of a "t" line (not renderable here)
+  std::string face;           // face name of a "t" line (rendered from the system face)
 };
 
 // A parsed font list line.
@@ -77,10 +78,23 @@ class FontSet {
  public:
   // Installs one line; `dir` is where font files are looked for. Returns
   // false when the line cannot be used (bad number, missing or mis-sized
-  // file, a system face that this system does not have).
+  // file, a system face that this system does not have: its name is then
+  // added to `missing_faces()`).
   bool install(const FontLine& line, const std::string& dir);
   // Reads a whole font list file; returns how many lines were installed.
+  // `missing_faces()` then names the faces of its lines that are missing.
   int load_list(const std::string& path, const std::string& dir);
+
+  // System faces and glyph order follow the internal code page: the glyphs
+  // of slot fonts are kept in its order (bitmap font files are in KOI8-ČS
+  // order and are reordered; system faces are rendered for the page).
+  // Setting another page installs every line again for it.
+  void set_code_page(int page);
+  int code_page() const { return code_page_; }
+  // Face names (KOI8-ČS, as the lines give them) of "t" lines whose face the
+  // system does not have, since the last list was read.
+  const std::vector<std::string>& missing_faces() const { return missing_faces_; }
+  void clear_missing_faces() { missing_faces_.clear(); }
   // The font of slot n; 0 or an empty slot gives the default font.
   const BitmapFont* font(int n) const;
   const FontSlot* slot(int n) const;
@@ -91,8 +105,15 @@ class FontSet {
   int best_fit(int raster_width, int raster_height, int rows, int columns) const;
 
  private:
+  bool install_line(const FontLine& line, const std::string& dir);
+
   std::array<FontSlot, font_slot_count + 1> slots_{};  // index 1..90
   int default_slot_ = 8;                                 // "*" line, else 8
+  // Every line installed, in order, to be installed again for another
+  // code page.
+  std::vector<std::pair<FontLine, std::string>> installed_;
+  int code_page_ = 0;
+  std::vector<std::string> missing_faces_;
 };
 
 }  // namespace sestava::console

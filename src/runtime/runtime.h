@@ -100,6 +100,7 @@ class Runtime;
 struct Value;
 struct CommState;
 struct ConsoleStatementState;
+struct FontStatementState;
 class CloseState;
 struct DatabaseState;
 namespace store {
@@ -245,6 +246,10 @@ class Runtime {
   // end's thread raises (owned by the program's start-up, null in tests).
   std::shared_ptr<ConsoleStatementState> console_statements;
   CloseState* close_state = nullptr;
+
+  // Font, mode and code page statements (src/console/statements/
+  // font_statements): the font list, the `.setfnt` mode, made on first use.
+  std::shared_ptr<FontStatementState> font_statements;
 
   // Database functions of command files (src/store/statements): the file
   // table every relation of this runtime is opened through, and the open

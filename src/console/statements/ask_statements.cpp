@@ -21,6 +21,7 @@
 namespace sestava {
 
 void register_window_statements(Runtime& rt);
+void register_font_statements(Runtime& rt);
 
 namespace {
 
@@ -275,6 +276,7 @@ void refresh_clock(Runtime& rt) {
 
 void register_console_statements(Runtime& rt) {
   register_window_statements(rt);
+  register_font_statements(rt);  // src/console/statements/font_statements.cpp
   StatementTable& t = rt.statements;
   t.add(6, 1, ask_yes_no);
   t.add(6, 49, ask_yes_no);

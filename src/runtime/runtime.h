@@ -246,6 +246,13 @@ class Runtime {
   std::shared_ptr<ConsoleStatementState> console_statements;
   CloseState* close_state = nullptr;
 
+  // Sound and the console window's requests (src/console/statements/
+  // sound_statements.cpp): the warning sound of the front end (null: the
+  // host's plain beep), and the window title `.setwtext` put aside the first
+  // time it replaced it.
+  void (*play_warning_sound)(Runtime&) = nullptr;
+  std::optional<std::string> kept_window_title;
+
   // Database functions of command files (src/store/statements): the file
   // table every relation of this runtime is opened through, and the open
   // cursors of `_openr`/`_openw`/`_openrw`. Both are made on first use; the

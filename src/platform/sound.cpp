@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -50,13 +53,6 @@ struct WavBuffer {
   }
 };
 
-struct StreamHandle {
-  SDL_AudioStream* stream = nullptr;
-  ~StreamHandle() {
-    if (stream) SDL_FreeAudioStream(stream);
-  }
-};
-
 WavResult damaged(std::string why) {
   WavResult r;
   r.problem = WavProblem::damaged;
@@ -86,17 +82,25 @@ WavResult decode_wav(const std::vector<uint8_t>& bytes) {
     result.problem = WavProblem::too_long;
     return result;
   }
-  StreamHandle conv;
-  conv.stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, sound_sample_rate);
-  if (!conv.stream) return damaged(SDL_GetError());
-  if (SDL_AudioStreamPut(conv.stream, buffer.data, int(frames * frame_bytes)) != 0 ||
-      SDL_AudioStreamFlush(conv.stream) != 0)
-    return damaged(SDL_GetError());
+  // Conversion to the program's form happens in one buffer that SDL sizes
+  // from the lengths above (len_mult), so the output length is exact.
+  SDL_AudioCVT cvt{};
+  const int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, sound_sample_rate);
+  if (built < 0) return damaged(SDL_GetError());
+  const int64_t in_bytes = frames * frame_bytes;
+  if (in_bytes * cvt.len_mult > int64_t(INT32_MAX)) {
+    result.problem = WavProblem::too_long;
+    return result;
+  }
+  std::vector<uint8_t> work(size_t(in_bytes * std::max(cvt.len_mult, 1)));
+  std::memcpy(work.data(), buffer.data, size_t(in_bytes));
+  cvt.buf = work.data();
+  cvt.len = int(in_bytes);
+  if (built > 0 && SDL_ConvertAudio(&cvt) != 0) return damaged(SDL_GetError());
+  const size_t out_bytes = built > 0 ? size_t(cvt.len_cvt) : size_t(in_bytes);
   PcmSound sound;
-  sound.samples.resize(size_t(SDL_AudioStreamAvailable(conv.stream)) / sizeof(int16_t));
-  const int got = SDL_AudioStreamGet(conv.stream, sound.samples.data(), int(sound.samples.size() * sizeof(int16_t)));
-  if (got < 0) return damaged(SDL_GetError());
-  sound.samples.resize(size_t(got) / sizeof(int16_t));
+  sound.samples.resize(out_bytes / sizeof(int16_t));
+  std::memcpy(sound.samples.data(), work.data(), sound.samples.size() * sizeof(int16_t));
   result.sound = std::move(sound);
   return result;
 }

@@ -6,7 +6,9 @@ namespace sestava {
 
 namespace {
 constexpr int device_buffer_samples = 1024;  // about 46 ms: short beeps start at once
-constexpr int bytes_per_ms = sound_sample_rate * int(sizeof(int16_t)) / 1000;
+constexpr int64_t bytes_per_second = int64_t(sound_sample_rate) * int64_t(sizeof(int16_t));
+// Queued bytes as milliseconds, rounded up: anything queued is audible.
+int queued_ms(Uint32 bytes) { return int((int64_t(bytes) * 1000 + bytes_per_second - 1) / bytes_per_second); }
 }  // namespace
 
 SdlSoundDevice::~SdlSoundDevice() { close(); }
@@ -44,7 +46,7 @@ bool SdlSoundDevice::play(const PcmSound& sound, Queue how) {
   std::lock_guard lock(mutex_);
   if (!open_locked()) return false;
   if (how == Queue::replace) SDL_ClearQueuedAudio(device_);
-  else if (int(SDL_GetQueuedAudioSize(device_) / bytes_per_ms) > sound_queue_ms_max) return true;
+  else if (queued_ms(SDL_GetQueuedAudioSize(device_)) > sound_queue_ms_max) return true;
   if (sound.samples.empty()) return true;
   return SDL_QueueAudio(device_, sound.samples.data(), Uint32(sound.samples.size() * sizeof(int16_t))) == 0;
 }
@@ -52,8 +54,7 @@ bool SdlSoundDevice::play(const PcmSound& sound, Queue how) {
 int SdlSoundDevice::pending_ms() {
   std::lock_guard lock(mutex_);
   if (!device_) return 0;
-  const Uint32 bytes = SDL_GetQueuedAudioSize(device_);
-  return int((bytes + bytes_per_ms - 1) / bytes_per_ms);
+  return queued_ms(SDL_GetQueuedAudioSize(device_));
 }
 
 void SdlSoundDevice::stop() {

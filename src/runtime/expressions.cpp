@@ -54,6 +54,7 @@ struct Node {
   char op = 0;  // 0 leaf, '+', '-', '*', '/', 'n' negate
   Decimal value;
   int left = -1, right = -1;
+  int var = -1;  // a leaf read from a variable: its index in Tree::names
 };
 
 struct Tree {
@@ -64,6 +65,8 @@ struct Tree {
   };
   size_t used = 0;
   int max_places = 0;
+  std::vector<std::string> names;  // the variables of variable leaves
+  bool rememberable = true;        // only literals and plain number variables
   Tree() {}
 };
 
@@ -74,6 +77,7 @@ int add_node(Runtime& rt, Tree& t, char op, int left, int right, Decimal value =
   n.left = left;
   n.right = right;
   n.value = value;
+  n.var = -1;
   if (!op) t.max_places = std::max(t.max_places, effective_places(value));
   return int(t.used++);
 }
@@ -128,6 +132,7 @@ int parse_primary(Runtime& rt, Tree& t, bool range_context) {
     return inner;
   }
   if (c == '{') {
+    t.rememberable = false;
     Value v = eval_value(rt);
     if (v.kind != Value::Kind::number) fail_statement(rt, errors::bad_conditional);
     return add_node(rt, t, 0, -1, -1, v.number);
@@ -147,7 +152,15 @@ int parse_primary(Runtime& rt, Tree& t, bool range_context) {
   }
   if (name_starts_here(rt)) {
     std::string name = read_name(rt);
-    return add_node(rt, t, 0, -1, -1, number_operand_from_name(rt, name));
+    bool plain = peek(rt) != '(' && peek(rt) != '[' && name.find('.') == std::string::npos;
+    int leaf = add_node(rt, t, 0, -1, -1, number_operand_from_name(rt, name));
+    if (plain) {
+      t.nodes[leaf].var = int(t.names.size());
+      t.names.push_back(std::move(name));
+    } else {
+      t.rememberable = false;
+    }
+    return leaf;
   }
   if (c == ')') fail_statement(rt, errors::paren_out_of_place);
   fail_statement(rt, errors::invalid_number);
@@ -188,8 +201,95 @@ int parse_sum(Runtime& rt, Tree& t, bool range_context, std::optional<Decimal> f
   }
 }
 
+// A numeric expression is remembered per place in its source: its tree,
+// with the values of variable leaves read afresh each time. It is used only
+// while the line holds the same bytes there, under the same decimal point and
+// century pivot, and while every variable it reads is a number; otherwise
+// the expression is parsed as usual.
+uint64_t expression_place(const Line& line, bool range_context) {
+  return (uint64_t(line.source_offset) << 12) | (uint64_t(line.stmt) << 1) | (range_context ? 1 : 0);
+}
+
+bool rememberable_place(Runtime& rt) {
+  return rt.source().is_file() && rt.line.source_offset >= 0 && rt.line.stmt < 2048;
+}
+
+// The remembered expression at the statement position, evaluated; nullopt
+// when there is none or it cannot be used now.
+std::optional<Decimal> remembered_number(Runtime& rt, bool range_context) {
+  if (!rememberable_place(rt)) return std::nullopt;
+  Source& src = rt.source();
+  auto it = src.expression_cache.find(expression_place(rt.line, range_context));
+  if (it == src.expression_cache.end()) return std::nullopt;
+  const RememberedExpression& e = *it->second;
+  const Line& line = rt.line;
+  // The expression's bytes and the ones that decided where it ended.
+  if (e.decimal_point != rt.decimal_point || e.century_pivot != rt.century_pivot ||
+      line.stmt + e.text.size() > line.text.size() ||
+      line.text.compare(line.stmt, e.text.size(), e.text) != 0 ||
+      (e.at_line_end && line.stmt + e.text.size() != line.text.size()))
+    return std::nullopt;
+  Tree t;
+  t.used = e.nodes.size();
+  t.max_places = e.literal_places;
+  for (size_t i = 0; i < t.used; ++i) {
+    const RememberedNode& r = e.nodes[i];
+    Node& n = t.nodes[i];
+    n.op = r.op;
+    n.left = r.left;
+    n.right = r.right;
+    n.var = -1;
+    n.value = r.value;
+    if (r.var >= 0) {
+      auto f = rt.vars.find(e.names[size_t(r.var)]);
+      if (!f || f->type != VarType::number) return std::nullopt;
+      NumberBytes b = rt.vars.number_at(f->offset);
+      n.value = from_bytes(b.data());
+      t.max_places = std::max(t.max_places, effective_places(n.value));
+    }
+  }
+  int places = e.fixed >= 0 ? e.fixed : t.max_places;
+  Decimal result = compute(rt, t, e.root, std::min(places, decimal_max_places));
+  if (e.fixed >= 0) result = checked(rt, round_to(result, e.fixed));
+  rt.line.stmt += e.text.size() - e.lookahead;
+  return result;
+}
+
+void remember_expression(Runtime& rt, bool range_context, size_t start, const Tree& t, int root, int fixed) {
+  Source& src = rt.source();
+  if (!t.rememberable || src.expression_cache.size() >= 65536) return;
+  auto e = std::make_shared<RememberedExpression>();
+  // The blanks after the expression, the character that ended it and the
+  // one after that are kept with it: they decided where it ended.
+  const std::string& text = rt.line.text;
+  size_t end = rt.line.stmt, look = end;
+  while (look < text.size() && (text[look] == ' ' || text[look] == '\t')) ++look;
+  look = std::min(text.size(), look + 2);
+  e->text = text.substr(start, look - start);
+  e->lookahead = look - end;
+  e->at_line_end = look == text.size();
+  e->root = root;
+  e->fixed = fixed;
+  e->decimal_point = rt.decimal_point;
+  e->century_pivot = rt.century_pivot;
+  e->names = t.names;
+  for (size_t i = 0; i < t.used; ++i) {
+    const Node& n = t.nodes[i];
+    e->nodes.push_back(RememberedNode{n.op, n.value, n.left, n.right, n.var});
+    if (!n.op && n.var < 0) e->literal_places = std::max(e->literal_places, effective_places(n.value));
+  }
+  Line at_start = rt.line;
+  at_start.stmt = start;
+  src.expression_cache[expression_place(at_start, range_context)] = std::move(e);
+}
+
 // `first`: the value of a first operand the caller has already read.
 Decimal eval_number_in(Runtime& rt, bool range_context, std::optional<Decimal> first = std::nullopt) {
+  if (!first) {
+    if (auto remembered = remembered_number(rt, range_context)) return *remembered;
+  }
+  size_t start = rt.line.stmt;
+  bool place = !first && rememberable_place(rt);
   int fixed = -1;
   if (!first) {
     skip(rt);
@@ -217,6 +317,7 @@ Decimal eval_number_in(Runtime& rt, bool range_context, std::optional<Decimal> f
   int places = fixed >= 0 ? fixed : t.max_places;
   Decimal result = compute(rt, t, root, std::min(places, decimal_max_places));
   if (fixed >= 0) result = checked(rt, round_to(result, fixed));
+  if (place) remember_expression(rt, range_context, start, t, root, fixed);
   return result;
 }
 
@@ -395,10 +496,15 @@ bool eval_term(Runtime& rt) {
   } else if (c == '"' || c == quote_172 || c == '@') {
     left.kind = Value::Kind::text;
     left.text = eval_text_in(rt);
+  } else if (auto remembered = name_starts_here(rt) ? remembered_number(rt, false) : std::nullopt) {
+    left.kind = Value::Kind::number;
+    left.number = *remembered;
   } else if (name_starts_here(rt)) {
+    size_t name_start = L(rt).stmt;
     std::string name = read_name(rt);
     if (peek(rt) != '(' && !rt.vars.find(name) && name.find('.') == std::string::npos)
       fail_statement(rt, errors::no_such_field, name);
+    bool plain = peek(rt) != '(' && peek(rt) != '[';
     // The first operand is read once; the rest of its expression follows it.
     Value probe = call_or_variable(rt, name);
     if (probe.kind == Value::Kind::text) {
@@ -406,6 +512,11 @@ bool eval_term(Runtime& rt) {
       left.text = eval_text_in(rt, std::move(probe.text));
     } else if (probe.kind == Value::Kind::logical) {
       left = probe;
+    } else if (plain) {
+      // Read again as a whole expression, so that it is remembered here.
+      L(rt).stmt = name_start;
+      left.kind = Value::Kind::number;
+      left.number = eval_number_in(rt, false);
     } else {
       left.kind = Value::Kind::number;
       left.number = eval_number_in(rt, false, probe.number);
@@ -701,7 +812,14 @@ Value eval_value(Runtime& rt) {
     return v;
   }
   if (name_starts_here(rt)) {
+    if (auto remembered = remembered_number(rt, false)) {
+      v.kind = Value::Kind::number;
+      v.number = *remembered;
+      return v;
+    }
+    size_t name_start = L(rt).stmt;
     std::string name = read_name(rt);
+    bool plain = peek(rt) != '(' && peek(rt) != '[';
     Value probe = call_or_variable(rt, name);
     if (probe.kind == Value::Kind::logical) return probe;
     if (probe.kind == Value::Kind::text) {
@@ -710,6 +828,12 @@ Value eval_value(Runtime& rt) {
       return v;
     }
     v.kind = Value::Kind::number;
+    if (plain) {
+      // Read again as a whole expression, so that it is remembered here.
+      L(rt).stmt = name_start;
+      v.number = eval_number_in(rt, false);
+      return v;
+    }
     v.number = eval_number_in(rt, false, probe.number);
     return v;
   }

@@ -3,7 +3,10 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <memory>
 #include <unordered_map>
+
+#include "runtime/decimal.h"
 #include <string>
 #include <vector>
 
@@ -44,6 +47,27 @@ struct CachedKeyword {
   bool boundary = false;
 };
 
+// A numeric expression remembered for one place of a source (see
+// expressions.cpp): the tree of its operators, literals and variables.
+struct RememberedNode {
+  char op = 0;
+  Decimal value;
+  int left = -1, right = -1;
+  int var = -1;
+};
+struct RememberedExpression {
+  std::string text;    // the bytes it was read from, and the ones after it that ended it
+  size_t lookahead = 0;  // how many of those follow the expression
+  bool at_line_end = false;  // the line ended within them
+  std::vector<RememberedNode> nodes;
+  std::vector<std::string> names;
+  int root = 0;
+  int fixed = -1;
+  int literal_places = 0;
+  char decimal_point = '.';
+  int century_pivot = 0;
+};
+
 struct Source {
   SourceKind kind = SourceKind::closed;
   std::string name;          // the name as the program knows it (KOI8-ČS)
@@ -57,6 +81,7 @@ struct Source {
   std::vector<Label> labels;
   std::string arguments;     // the text after the file's name when it was started
   std::unordered_map<uint64_t, CachedKeyword> keyword_cache;  // by (line offset, statement position)
+  std::unordered_map<uint64_t, std::shared_ptr<const RememberedExpression>> expression_cache;
 
   // Parallel data of the input stack: who entered this level and the state
   // restored when it ends.

@@ -20,6 +20,7 @@
 #include "console/screen.h"
 #include "console/text_windows.h"
 #include "platform/host.h"
+#include "platform/sound.h"
 
 namespace sestava::console {
 
@@ -38,6 +39,41 @@ constexpr int box_frame = 7;   // message box frame
 constexpr int highlight = 8;   // colour classes 2..5 take 8..11
 }  // namespace colour_entry
 extern const std::array<uint16_t, colour_entry_count> default_colour_entries;
+
+// What the interpreter may ask of the desktop window that shows the console:
+// its title, its state, its place, the mouse cursor. The window front end
+// carries each request out on its own thread and returns when it is done;
+// consoles without a window (terminal, headless) have none.
+enum class WindowShow {
+  minimised,  // `.gomin`
+  normal,     // `.gomid`: restored
+  maximised,  // `.gomax`
+  hidden,     // `.gonone`: out of the way (the desktop has no notification area here: minimised)
+  fit,        // `.gowin`: restored and sized to the whole raster
+};
+// ORDER MOUSE CURSORS: the cursor table of the window (request index 0..12).
+namespace mouse_cursor {
+constexpr int arrow = 0, move = 1, copy = 2, hourglass = 3, hand = 4, empty = 5, size_we = 6, cross = 7,
+              size_nesw = 8, size_nwse = 9, size_ns = 10, spread = 11, split = 12;
+constexpr int count = 13;
+}  // namespace mouse_cursor
+
+class WindowControl {
+ public:
+  virtual ~WindowControl() = default;
+  virtual void set_title(const std::string& utf8) = 0;
+  virtual std::string title() = 0;
+  virtual void show(WindowShow how) = 0;
+  // Moves the window keeping its size: -1 centres, -2 puts it against the
+  // right (x) or bottom (y) edge of the desktop; pixels otherwise.
+  virtual void move_to(int x, int y) = 0;
+  // One of the mouse_cursor indexes; others are ignored.
+  virtual void set_cursor(int index) = 0;
+  // Makes the window the active one with the keyboard focus.
+  virtual void activate() = 0;
+  // The desktop: its size in pixels and colour depth in bits per pixel.
+  virtual void desktop(int& width, int& height, int& bits_per_pixel) = 0;
+};
 
 struct ConsoleOptions {
   ScreenLimits limits;         // the largest screen
@@ -127,6 +163,12 @@ class ConsoleHost : public Host {
   // Called for the warning sound (terminal bell, ...).
   void set_beeper(std::function<void()> beeper) { beeper_ = std::move(beeper); }
   int beeps() const { return beeps_; }
+  // Sound and window requests: the front end that has a sound device and a
+  // desktop window attaches them (null: none, requests do nothing visible).
+  void set_sound_output(SoundOutput* out) { sound_output_ = out; }
+  SoundOutput* sound_output() const { return sound_output_; }
+  void set_window_control(WindowControl* w) { window_control_ = w; }
+  WindowControl* window_control() const { return window_control_; }
   const std::string& message_text() const { return message_; }
   const std::string& status_text() const { return status_; }
   int message_row() const { return screen_.rows() - 1; }
@@ -148,6 +190,8 @@ class ConsoleHost : public Host {
   std::array<uint16_t, colour_entry_count> colours_ = default_colour_entries;
   std::string message_, status_;   // what the two lines show
   std::function<void()> beeper_;
+  SoundOutput* sound_output_ = nullptr;        // the window's sound device
+  WindowControl* window_control_ = nullptr;    // the desktop window
   std::vector<std::function<void()>> idle_hooks_;
   std::function<bool(KeyCode)> hot_key_handler_;
   class LayoutSet* layouts_ = nullptr;

@@ -4,6 +4,8 @@
 
 #include "console/shared_key_ring.h"
 
+#include <algorithm>
+#include <array>
 #include <future>
 #include <memory>
 #include <vector>
@@ -64,35 +66,154 @@ class WindowFrontEnd::SdlClipboard : public Clipboard {
  public:
   explicit SdlClipboard(WindowFrontEnd& w) : w_(w) {}
   std::string text_utf8() override {
-    std::string out;
-    call([&] {
+    auto out = std::make_shared<std::string>();
+    w_.call_on_window_thread([out] {
       if (char* t = SDL_GetClipboardText()) {
-        out = t;
+        *out = t;
         SDL_free(t);
       }
     });
-    return out;
+    return *out;
   }
   void set_text_utf8(std::string text) override {
-    call([&] { SDL_SetClipboardText(text.c_str()); });
+    w_.call_on_window_thread([text = std::move(text)] { SDL_SetClipboardText(text.c_str()); });
   }
 
  private:
-  void call(const std::function<void()>& f) {
-    if (!w_.running_.load()) return;
-    auto* task = new std::packaged_task<void()>(f);
-    auto done = task->get_future();
-    SDL_Event e{};
-    e.type = w_.wake_event_;
-    e.user.data1 = task;
-    if (SDL_PushEvent(&e) != 1) {
-      delete task;
-      return;
-    }
-    done.wait_for(std::chrono::seconds(2));
-  }
   WindowFrontEnd& w_;
 };
+
+namespace {
+// The system cursor that stands for each entry of the cursor table (ORDER
+// MOUSE CURSORS); the empty cursor hides the pointer instead.
+constexpr SDL_SystemCursor system_cursor_of[mouse_cursor::count] = {
+    SDL_SYSTEM_CURSOR_ARROW,     SDL_SYSTEM_CURSOR_SIZEALL,  SDL_SYSTEM_CURSOR_ARROW,
+    SDL_SYSTEM_CURSOR_WAIT,      SDL_SYSTEM_CURSOR_HAND,     SDL_SYSTEM_CURSOR_ARROW,
+    SDL_SYSTEM_CURSOR_SIZEWE,    SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_SIZENESW,
+    SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZENS,   SDL_SYSTEM_CURSOR_SIZEALL,
+    SDL_SYSTEM_CURSOR_SIZENS,
+};
+constexpr size_t window_title_bytes_max = 1024;
+}  // namespace
+
+// The interpreter's window requests, each carried out on the window thread
+// while the interpreter waits (the synchronous requests of the console).
+class WindowFrontEnd::SdlWindowControl : public WindowControl {
+ public:
+  explicit SdlWindowControl(WindowFrontEnd& w) : w_(w) {}
+  // Frees the cursors made so far; on the window thread, before the window goes.
+  void release_cursors() {
+    for (SDL_Cursor*& c : cursors_) {
+      if (c) SDL_FreeCursor(c);
+      c = nullptr;
+    }
+  }
+  void set_title(const std::string& utf8) override {
+    std::string t = utf8.substr(0, window_title_bytes_max);
+    on_window([t](SDL_Window* win) { SDL_SetWindowTitle(win, t.c_str()); });
+  }
+  std::string title() override {
+    auto out = std::make_shared<std::string>();
+    on_window([out](SDL_Window* win) { *out = SDL_GetWindowTitle(win); });
+    return *out;
+  }
+  void show(WindowShow how) override {
+    const int raster_w = w_.host_.screen().raster_width(), raster_h = w_.host_.screen().raster_height();
+    on_window([how, raster_w, raster_h](SDL_Window* win) {
+      switch (how) {
+        case WindowShow::minimised:
+        case WindowShow::hidden: SDL_MinimizeWindow(win); break;
+        case WindowShow::maximised: SDL_MaximizeWindow(win); break;
+        case WindowShow::normal: SDL_RestoreWindow(win); break;
+        case WindowShow::fit: {
+          SDL_RestoreWindow(win);
+          SDL_Rect usable{0, 0, raster_w, raster_h};
+          SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(win), 0), &usable);
+          SDL_SetWindowSize(win, std::min(raster_w, usable.w), std::min(raster_h, usable.h));
+          break;
+        }
+      }
+    });
+  }
+  void move_to(int x, int y) override {
+    on_window([x, y](SDL_Window* win) {
+      SDL_Rect usable{0, 0, 0, 0};
+      if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(win), 0), &usable) != 0) return;
+      int w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+      SDL_GetWindowSize(win, &w, &h);
+      SDL_GetWindowBordersSize(win, &top, &left, &bottom, &right);
+      auto place = [](int v, int start, int span, int size, int before, int after) {
+        if (v == -1) return start + (span - size - before - after) / 2 + before;
+        if (v == -2) return start + span - size - after;
+        return v;
+      };
+      SDL_SetWindowPosition(win, place(x, usable.x, usable.w, w, left, right),
+                            place(y, usable.y, usable.h, h, top, bottom));
+    });
+  }
+  void set_cursor(int index) override {
+    if (index < 0 || index >= mouse_cursor::count) return;
+    on_window([this, index](SDL_Window*) {
+      if (index == mouse_cursor::empty) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+      }
+      SDL_Cursor*& c = cursors_[size_t(index)];
+      if (!c) c = SDL_CreateSystemCursor(system_cursor_of[index]);
+      if (c) SDL_SetCursor(c);
+      SDL_ShowCursor(SDL_ENABLE);
+    });
+  }
+  void activate() override {
+    on_window([](SDL_Window* win) {
+      if (SDL_GetWindowFlags(win) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(win);
+      SDL_RaiseWindow(win);
+    });
+  }
+  void desktop(int& width, int& height, int& bits) override {
+    auto out = std::make_shared<std::array<int, 3>>(std::array<int, 3>{0, 0, 24});
+    on_window([out](SDL_Window* win) {
+      SDL_DisplayMode mode{};
+      if (SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(win), 0), &mode) != 0) return;
+      (*out)[0] = mode.w;
+      (*out)[1] = mode.h;
+      if (SDL_BITSPERPIXEL(mode.format) > 0) (*out)[2] = int(SDL_BITSPERPIXEL(mode.format));
+    });
+    width = (*out)[0];
+    height = (*out)[1];
+    bits = (*out)[2];
+  }
+
+ private:
+  // The cursors are made and freed on the window thread; this object
+  // outlives the thread (the front end stops the thread first).
+  void on_window(std::function<void(SDL_Window*)> f) {
+    WindowFrontEnd* w = &w_;
+    w_.call_on_window_thread([w, f = std::move(f)] {
+      if (w->window_) f(w->window_);
+    });
+  }
+  WindowFrontEnd& w_;
+  std::array<SDL_Cursor*, mouse_cursor::count> cursors_{};
+};
+
+bool WindowFrontEnd::call_on_window_thread(std::function<void()> f) {
+  if (!running_.load()) return false;
+  if (std::this_thread::get_id() == thread_.get_id()) {
+    f();
+    return true;
+  }
+  auto* task = new std::packaged_task<void()>(std::move(f));
+  auto done = task->get_future();
+  SDL_Event e{};
+  e.type = wake_event_;
+  e.user.data1 = task;
+  if (SDL_PushEvent(&e) != 1) {
+    delete task;
+    return false;
+  }
+  return done.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+}
 
 WindowFrontEnd::WindowFrontEnd(ConsoleHost& host, std::string title)
     : host_(host), title_(std::move(title)) {}
@@ -113,6 +234,12 @@ bool WindowFrontEnd::start() {
   host_.screen().set_sink(this);
   clipboard_ = std::make_unique<SdlClipboard>(*this);
   host_.set_clipboard(clipboard_.get());
+  // The window's sound: the warning sounds and `.play` go to the device, a
+  // plain beep is the generated tone.
+  host_.set_sound_output(&sound_);
+  host_.set_beeper([this] { sound_.play(simple_beep_sound(), SoundOutput::Queue::append); });
+  control_ = std::make_unique<SdlWindowControl>(*this);
+  host_.set_window_control(control_.get());
   invalidate({0, 0, host_.screen().raster_height(), host_.screen().raster_width()});
   return true;
 }
@@ -121,6 +248,10 @@ void WindowFrontEnd::stop() {
   if (!thread_.joinable()) return;
   host_.screen().set_sink(nullptr);
   host_.set_clipboard(nullptr);
+  host_.set_sound_output(nullptr);
+  host_.set_beeper({});
+  host_.set_window_control(nullptr);
+  sound_.close();
   running_.store(false);
   SDL_Event e{};
   e.type = wake_event_;
@@ -161,6 +292,7 @@ void WindowFrontEnd::run() {
   SDL_Window* window = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                         height, SDL_WINDOW_RESIZABLE);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+  window_ = renderer ? window : nullptr;
   if (!renderer) {
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -258,6 +390,12 @@ void WindowFrontEnd::run() {
     SDL_RenderPresent(renderer);
     frames_.fetch_add(1);
   }
+  // Requests that came too late are dropped: their waiters see a broken
+  // promise at once instead of waiting out their time.
+  for (SDL_Event e; SDL_PollEvent(&e);)
+    if (e.type == wake_event_ && e.user.data1) delete static_cast<std::packaged_task<void()>*>(e.user.data1);
+  window_ = nullptr;
+  if (control_) static_cast<SdlWindowControl*>(control_.get())->release_cursors();
   if (texture) SDL_DestroyTexture(texture);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);

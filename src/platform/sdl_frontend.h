@@ -1,7 +1,8 @@
 // The window front end: an SDL2 window on its own thread that copies the
 // dirty rectangles of the screen raster into a streaming texture, turns
 // SDL scancodes into PC key presses for the key translator, and serves the
-// clipboard (UTF-8 at the boundary).
+// clipboard (UTF-8 at the boundary), the window requests of the interpreter
+// (title, state, place, mouse cursor) and the sound device.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -13,7 +14,10 @@
 
 #include "console/console_host.h"
 #include "console/key_table.h"
+#include "platform/sound_device.h"
 #include "runtime/key_ring.h"
+
+struct SDL_Window;
 
 namespace sestava {
 
@@ -41,8 +45,15 @@ class WindowFrontEnd : public console::DisplaySink {
   void invalidate(const console::PixelRect& r) override;
   void geometry_changed() override;
 
+  // Runs `f` on the window's thread and returns when it has run (false when
+  // the window is not running or the request was not served within two
+  // seconds). `f` must own what it touches: a request served late must
+  // find nothing gone.
+  bool call_on_window_thread(std::function<void()> f);
+
  private:
   class SdlClipboard;
+  class SdlWindowControl;
   void run();
 
   console::ConsoleHost& host_;
@@ -59,6 +70,10 @@ class WindowFrontEnd : public console::DisplaySink {
   uint32_t wake_event_ = 0;            // SDL user event that wakes the loop
   std::unique_ptr<console::Clipboard> clipboard_;
   std::function<void()> close_handler_;
+  // Window requests and sound (the window exists only on its thread).
+  SDL_Window* window_ = nullptr;                   // touched on the window thread only
+  std::unique_ptr<console::WindowControl> control_;
+  SdlSoundDevice sound_;                           // opened on the first sound
 };
 
 // The console in a window: a ConsoleHost with a window front end. Nothing

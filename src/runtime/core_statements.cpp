@@ -5,6 +5,7 @@
 
 #include "comm/statements/comm_statements.h"
 #include "console/statements/console_statements.h"
+#include "console/statements/sound_statements.h"
 #include "runtime/command_loop.h"
 #include "runtime/compiled_file.h"
 #include "runtime/compiler.h"
@@ -193,6 +194,7 @@ void register_core_statements(Runtime& rt) {
   register_functions(rt);
   register_substitution(rt); register_macros(rt); register_tests_statements(rt);
   register_console_statements(rt);
+  register_sound_statements(rt);  // sound, window title and state
   register_database_functions(rt);
 }
 

@@ -102,7 +102,12 @@ void log_error(Runtime& rt, std::string_view text, std::string_view extra) {
 }
 
 void warning_sound(Runtime& rt, int seconds) {
-  if (rt.sound_on) rt.host.beep();
+  // The console module plays "beep.wav" or the beeps and chime; without it
+  // (unit tests of the runtime alone) the host's plain beep is all there is.
+  if (rt.sound_on) {
+    if (rt.play_warning_sound) rt.play_warning_sound(rt);
+    else rt.host.beep();
+  }
   if (seconds > 0 && !rt.settings.batch && !rt.no_wait) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until && !rt.keys.peek() && !rt.host.input_exhausted())

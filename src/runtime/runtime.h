@@ -251,6 +251,13 @@ class Runtime {
   // font_statements): the font list, the `.setfnt` mode, made on first use.
   std::shared_ptr<FontStatementState> font_statements;
 
+  // Sound and the console window's requests (src/console/statements/
+  // sound_statements.cpp): the warning sound of the front end (null: the
+  // host's plain beep), and the window title `.setwtext` put aside the first
+  // time it replaced it.
+  void (*play_warning_sound)(Runtime&) = nullptr;
+  std::optional<std::string> kept_window_title;
+
   // Database functions of command files (src/store/statements): the file
   // table every relation of this runtime is opened through, and the open
   // cursors of `_openr`/`_openw`/`_openrw`. Both are made on first use; the

@@ -1,0 +1,199 @@
+// Sound and the console window's own requests: the warning sound, `.play`,
+// `.setwtext`, the window states `.gomin`, `.gomax`, `.gomid`, `.gowin`,
+// `.gonone`, `.gopos(`, the mouse cursor `.setmcur(` and `.setfocus`.
+// Sounds go to the console's sound device when the front end has one (the
+// window), else to the host's plain beep (the terminal bell; nothing
+// headless). Window requests without a desktop window are accepted and do
+// nothing visible.
+#include "console/statements/sound_statements.h"
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "console/console_host.h"
+#include "console/statements/statement_args.h"
+#include "platform/koi8.h"
+#include "platform/paths.h"
+#include "platform/sound.h"
+#include "runtime/error_numbers.h"
+#include "runtime/reporting.h"
+#include "runtime/runtime.h"
+#include "runtime/substitution.h"
+
+namespace sestava {
+
+namespace {
+
+using console::WindowControl;
+using console::WindowShow;
+
+constexpr const char* warning_sound_file = "beep.wav";
+// `.play` waits for the sound to end; the device may hold a little more than
+// the queue reports, and a stuck device must not hold the program forever.
+constexpr int play_tail_ms = 60;
+constexpr int play_slack_ms = 2000;
+constexpr auto play_poll = std::chrono::milliseconds(10);
+// `.setwtext` keeps this much of the title it replaces the first time.
+constexpr size_t kept_title_characters = 22;
+
+SoundOutput* device_of(Runtime& rt) {
+  console::ConsoleHost* c = rt.host.console_host();
+  return c ? c->sound_output() : nullptr;
+}
+
+SoundSink sink_of(Runtime& rt) {
+  Host* host = &rt.host;
+  return SoundSink(device_of(rt), [host] { host->beep(); });
+}
+
+WindowControl* window_of(Runtime& rt) {
+  console::ConsoleHost* c = rt.host.console_host();
+  return c ? c->window_control() : nullptr;
+}
+
+void warning_sound_of_console(Runtime& rt) {
+  SoundSink sink = sink_of(rt);
+  play_warning_sound(sink, rt.find_system_file(warning_sound_file), rt.quiet_beep);
+}
+
+// A file name at the statement position: a word, or a text in double quotes
+// that may hold blanks; a byte 2 stands for a blank.
+std::string read_sound_file_name(Runtime& rt) {
+  Line& L = rt.line;
+  L.skip_blanks();
+  std::string name;
+  if (L.peek_statement() == '"') {
+    L.take_statement();
+    while (!L.at_end() && L.peek_statement() != '"') name.push_back(char(L.take_statement()));
+    if (L.peek_statement() == '"') L.take_statement();
+  } else {
+    while (!L.at_end() && L.peek_statement() != ';' && L.peek_statement() != ' ')
+      name.push_back(char(L.take_statement()));
+  }
+  if (name.find('\'') != std::string::npos) name = substitute_in_text(rt, name);
+  for (char& c : name)
+    if (c == '\x02') c = ' ';
+  if (name.empty()) fail_statement(rt, errors::missing_name, rt.statement_name(rt.regs.group, rt.regs.code));
+  return name;
+}
+
+// `.play name`: plays the WAV file and returns when it has ended (or the
+// break key stopped it). A file that cannot be decoded gives the simple
+// beep, as the system's player did for a sound it could not play.
+StatementResult play(Runtime& rt) {
+  const std::string name = read_sound_file_name(rt);
+  auto path = resolve_existing(name, rt.settings.drives);
+  if (!path) fail_file(rt, name, errors::cannot_open, ENOENT);
+  SoundSink sink = sink_of(rt);
+  WavResult wav = load_wav_file(*path);
+  if (!wav.sound) {
+    if (wav.problem == WavProblem::missing) fail_file(rt, name, errors::cannot_open, ENOENT);
+    sink.simple_beep();
+    return StatementResult::rest_of_line;
+  }
+  SoundOutput* device = sink.device();
+  if (!device || !device->play(*wav.sound, SoundOutput::Queue::replace)) return StatementResult::rest_of_line;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(wav.sound->duration_ms() + play_slack_ms);
+  while (device->pending_ms() > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (rt.keys.break_pending()) {
+      device->stop();
+      return StatementResult::rest_of_line;
+    }
+    std::this_thread::sleep_for(play_poll);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(play_tail_ms));
+  return StatementResult::rest_of_line;
+}
+
+// The first `n` characters of a UTF-8 text.
+std::string first_characters(const std::string& utf8, size_t n) {
+  size_t i = 0, count = 0;
+  while (i < utf8.size() && count < n) {
+    ++i;
+    while (i < utf8.size() && (uint8_t(utf8[i]) & 0xC0) == 0x80) ++i;
+    ++count;
+  }
+  return utf8.substr(0, i);
+}
+
+// `.setwtext text`: the window title; the first time the title it replaces
+// is kept, and an empty text puts the kept title back.
+StatementResult setwtext(Runtime& rt) {
+  Line& L = rt.line;
+  L.skip_blanks();
+  std::string text;
+  if (L.peek_statement() == '"') {
+    text = read_text_arg(rt);
+  } else {
+    while (!L.at_end() && L.peek_statement() != ';') text.push_back(char(L.take_statement()));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (text.find('\'') != std::string::npos) text = substitute_in_text(rt, text);
+  }
+  WindowControl* w = window_of(rt);
+  if (!rt.kept_window_title) rt.kept_window_title = w ? first_characters(w->title(), kept_title_characters) : "";
+  if (!w) return StatementResult::rest_of_line;
+  w->set_title(text.empty() ? *rt.kept_window_title : koi8::to_utf8(text));
+  return StatementResult::rest_of_line;
+}
+
+template <WindowShow how>
+StatementResult window_show(Runtime& rt) {
+  if (WindowControl* w = window_of(rt)) w->show(how);
+  return StatementResult::rest_of_line;
+}
+
+// `.gopos(x, y)`: -1 centres, -2 puts the window against the right or
+// bottom edge.
+StatementResult gopos(Runtime& rt) {
+  const int x = read_number_arg(rt).value;
+  expect_comma(rt);
+  const int y = read_number_arg(rt).value;
+  expect_close(rt);
+  if (WindowControl* w = window_of(rt)) w->move_to(x, y);
+  return StatementResult::rest_of_line;
+}
+
+// `.setmcur(n)`: below 1 the arrow, 1 the hour-glass, 99 no pointer, any
+// other the hand.
+StatementResult setmcur(Runtime& rt) {
+  const int n = read_number_arg(rt).value;
+  expect_close(rt);
+  if (WindowControl* w = window_of(rt)) w->set_cursor(mouse_cursor_of_setmcur(n));
+  return StatementResult::rest_of_line;
+}
+
+// `.setfocus`: the console window becomes the active window. No click is
+// sent after it: the desktop offers no input injection to the program.
+StatementResult setfocus(Runtime& rt) {
+  if (WindowControl* w = window_of(rt)) w->activate();
+  return StatementResult::rest_of_line;
+}
+
+}  // namespace
+
+int mouse_cursor_of_setmcur(int n) {
+  namespace mc = console::mouse_cursor;
+  if (n == 99) return mc::empty;
+  if (n < 1) return mc::arrow;
+  if (n == 1) return mc::hourglass;
+  return mc::hand;
+}
+
+void register_sound_statements(Runtime& rt) {
+  rt.play_warning_sound = warning_sound_of_console;
+  StatementTable& t = rt.statements;
+  t.add(2, 57, play);
+  t.add(1, 99, setwtext);
+  t.add(3, 32, window_show<WindowShow::minimised>);
+  t.add(3, 33, window_show<WindowShow::maximised>);
+  t.add(3, 34, window_show<WindowShow::normal>);
+  t.add(3, 35, window_show<WindowShow::fit>);
+  t.add(3, 48, window_show<WindowShow::hidden>);
+  t.add(3, 36, gopos);
+  t.add(2, 20, setmcur);
+  t.add(3, 58, setfocus);
+}
+
+}  // namespace sestava

@@ -17,6 +17,7 @@
 #include "console/key_input.h"
 #include "console/key_layout.h"
 #include "console/line_editor.h"
+#include "console/menu_bar.h"
 #include "console/screen.h"
 #include "console/text_windows.h"
 #include "platform/host.h"
@@ -79,6 +80,9 @@ struct ConsoleOptions {
   ScreenLimits limits;         // the largest screen
   int mode = 13;               // the first text mode
   std::string font_dir;        // where the screen fonts are (empty: built-in place)
+  // The window's menu bar strip above the character cells (the window
+  // front end only; the menu-less frame has none).
+  bool menu_bar = true;
 };
 
 class ConsoleHost : public Host {
@@ -169,6 +173,10 @@ class ConsoleHost : public Host {
   SoundOutput* sound_output() const { return sound_output_; }
   void set_window_control(WindowControl* w) { window_control_ = w; }
   WindowControl* window_control() const { return window_control_; }
+  // Menu bar: the toolbar flags and the menu's requests, shared with the
+  // window front end that draws the strip (consoles without one keep the
+  // flags all the same, for the directives that set them).
+  MenuBarState& menu_bar() { return menu_bar_; }
   const std::string& message_text() const { return message_; }
   const std::string& status_text() const { return status_; }
   int message_row() const { return screen_.rows() - 1; }
@@ -192,6 +200,8 @@ class ConsoleHost : public Host {
   std::function<void()> beeper_;
   SoundOutput* sound_output_ = nullptr;        // the window's sound device
   WindowControl* window_control_ = nullptr;    // the desktop window
+  // Menu bar (see menu_bar()).
+  MenuBarState menu_bar_;
   std::vector<std::function<void()>> idle_hooks_;
   std::function<bool(KeyCode)> hot_key_handler_;
   class LayoutSet* layouts_ = nullptr;

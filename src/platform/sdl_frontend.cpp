@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "console/shared_key_ring.h"
+#include "console/menu_bar.h"
 
 #include <algorithm>
 #include <array>
@@ -118,7 +119,9 @@ class WindowFrontEnd::SdlWindowControl : public WindowControl {
     return *out;
   }
   void show(WindowShow how) override {
-    const int raster_w = w_.host_.screen().raster_width(), raster_h = w_.host_.screen().raster_height();
+    // The window holds the menu bar strip above the raster.
+    const int raster_w = w_.host_.screen().raster_width();
+    const int raster_h = w_.host_.screen().raster_height() + w_.menu_bar_height();
     on_window([how, raster_w, raster_h](SDL_Window* win) {
       switch (how) {
         case WindowShow::minimised:
@@ -215,13 +218,25 @@ bool WindowFrontEnd::call_on_window_thread(std::function<void()> f) {
   return done.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
 }
 
-WindowFrontEnd::WindowFrontEnd(ConsoleHost& host, std::string title)
-    : host_(host), title_(std::move(title)) {}
+WindowFrontEnd::WindowFrontEnd(ConsoleHost& host, std::string title, bool menu_bar)
+    : host_(host), title_(std::move(title)), with_menu_bar_(menu_bar) {}
+
+void WindowFrontEnd::request_close() {
+  // A close request answers the waiting prompt with Esc.
+  close_requested_.store(true);
+  if (close_handler_) close_handler_();
+  else host_.key_sink()->push(key::escape);
+}
 
 WindowFrontEnd::~WindowFrontEnd() { stop(); }
 
 bool WindowFrontEnd::start() {
   if (!host_.key_sink()) return false;
+  if (with_menu_bar_ && !menu_bar_) {
+    menu_bar_ = std::make_unique<SdlMenuBar>(host_.menu_bar(), *host_.key_sink(),
+                                             load_strip_font(host_.screen().font_dir()), [this] { request_close(); });
+    menu_bar_->set_width(host_.screen().raster_width());
+  }
   thread_ = std::thread([this] { run(); });
   std::unique_lock lock(mutex_);
   started_cv_.wait(lock, [&] { return start_state_ != 0; });
@@ -240,6 +255,12 @@ bool WindowFrontEnd::start() {
   host_.set_beeper([this] { sound_.play(simple_beep_sound(), SoundOutput::Queue::append); });
   control_ = std::make_unique<SdlWindowControl>(*this);
   host_.set_window_control(control_.get());
+  // The menu's boxes are the console's: the interpreter shows them when it
+  // next waits (its waits run the idle hooks at least every 100 ms).
+  if (menu_bar_) {
+    ConsoleHost* host = &host_;
+    host_.add_idle_hook([host] { serve_menu_command(*host, host->menu_bar()); });
+  }
   invalidate({0, 0, host_.screen().raster_height(), host_.screen().raster_width()});
   return true;
 }
@@ -289,8 +310,10 @@ void WindowFrontEnd::run() {
   wake_event_ = SDL_RegisterEvents(1);
   const Screen& screen = host_.screen();
   int width = screen.raster_width(), height = screen.raster_height();
+  // The menu bar strip sits above the raster: the window is that much higher.
+  const int bar_h = menu_bar_height();
   SDL_Window* window = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                        height, SDL_WINDOW_RESIZABLE);
+                                        height + bar_h, SDL_WINDOW_RESIZABLE);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
   window_ = renderer ? window : nullptr;
   if (!renderer) {
@@ -315,11 +338,10 @@ void WindowFrontEnd::run() {
           auto* task = static_cast<std::packaged_task<void()>*>(e.user.data1);
           (*task)();
           delete task;
+        } else if (menu_bar_ && menu_bar_->handle(e, SDL_GetTicks())) {
+          // The strip's own: a click on it, a key while its menu is open.
         } else if (e.type == SDL_QUIT) {
-          // A close request answers the waiting prompt with Esc.
-          close_requested_.store(true);
-          if (close_handler_) close_handler_();
-          else host_.key_sink()->push(key::escape);
+          request_close();
         } else if (e.type == SDL_KEYDOWN) {
           uint8_t v = virtual_key_of_scancode(e.key.keysym.scancode);
           if (v) translator.key_down(v, modifiers_of(SDL_Keymod(e.key.keysym.mod)));
@@ -340,6 +362,7 @@ void WindowFrontEnd::run() {
         }
       } while (SDL_PollEvent(&e));
     }
+    if (menu_bar_) menu_bar_->tick(SDL_GetTicks());
     PixelRect dirty;
     bool resize;
     {
@@ -354,12 +377,14 @@ void WindowFrontEnd::run() {
       width = screen.raster_width();
       height = screen.raster_height();
       texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width, height);
-      SDL_RenderSetLogicalSize(renderer, width, height);
-      SDL_SetWindowSize(window, width, height);
+      SDL_RenderSetLogicalSize(renderer, width, height + bar_h);
+      SDL_SetWindowSize(window, width, height + bar_h);
+      if (menu_bar_) menu_bar_->set_width(width);
       dirty = {0, 0, height, width};
     }
-    if (dirty.empty() || !texture) continue;
-    {
+    const bool bar_dirty = menu_bar_ && menu_bar_->dirty();
+    if ((dirty.empty() && !bar_dirty) || !texture) continue;
+    if (!dirty.empty()) {
       // Copy only the dirty rectangle of the raster.
       std::lock_guard lock(screen.raster_mutex());
       const int rw = screen.raster_width();
@@ -370,23 +395,28 @@ void WindowFrontEnd::run() {
       }
       dirty.bottom = std::min(dirty.bottom, height);
       dirty.right = std::min(dirty.right, width);
-      if (dirty.empty()) continue;
-      SDL_Rect r{dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top};
-      const uint8_t* src = screen.raster().data() + (size_t(dirty.top) * rw + dirty.left) * 3;
-      SDL_UpdateTexture(texture, &r, src, rw * 3);
+      if (dirty.empty() && !bar_dirty) continue;
+      if (!dirty.empty()) {
+        SDL_Rect r{dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top};
+        const uint8_t* src = screen.raster().data() + (size_t(dirty.top) * rw + dirty.left) * 3;
+        SDL_UpdateTexture(texture, &r, src, rw * 3);
+      }
     }
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_Rect cells{0, bar_h, width, height};
+    SDL_RenderCopy(renderer, texture, nullptr, &cells);
     const int shape = screen.caret_shape();
     if (shape < 8) {
       // The caret is one cell high and (8 - shape) eighths of a cell wide.
       const int cw = screen.cell_width() / 10, ch = screen.cell_height() / 10;
       const int w = std::max(1, (8 - shape) * screen.cell_width() / 80);
-      SDL_Rect c{screen.caret_column() * cw, screen.caret_row() * ch, w, ch};
+      SDL_Rect c{screen.caret_column() * cw, bar_h + screen.caret_row() * ch, w, ch};
       SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
       SDL_SetRenderDrawColor(renderer, 220, 220, 220, 255);
       SDL_RenderFillRect(renderer, &c);
     }
+    // The strip above the cells, and its menu and tooltip over them.
+    if (menu_bar_) menu_bar_->draw(renderer, width, height + bar_h);
     SDL_RenderPresent(renderer);
     frames_.fetch_add(1);
   }
@@ -396,6 +426,7 @@ void WindowFrontEnd::run() {
     if (e.type == wake_event_ && e.user.data1) delete static_cast<std::packaged_task<void()>*>(e.user.data1);
   window_ = nullptr;
   if (control_) static_cast<SdlWindowControl*>(control_.get())->release_cursors();
+  if (menu_bar_) menu_bar_->release();
   if (texture) SDL_DestroyTexture(texture);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
@@ -411,7 +442,9 @@ struct RingAdapter {
 class WindowConsole : private RingAdapter, public ConsoleHost {
  public:
   WindowConsole(const ConsoleOptions& options, std::string title, sestava::KeyRing* ring)
-      : RingAdapter(ring), ConsoleHost(options, shared.get(), shared.get()), front_(*this, std::move(title)) {}
+      : RingAdapter(ring),
+        ConsoleHost(options, shared.get(), shared.get()),
+        front_(*this, std::move(title), options.menu_bar) {}
   bool start() { return front_.start(); }
   void set_close_handler(std::function<void()> h) { front_.set_close_handler(std::move(h)); }
   ~WindowConsole() override { front_.stop(); }

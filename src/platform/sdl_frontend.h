@@ -14,6 +14,7 @@
 
 #include "console/console_host.h"
 #include "console/key_table.h"
+#include "platform/sdl_menu_bar.h"
 #include "platform/sound_device.h"
 #include "runtime/key_ring.h"
 
@@ -28,7 +29,9 @@ uint8_t virtual_key_of_scancode(int sdl_scancode);
 
 class WindowFrontEnd : public console::DisplaySink {
  public:
-  explicit WindowFrontEnd(console::ConsoleHost& host, std::string title = "Sestava");
+  // With `menu_bar` the window shows the menu bar strip above the cells
+  // and grows by its height.
+  explicit WindowFrontEnd(console::ConsoleHost& host, std::string title = "Sestava", bool menu_bar = false);
   ~WindowFrontEnd() override;
 
   // Opens the window (on its own thread); false when no display is there.
@@ -41,6 +44,8 @@ class WindowFrontEnd : public console::DisplaySink {
   void set_close_handler(std::function<void()> handler) { close_handler_ = std::move(handler); }
   // Frames presented so far (tests wait for the first one).
   int frames() const { return frames_.load(); }
+  // The menu bar strip's height in pixels (0 without one).
+  int menu_bar_height() const { return menu_bar_ ? menu_bar_->height() : 0; }
 
   void invalidate(const console::PixelRect& r) override;
   void geometry_changed() override;
@@ -55,6 +60,8 @@ class WindowFrontEnd : public console::DisplaySink {
   class SdlClipboard;
   class SdlWindowControl;
   void run();
+  // The user asked to close the window (its close button, "Konec").
+  void request_close();
 
   console::ConsoleHost& host_;
   std::string title_;
@@ -74,6 +81,9 @@ class WindowFrontEnd : public console::DisplaySink {
   SDL_Window* window_ = nullptr;                   // touched on the window thread only
   std::unique_ptr<console::WindowControl> control_;
   SdlSoundDevice sound_;                           // opened on the first sound
+  // The menu bar strip: made before the thread starts, used on it only.
+  bool with_menu_bar_ = false;
+  std::unique_ptr<SdlMenuBar> menu_bar_;
 };
 
 // The console in a window: a ConsoleHost with a window front end. Nothing

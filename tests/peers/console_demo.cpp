@@ -82,7 +82,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<ConsoleHost> host;
   QueuedKeys queued;
   if (front == "terminal") host = make_terminal_host();
-  else if (front == "window") host = make_window_host();
+  else if (front == "window") {
+    // Without the menu bar strip: the window then shows exactly the raster.
+    ConsoleOptions options;
+    options.menu_bar = false;
+    host = make_window_host(options);
+  }
   else {
     for (KeyCode k : parse_key_script(keys)) queued.push(k);
     host = std::make_unique<ConsoleHost>(ConsoleOptions{}, &queued);

@@ -218,7 +218,15 @@ def window_run(sestava, tmp, png, check):
         if os.environ.get("CONSOLE_KEEP_SHOT"):
             shutil.copy(shot_png, os.environ["CONSOLE_KEEP_SHOT"])
             shutil.copy(png, os.environ["CONSOLE_KEEP_SHOT"] + ".raster.png")
-        check(size_of(shot_png) == size_of(png), f"window {size_of(shot_png)} vs raster {size_of(png)}")
+        # The window shows the menu bar strip above the raster (as wide as
+        # the raster): the cells are the rest, below it.
+        (sw, sh), (rw, rh) = size_of(shot_png), size_of(png)
+        check(sw == rw and sh >= rh, f"window {(sw, sh)} vs raster {(rw, rh)}")
+        if sh > rh:
+            cells_png = os.path.join(tmp, "cells.png")
+            subprocess.run(["convert", shot_png, "-crop", f"{rw}x{rh}+0+{sh - rh}", "+repage", cells_png],
+                           check=True, timeout=30)
+            shot_png = cells_png
         a = raw_rgb(shot_png, os.path.join(tmp, "a.rgb"))
         b = raw_rgb(png, os.path.join(tmp, "b.rgb"))
         width = size_of(png)[0]

@@ -16,8 +16,8 @@ std::vector<std::string> screen_rows_utf8(const Screen& screen) {
     size_t keep = 0;
     for (int c = 0; c < screen.columns(); ++c) {
       uint16_t ch = screen.cell_at(r, c).ch;
-      if (ch == covered_cell) continue;
-      char32_t u = ch < 32 || ch > 255 ? U' ' : glyph_unicode(uint8_t(ch));
+      if (is_covered(ch)) continue;
+      char32_t u = ch < 32 || ch > 255 ? U' ' : page_unicode(screen.internal_page(), uint8_t(ch));
       if (u == 0xFFFD || (u >= 0xE000 && u < 0xF900)) u = U' ';
       append_utf8(line, u);
       if (u != U' ') keep = line.size();

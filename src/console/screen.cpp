@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "console/box_chars.h"
 #include "console/text_codec.h"
 
 namespace sestava::console {
@@ -48,6 +49,12 @@ void Screen::set_internal_page(int page) {
     text_glyph_of_[size_t(c)] = g;
   }
   repaint_all();
+}
+
+uint16_t Screen::from_koi8(uint8_t k) const {
+  if (internal_page_ == 0 || k < 128) return k;
+  const uint8_t b = page_from_unicode(internal_page_, page_unicode(0, k));
+  return b ? b : k;
 }
 
 void Screen::set_geometry(int cell_w, int cell_h, int baseline, int raster_w, int raster_h, int text_w,
@@ -360,8 +367,21 @@ void Screen::render_glyph(int row, int col) {
   const Cell cell = cell_at(row, col);
   int w, h, sx, sy;
   glyph_size(cell.attr, w, h, sx, sy);
-  render_block(col * cell_w_ / 10, row * cell_h_ / 10, nc * cell_w_ / 10, nr * cell_h_ / 10, cell, font_of(cell.attr),
-               sx, sy);
+  const int px = col * cell_w_ / 10, py = row * cell_h_ / 10, box_w = nc * cell_w_ / 10, box_h = nr * cell_h_ / 10;
+  // Frame, block and shade characters are drawn for the whole text
+  // position, so that the lines of neighbouring rows join although the
+  // glyphs are shorter than the rows.
+  const uint8_t koi8 = cell.ch < 256 ? text_glyph_of_[cell.ch] : 0;
+  if (!mask_char_ && koi8 >= 128 && (box_arms(koi8) || block_shape(koi8))) {
+    BitmapFont box;
+    box.width = box_w;
+    box.height = box_h;
+    box.data.assign(size_t(box_h) * box.stride(), 0);  // glyph 0 only
+    draw_box_glyph(koi8, box_w, box_h, box.data.data());
+    render_block(px, py, box_w, box_h, {0, cell.attr}, &box, 1, 1);
+    return;
+  }
+  render_block(px, py, box_w, box_h, cell, font_of(cell.attr), sx, sy);
 }
 
 // Fills a box of the raster with the cell's background and draws its glyph

@@ -192,6 +192,9 @@ class Screen {
   // decode the cells by it. Call after every change of the page.
   void set_internal_page(int page);
   int internal_page() const { return internal_page_; }
+  // The internal page's character for a KOI8-ČS one (frames are described
+  // in KOI8-ČS; a page without frame characters has its stand-ins).
+  uint16_t from_koi8(uint8_t k) const;
 
  private:
   struct CellRange { int row, col, count; };

@@ -117,6 +117,8 @@ void WindowTable::draw(TextWindow& w, const WindowSpec& spec) {
   const int inner_w = w.right - w.left;
   if (w.frame != FrameStyle::none) {
     FrameChars f = frame_chars(w.frame);
+    for (uint8_t* c : {&f.top_left, &f.horizontal, &f.top_right, &f.vertical, &f.bottom_left, &f.bottom_right})
+      *c = uint8_t(screen_.from_koi8(*c));
     std::vector<uint16_t> line(inner_w + 2, f.horizontal);
     line.front() = f.top_left;
     line.back() = f.top_right;

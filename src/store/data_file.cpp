@@ -28,8 +28,8 @@ constexpr int directory_entries = 32;
 constexpr size_t read_ahead_bytes = 64 * 1024;
 // The record block cache of read runs: blocks of about one page, at most
 // record_cache_bytes per open data file, allocated as blocks are used.
-constexpr size_t record_block_bytes = 4096;
-constexpr size_t record_cache_bytes = 4u << 20;
+constexpr size_t record_block_bytes = 1024;
+constexpr size_t record_cache_bytes = 8u << 20;
 // A file changed less than this before a run looked at it may still be
 // changing within the same tick of the file clock (or a write that moved
 // the times may not have put its bytes down yet): its blocks are not kept

@@ -1,7 +1,8 @@
 // The relation store side by side with SQLite doing the same work on
 // generated relations of ~64-byte records: appends one by one and in a
 // batch, a full scan with a selection, and key lookups by binary search
-// over a sorted relation and through an index. SQLite gets the same Czech
+// over a sorted relation and through an index, and the read of a virtual
+// relation (a join) against the SQL join. SQLite gets the same Czech
 // collation. Neither side syncs to disk.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include "store/key_search.h"
 #include "platform/koi8.h"
 #include "store/structure_text.h"
+#include "store/virtual_relation.h"
 
 #ifdef SESTAVA_WITH_SQLITE
 #include <sqlite3.h>
@@ -180,6 +182,35 @@ void BM_StoreIndexLookup(benchmark::State& state) {
   }
 }
 
+// A virtual relation: every record of an unsorted relation joined by name
+// with the relation of the same records sorted by name (one binary search
+// per main record), read to the end.
+void BM_StoreVirtualJoin(benchmark::State& state) {
+  uint32_t n = static_cast<uint32_t>(state.range(0));
+  std::string main_path = relation(n, false), sub_path = relation(n, true);
+  FileTable files;
+  VirtualDefinition def = parse_virtual_answers(main_path + "[M]>\n" + sub_path + "[K]\nname.\n");
+  auto v = VirtualRelation::open(files, def);
+  const Field* amount = v->structure().find("K.amount");
+  if (!amount) {
+    state.SkipWithError("no K.amount");
+    return;
+  }
+  for (auto _ : state) {
+    v->rewind();
+    Bytes r;
+    int64_t total = 0;
+    uint32_t rows = 0;
+    while (v->next(r)) {
+      total += get_integer(r, *amount);
+      ++rows;
+    }
+    if (rows != n) state.SkipWithError("join lost rows");
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 #ifdef SESTAVA_WITH_SQLITE
 int czech_collation(void*, int la, const void* a, int lb, const void* b) {
   return compare_alphabetical(std::string_view(static_cast<const char*>(a), la),
@@ -277,10 +308,32 @@ void BM_SqliteIndexLookup(benchmark::State& state) {
   sqlite3_close(db);
 }
 
+void BM_SqliteJoin(benchmark::State& state) {
+  uint32_t n = static_cast<uint32_t>(state.range(0));
+  sqlite3* db = open_db(sqlite_relation(n), false);
+  sqlite3_stmt* st;
+  sqlite3_prepare_v2(db, "SELECT k.amount FROM r AS m JOIN r AS k ON k.name = m.name", -1, &st, nullptr);
+  for (auto _ : state) {
+    int64_t total = 0;
+    uint32_t rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      total += sqlite3_column_int64(st, 0);
+      ++rows;
+    }
+    sqlite3_reset(st);
+    if (rows < n) state.SkipWithError("join lost rows");
+    benchmark::DoNotOptimize(total);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 BENCHMARK(BM_SqliteInsertEach)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteInsertBatch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteScanSelect)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteIndexLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteJoin)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK(BM_StoreAppendEach)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -288,5 +341,6 @@ BENCHMARK(BM_StoreAppendBatch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benc
 BENCHMARK(BM_StoreScanSelect)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreBinarySearch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreIndexLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreVirtualJoin)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

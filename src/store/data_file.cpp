@@ -478,9 +478,17 @@ void DataFile::begin_reads() {
   // still for a while, and only while nothing has moved since.
   int64_t started = platform::real_time_ns();
   platform::FileStamp stamp;
+  if (!files_.stamp(slot_, stamp)) {
+    drop_blocks();
+    return;
+  }
+  if (run_header_known_ && run_trusted_ && stamp == run_stamp_) {
+    // Nothing written since the last look (the header neither).
+    run_cacheable_ = true;
+    return;
+  }
   std::array<uint8_t, header_read_bytes> raw;
-  if (!files_.stamp(slot_, stamp) || files_.read(slot_, 0, raw.data(), raw.size()) != raw.size() ||
-      get32(raw.data()) != header_marker) {
+  if (files_.read(slot_, 0, raw.data(), raw.size()) != raw.size() || get32(raw.data()) != header_marker) {
     drop_blocks();
     return;
   }
@@ -514,7 +522,7 @@ void DataFile::drop_blocks() {
 // Record r (in the file, not in the write buffer) from its cached block,
 // fetching the block on a miss; null when the block cannot be read whole
 // enough to hold r.
-const char* DataFile::cached_record(uint32_t r) {
+const char* DataFile::cached_record(uint32_t r, uint8_t*& checked) {
   const size_t len = structure_.record_bytes;
   if (blocks_.empty()) {
     block_records_ = static_cast<uint32_t>(std::max<size_t>(1, record_block_bytes / len));
@@ -531,11 +539,13 @@ const char* DataFile::cached_record(uint32_t r) {
     size_t got = files_.read(slot_, record_offset(first), b.bytes.data(), b.bytes.size());
     b.records = static_cast<uint32_t>(got / len);
     b.number = block + 1;
+    b.checked.assign(b.records, 0);
     if (r - first >= b.records) {
       b.number = 0;
       return nullptr;
     }
   }
+  checked = &b.checked[r - first];
   return b.bytes.data() + (r - first) * len;
 }
 
@@ -551,8 +561,10 @@ int DataFile::read(int64_t r, Bytes& record) {
   uint32_t n = static_cast<uint32_t>(r);
   const size_t len = structure_.record_bytes;
   if (run_cacheable_) {
-    if (const char* p = cached_record(n)) {
-      if (checksum_ok(p)) {
+    uint8_t* checked = nullptr;
+    if (const char* p = cached_record(n, checked)) {
+      if (*checked || checksum_ok(p)) {
+        *checked = 1;
         record.assign(p, len);
         header_.last_record = n;
         return get16(p);

@@ -215,7 +215,7 @@ class DataFile {
   bool checksum_ok(const char* record) const;
   uint16_t checksum_of(const char* record) const;
   // The record block cache of read runs.
-  const char* cached_record(uint32_t r);
+  const char* cached_record(uint32_t r, uint8_t*& checked);
   void drop_blocks();
   void flush_locked();
   // Variable-length storage.
@@ -267,6 +267,9 @@ class DataFile {
     uint32_t number = 0;   // block number + 1; 0 = empty slot
     uint32_t records = 0;  // records held (the last block may be short)
     std::string bytes;
+    // 1 for a record whose checksum was found right: the cached bytes do
+    // not change, so it is not summed again.
+    std::vector<uint8_t> checked;
   };
   std::vector<RecordBlock> blocks_;
   uint32_t block_records_ = 1;

@@ -27,8 +27,8 @@ const std::array<uint16_t, colour_entry_count> default_colour_entries = [] {
 
 namespace {
 // Message 151, shown while the line editor runs.
-const std::string editor_hint =
-    from_utf8("Editování: pohyb-End Home šipky, vlož/přepiš-Ins, mazání-Del BS, konec-Enter Esc");
+constexpr const char* editor_hint_utf8 =
+    "Editování: pohyb-End Home šipky, vlož/přepiš-Ins, mazání-Del BS, konec-Enter Esc";
 }  // namespace
 
 ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySink* sink)
@@ -54,18 +54,35 @@ ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySi
   editor_.set_hint([this, saved](bool on) mutable {
     if (on) {
       saved = message_;
-      message_line(editor_hint);
+      message_line(from_utf8(editor_hint_utf8));
     } else {
       message_line(saved);
     }
   });
 }
 
+void ConsoleHost::set_internal_page(int page) {
+  code_pages_.set_internal_page(page);
+  screen_.set_internal_page(code_pages_.internal_page());
+}
+
+std::string ConsoleHost::to_utf8(std::string_view internal) const {
+  return page_to_utf8(code_pages_.internal_page(), internal);
+}
+
+std::string ConsoleHost::from_utf8(std::string_view utf8) const {
+  return page_from_utf8(code_pages_.internal_page(), utf8);
+}
+
+char32_t ConsoleHost::unicode_of(uint8_t c) const { return page_unicode(code_pages_.internal_page(), c); }
+
+uint8_t ConsoleHost::byte_of(char32_t u) const { return page_from_unicode(code_pages_.internal_page(), u); }
+
 void ConsoleHost::draw_line(int row, std::string_view text, uint16_t attr) {
   if (row < 0) return;
-  std::string line(text.substr(0, size_t(screen_.columns())));
-  line.resize(size_t(screen_.columns()), ' ');
-  screen_.write_text(row * screen_.cell_height(), 0, line, attr);
+  std::string line(text.substr(0, size_t(screen_.text_columns())));
+  line.resize(size_t(screen_.text_columns()), ' ');
+  screen_.write_text(row * screen_.text_cell_height(), 0, line, attr);
 }
 
 void ConsoleHost::window_text(std::string_view text, int colour_class) {
@@ -122,9 +139,12 @@ void ConsoleHost::screen_size(int& rows, int& columns) const {
   columns = screen_.columns();
 }
 
+// Positioned text counts in positioning cells, windows in text positions.
 bool ConsoleHost::window_area(int& top, int& left, int& bottom, int& right) const {
   if (!windows_.current_window()) return false;
   windows_.output_area(top, left, bottom, right);
+  const int sy = screen_.text_row_span(), sx = screen_.text_column_span();
+  top *= sy, bottom *= sy, left *= sx, right *= sx;
   return true;
 }
 
@@ -145,20 +165,20 @@ void ConsoleHost::message_box(std::string_view text, std::string_view title) {
     if (c == '\n' || c == 18) lines.emplace_back();
     else if (c != '\r') lines.back() += c;
   }
-  const int max_width = screen_.columns() - 6;
+  const int max_width = screen_.text_columns() - 6;
   size_t width = title.size() + 2;
   for (auto& l : lines) {
     if (int(l.size()) > max_width) l.resize(size_t(max_width));
     width = std::max(width, l.size());
   }
   width = std::max<size_t>(width + 2, 10);
-  const int rows = std::min(int(lines.size()) + 2, screen_.rows() - 4);
+  const int rows = std::min(int(lines.size()) + 2, screen_.text_rows() - 4);
   WindowSpec spec;
   spec.number = -1000;  // never a number of the directives
   spec.rows = rows;
   spec.columns = int(width);
-  spec.row = (screen_.rows() - rows) / 2;
-  spec.column = (screen_.columns() - int(width)) / 2;
+  spec.row = (screen_.text_rows() - rows) / 2;
+  spec.column = (screen_.text_columns() - int(width)) / 2;
   spec.frame = FrameStyle::dbl;
   spec.shadow = true;
   spec.attr = colours_[colour_entry::box];
@@ -169,7 +189,7 @@ void ConsoleHost::message_box(std::string_view text, std::string_view title) {
   const TextWindow& w = windows_.slot(slot);
   for (int i = 0; i < int(lines.size()) && i < rows - 2; ++i) {
     int col = w.left + (int(width) - int(lines[size_t(i)].size())) / 2;
-    screen_.write_text((w.top + 1 + i) * screen_.cell_height(), col * screen_.cell_width(),
+    screen_.write_text((w.top + 1 + i) * screen_.text_cell_height(), col * screen_.text_cell_width(),
                        lines[size_t(i)], spec.attr);
   }
   if (!input_exhausted()) {
@@ -201,12 +221,12 @@ bool ConsoleHost::input_exhausted() const { return source_->exhausted(); }
 
 std::optional<std::string> ConsoleHost::ask_line(std::string_view prompt, std::string_view proposal,
                                                  int length) {
-  std::string p(prompt.substr(0, size_t(std::max(screen_.columns() - 2, 0))));
+  std::string p(prompt.substr(0, size_t(std::max(screen_.text_columns() - 2, 0))));
   draw_line(message_row(), p, colours_[colour_entry::prompt]);
   EditField field;
   field.row = message_row();
   field.column = int(p.size());
-  field.width = screen_.columns() - field.column;
+  field.width = screen_.text_columns() - field.column;
   field.length = length > 0 ? length : field.width;
   field.attr = colours_[colour_entry::input];
   EditOptions options;
@@ -276,15 +296,21 @@ void ConsoleHost::browse_windows() {
   browsing_ = true;
   std::vector<int> hidden;
   const std::string hint = from_utf8("F9-odkryj");
-  const int n = std::min(int(hint.size()), screen_.columns());
-  std::vector<Cell> under(static_cast<size_t>(n), Cell{});
+  const int n = std::min(int(hint.size()), screen_.text_columns());
+  // The cells under the hint: one text row of positioning cells.
+  const int cells = n * screen_.text_column_span(), rows = screen_.text_row_span();
+  std::vector<Cell> under(size_t(cells) * rows, Cell{});
   // The hint stands over whatever is at the top-left corner; that is put
   // back before any window moves, so that no save area takes the hint.
   auto show_hint = [&] {
-    for (int i = 0; i < n; ++i) under[size_t(i)] = screen_.cell_at(0, i);
+    for (int r = 0; r < rows; ++r)
+      for (int i = 0; i < cells; ++i) under[size_t(r * cells + i)] = screen_.cell_at(r, i);
     screen_.write_text(0, 0, hint.substr(0, size_t(n)), colours_[colour_entry::message]);
   };
-  auto remove_hint = [&] { screen_.write_cell_pairs(0, 0, under.data(), n); };
+  auto remove_hint = [&] {
+    for (int r = 0; r < rows; ++r)
+      screen_.write_cell_pairs(r * screen_.cell_height(), 0, &under[size_t(r * cells)], cells);
+  };
   while (windows_.top_slot() >= 0) {
     show_hint();
     KeyCode k = input_.wait_key();
@@ -352,20 +378,20 @@ int ConsoleHost::message_box_buttons(std::string_view text, std::string_view cap
     labels.push_back(from_utf8(set.label[i]));
     buttons_width += labels.back().size() + 4;
   }
-  const int max_width = screen_.columns() - 6;
+  const int max_width = screen_.text_columns() - 6;
   size_t width = std::max(title.size() + 2, buttons_width + 2);
   for (auto& l : lines) {
     if (int(l.size()) > max_width) l.resize(size_t(max_width));
     width = std::max(width, l.size() + 2);
   }
   width = std::min<size_t>(width, size_t(max_width));
-  const int text_rows = std::min(int(lines.size()), screen_.rows() - 8);
+  const int text_rows = std::min(int(lines.size()), screen_.text_rows() - 8);
   WindowSpec spec;
   spec.number = -1001;
   spec.rows = text_rows + 3;
   spec.columns = int(width);
-  spec.row = (screen_.rows() - spec.rows) / 2;
-  spec.column = (screen_.columns() - spec.columns) / 2;
+  spec.row = (screen_.text_rows() - spec.rows) / 2;
+  spec.column = (screen_.text_columns() - spec.columns) / 2;
   spec.frame = FrameStyle::dbl;
   spec.shadow = true;
   spec.attr = colours_[colour_entry::box];
@@ -374,15 +400,15 @@ int ConsoleHost::message_box_buttons(std::string_view text, std::string_view cap
   int slot = windows_.open(spec);
   const TextWindow& w = windows_.slot(slot);
   for (int i = 0; i < text_rows; ++i)
-    screen_.write_text((w.top + 1 + i) * screen_.cell_height(),
-                       (w.left + (int(width) - int(lines[size_t(i)].size())) / 2) * screen_.cell_width(),
+    screen_.write_text((w.top + 1 + i) * screen_.text_cell_height(),
+                       (w.left + (int(width) - int(lines[size_t(i)].size())) / 2) * screen_.text_cell_width(),
                        lines[size_t(i)], spec.attr);
   auto draw_buttons = [&] {
     int col = w.left + (int(width) - int(buttons_width)) / 2;
     for (int i = 0; i < set.count; ++i) {
       std::string b = "[ " + labels[size_t(i)] + " ]";
       uint16_t a = i == chosen ? uint16_t(((spec.attr & 0x0F) << 4) | ((spec.attr >> 4) & 0x0F)) : spec.attr;
-      screen_.write_text((w.bottom - 1) * screen_.cell_height(), col * screen_.cell_width(), b, a);
+      screen_.write_text((w.bottom - 1) * screen_.text_cell_height(), col * screen_.text_cell_width(), b, a);
       col += int(b.size());
     }
   };

@@ -142,6 +142,16 @@ class ConsoleHost : public Host {
   // --- code pages -----------------------------------------------------------
   // The internal code page; screen writes with a conversion go through it.
   CodePageState& code_pages() { return code_pages_; }
+  const CodePageState& code_pages() const { return code_pages_; }
+  // Changes the internal code page of the console: conversions, the screen
+  // and every boundary follow it.
+  void set_internal_page(int page);
+  // The boundary of the console: internal text of the active page to UTF-8
+  // and back (the terminal, the clipboard, window titles, printed output).
+  std::string to_utf8(std::string_view internal) const;
+  std::string from_utf8(std::string_view utf8) const;
+  char32_t unicode_of(uint8_t c) const;
+  uint8_t byte_of(char32_t u) const;  // 0 when the page has none
 
   // --- parts ----------------------------------------------------------------
   Screen& screen() { return screen_; }
@@ -171,8 +181,9 @@ class ConsoleHost : public Host {
   WindowControl* window_control() const { return window_control_; }
   const std::string& message_text() const { return message_; }
   const std::string& status_text() const { return status_; }
-  int message_row() const { return screen_.rows() - 1; }
-  int status_row() const { return screen_.rows() - 2; }
+  // The two bottom text rows (text positions, see Screen).
+  int message_row() const { return screen_.text_rows() - 1; }
+  int status_row() const { return screen_.text_rows() - 2; }
 
  private:
   void draw_line(int row, std::string_view text, uint16_t attr);

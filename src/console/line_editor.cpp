@@ -70,7 +70,7 @@ EditResult LineEditor::edit(const EditField& field, std::string proposal, KeyCod
   if (hint_ && !options.silent) hint_(true);
 
   auto show = [&] {
-    const int ch = screen_.cell_height(), cw = screen_.cell_width();
+    const int ch = screen_.text_cell_height(), cw = screen_.text_cell_width();
     for (int l = 0; l < lines; ++l) {
       std::vector<uint16_t> row(size_t(std::min(width, length - l * width)), ' ');
       for (size_t i = 0; i < row.size(); ++i) {
@@ -84,12 +84,12 @@ EditResult LineEditor::edit(const EditField& field, std::string proposal, KeyCod
           int at = l * width + i;
           if (at >= block_begin && at < block_end && at < int(text.size())) {
             uint16_t inv = uint16_t(((field.attr & 0x0F) << 4) | ((field.attr >> 4) & 0x0F));
-            screen_.write_cells((field.row + l) * ch, -((field.column + i) * cw) - 1, row.data(), 1, inv);
+            screen_.write_cells((field.row + l) * ch, (field.column + i) * cw, &row[size_t(i)], 1, inv);
           }
         }
     }
     int p = std::min(pos, length - 1);
-    screen_.set_caret(field.row + p / width, field.column + p % width, insert ? 6 : 0);
+    screen_.set_text_caret(field.row + p / width, field.column + p % width, insert ? 6 : 0);
   };
   auto has_block = [&] { return block_begin >= 0 && block_end > block_begin && block_begin < int(text.size()); };
   auto delete_block = [&] {
@@ -211,11 +211,11 @@ EditResult LineEditor::edit(const EditField& field, std::string proposal, KeyCod
       case int(EditCommand::copy): case int(EditCommand::copy_alt): case int(EditCommand::cut):
         if (has_block()) {
           int b = block_begin, e = std::min(block_end, int(text.size()));
-          clipboard_.set_text_utf8(to_utf8(std::string_view(text).substr(size_t(b), size_t(e - b))));
+          clipboard_.set_text_utf8(page_to_utf8(screen_.internal_page(), std::string_view(text).substr(size_t(b), size_t(e - b))));
           if (cmd == int(EditCommand::cut)) delete_block();
         }
         break;
-      case int(EditCommand::paste): insert_text(from_utf8(clipboard_.text_utf8())); break;
+      case int(EditCommand::paste): insert_text(page_from_utf8(screen_.internal_page(), clipboard_.text_utf8())); break;
       case int(EditCommand::mark_begin): block_begin = pos; if (block_end < pos) block_end = pos; break;
       case int(EditCommand::mark_end): block_end = pos + 1; if (block_begin < 0 || block_begin > pos) block_begin = pos; break;
       case int(EditCommand::caller_alt_f): return finish(1, 3);

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <map>
 
+#include "console/box_chars.h"
+#include "console/text_codec.h"
+
 namespace sestava::console {
 
 void PixelRect::unite(const PixelRect& r) {
@@ -22,19 +25,54 @@ Screen::Screen(ScreenLimits limits)
     : max_rows_(std::max(limits.max_rows(), 30)), max_cols_(std::max(limits.max_columns(), 80)) {
   cells_.assign(size_t(max_rows_ + 1) * max_cols_, Cell{});
   alternate_ = cells_;
+  set_internal_page(0);
   set_geometry(80, 160, 120, 640, 25 * 16);
 }
 
-void Screen::set_geometry(int cell_w, int cell_h, int baseline, int raster_w, int raster_h) {
+void Screen::text_cell_for_glyph(int glyph_width, int glyph_height, int& width_tenths, int& height_tenths) {
+  constexpr int positioning_w = 4, positioning_h = 6;  // pixels
+  const int w = std::max(glyph_width, 1), h = std::max(glyph_height, 1);
+  width_tenths = (w + positioning_w - 1) / positioning_w * positioning_w * 10;
+  height_tenths = (h + positioning_h - 1) / positioning_h * positioning_h * 10;
+}
+
+void Screen::set_internal_page(int page) {
+  internal_page_ = page;
+  // The text mode's font is drawn in KOI8-ČS order: every byte of another
+  // page shows the glyph of the same character there.
+  for (int c = 0; c < 256; ++c) {
+    uint8_t g = uint8_t(c);
+    if (c >= 128 && page != 0) {
+      const uint8_t k = page_from_unicode(0, page_unicode(page, uint8_t(c)));
+      if (k) g = k;
+    }
+    text_glyph_of_[size_t(c)] = g;
+  }
+  repaint_all();
+}
+
+uint16_t Screen::from_koi8(uint8_t k) const {
+  if (internal_page_ == 0 || k < 128) return k;
+  const uint8_t b = page_from_unicode(internal_page_, page_unicode(0, k));
+  return b ? b : k;
+}
+
+void Screen::set_geometry(int cell_w, int cell_h, int baseline, int raster_w, int raster_h, int text_w,
+                          int text_h) {
   {
     std::lock_guard lock(raster_mutex_);
     cell_w_ = cell_w;
     cell_h_ = cell_h;
     baseline_ = baseline;
+    // A text position is a whole number of cells.
+    text_cell_w_ = std::max(text_w, cell_w) / cell_w * cell_w;
+    text_cell_h_ = std::max(text_h, cell_h) / cell_h * cell_h;
     raster_w_ = raster_w & ~3;
     raster_h_ = raster_h;
     cols_ = std::min(raster_w_ * 10 / cell_w_, max_cols_);
     rows_ = std::min(raster_h_ * 10 / cell_h_, max_rows_);
+    text_cols_ = cols_ / (text_cell_w_ / cell_w_);
+    text_rows_ = rows_ / (text_cell_h_ / cell_h_);
     raster_.assign(size_t(raster_w_) * raster_h_ * 3, 0);
   }
   // Whatever the raster showed is gone: every cell has to be rendered.
@@ -70,10 +108,16 @@ bool Screen::set_mode(int mode) {
 }
 
 bool Screen::set_graphic_text(const FontSet& fonts, int raster_width, int raster_height) {
-  if (!fonts.font(0)) return false;
+  const BitmapFont* f = fonts.font(0);
+  if (!f) return false;
   fonts_ = &fonts;
   graphic_text_ = true;
-  set_geometry(40, 60, 10, std::min(raster_width, max_cols_ * 4), std::min(raster_height, max_rows_ * 6));
+  int w, h, sx, sy;
+  glyph_size(0, w, h, sx, sy);
+  int text_w, text_h;
+  text_cell_for_glyph(w, h, text_w, text_h);
+  set_geometry(40, 60, 10, std::min(raster_width, max_cols_ * 4), std::min(raster_height, max_rows_ * 6), text_w,
+               text_h);
   repaint_all();
   return true;
 }
@@ -131,28 +175,97 @@ int Screen::write_cells(int y, int x, const uint16_t* chars, int count, uint16_t
   }
   int row = row_of(y), col = column_of(x);
   const int from = conversion / 10, to = conversion % 10;
-  int used = 0;
+  if (!graphic_text_) {
+    int used = 0;
+    for (int i = 0; i < count && col + used < cols_; ++i) {
+      uint16_t c = chars[i];
+      if (conversion && converter_) c = converter_(c, from, to);
+      cell_ref(row, col + used++) = {c, attr};
+    }
+    if (used == 0) return 0;
+    if (!deferred()) render_cells(row, col, used);
+    invalidate(cell_rect(row, col, 1, used));
+    return used * cell_w_;
+  }
+  // Graphic-text mode: each character takes as many positioning cells as
+  // its glyph needs, to the right and down; the cells of glyphs it lands
+  // on become blanks first, so that no cell is left covered by a glyph
+  // that is not there any more.
+  int w, h, sx, sy;
+  glyph_size(attr, w, h, sx, sy);
+  const int span_x = std::max(1, (w * 10 + cell_w_ - 1) / cell_w_);
+  const int span_y = std::min(std::max(1, (h * 10 + cell_h_ - 1) / cell_h_), rows_ - row);
+  int used = 0, row1 = row + span_y, col0 = col, col1 = col;
   for (int i = 0; i < count && col + used < cols_; ++i) {
     uint16_t c = chars[i];
     if (conversion && converter_) c = converter_(c, from, to);
-    int span = 1;
-    if (graphic_text_) {
-      const BitmapFont* f = font_of(attr);
-      int w = f ? f->width : 8;
-      if (const FontSlot* s = fonts_->slot((attr & attr_bits::font_mask) >> 8);
-          s && (s->flags & font_flag::double_width))
-        w *= 2;
-      span = std::max(1, (w * 10 + cell_w_ - 1) / cell_w_);
-      span = std::min(span, cols_ - col - used);
-    }
-    cell_ref(row, col + used) = {c, attr};
-    for (int k = 1; k < span; ++k) cell_ref(row, col + used + k) = {covered_cell, attr};
+    const int span = std::min(span_x, cols_ - col - used);
+    for (int r = row; r < row + span_y; ++r)
+      for (int k = 0; k < span; ++k) {
+        const Cell& old = cell_ref(r, col + used + k);
+        int gr, gc, nr, nc;
+        if ((is_covered(old.ch) || (glyph_extent(r, col + used + k, nr, nc), nr * nc > 1)) &&
+            glyph_origin(r, col + used + k, gr, gc)) {
+          glyph_extent(gr, gc, nr, nc);
+          release_glyph(gr, gc);
+          row1 = std::max(row1, gr + nr);
+          col0 = std::min(col0, gc);
+          col1 = std::max(col1, gc + nc);
+        }
+      }
+    for (int r = row; r < row + span_y; ++r)
+      for (int k = 0; k < span; ++k)
+        cell_ref(r, col + used + k) = {r > row ? covered_below : k > 0 ? covered_cell : c, attr};
     used += span;
   }
   if (used == 0) return 0;
-  if (!deferred()) render_cells(row, col, used);
-  invalidate(cell_rect(row, col, 1, used));
+  col1 = std::max(col1, col + used);
+  for (int r = row; r < row1; ++r)
+    for (int c = col0; c < col1; ++c) alternate_[size_t(r) * max_cols_ + c] = Cell{0, 0};
+  if (!deferred()) render_rect(row, col0, row1, col1);
+  invalidate(cell_rect(row, col0, row1 - row, col1 - col0));
   return used * cell_w_;
+}
+
+void Screen::glyph_size(uint16_t attr, int& width, int& height, int& scale_x, int& scale_y) const {
+  const BitmapFont* f = font_of(attr);
+  scale_x = scale_y = 1;
+  if (graphic_text_ && fonts_) {
+    const int n = (attr & attr_bits::font_mask) >> 8;
+    const FontSlot* s = fonts_->slot(n ? n : fonts_->default_slot());
+    if (s && (s->flags & font_flag::double_width)) scale_x = 2;
+    if (s && (s->flags & font_flag::double_height)) scale_y = 2;
+  }
+  width = (f ? f->width : 8) * scale_x;
+  height = (f ? f->height : 16) * scale_y;
+}
+
+bool Screen::glyph_origin(int row, int col, int& origin_row, int& origin_col) const {
+  int r = row, c = col;
+  while (r > 0 && cell_at(r, c).ch == covered_below) --r;
+  while (c > 0 && cell_at(r, c).ch == covered_cell) --c;
+  if (is_covered(cell_at(r, c).ch)) return false;
+  int nr, nc;
+  glyph_extent(r, c, nr, nc);
+  if (row >= r + nr || col >= c + nc) return false;
+  origin_row = r;
+  origin_col = c;
+  return true;
+}
+
+void Screen::glyph_extent(int row, int col, int& rows, int& cols) const {
+  cols = 1;
+  while (col + cols < cols_ && cell_at(row, col + cols).ch == covered_cell) ++cols;
+  rows = 1;
+  while (row + rows < rows_ && cell_at(row + rows, col).ch == covered_below) ++rows;
+}
+
+void Screen::release_glyph(int row, int col) {
+  int nr, nc;
+  glyph_extent(row, col, nr, nc);
+  const uint16_t attr = cell_at(row, col).attr;
+  for (int r = row; r < row + nr; ++r)
+    for (int c = col; c < col + nc; ++c) cell_ref(r, c) = {' ', attr};
 }
 
 int Screen::write_text(int y, int x, std::string_view text, uint16_t attr) {
@@ -217,50 +330,82 @@ void Screen::render_rect(int row0, int col0, int row1, int col1) {
 
 void Screen::render_cells(int row, int col, int count) {
   std::lock_guard lock(raster_mutex_);
-  const int stride = raster_w_ * 3;
-  // In the graphic-text mode a wide glyph starts left of the run.
-  while (graphic_text_ && col > 0 && cells_[size_t(row) * max_cols_ + col].ch == covered_cell) {
-    --col;
-    ++count;
+  if (graphic_text_) {
+    // Each glyph is drawn from its first cell over the cells it covers.
+    int last_row = -1, last_col = -1;
+    for (int i = 0; i < count; ++i) {
+      int gr = row, gc = col + i;
+      if (is_covered(cell_at(row, col + i).ch) && !glyph_origin(row, col + i, gr, gc)) {
+        // A covering cell whose glyph is gone shows its background.
+        const size_t idx = size_t(row) * max_cols_ + col + i;
+        alternate_[idx] = cells_[idx];
+        render_block((col + i) * cell_w_ / 10, row * cell_h_ / 10, cell_w_ / 10, cell_h_ / 10,
+                     {' ', cells_[idx].attr}, nullptr, 1, 1);
+        continue;
+      }
+      if (gr == last_row && gc == last_col) continue;
+      last_row = gr, last_col = gc;
+      render_glyph(gr, gc);
+    }
+    return;
   }
   for (int i = 0; i < count; ++i) {
     const size_t idx = size_t(row) * max_cols_ + col + i;
     const Cell cell = cells_[idx];
     alternate_[idx] = cell;
-    if (cell.ch == covered_cell && graphic_text_) continue;
-    const BitmapFont* font = font_of(cell.attr);
-    int px = (col + i) * cell_w_ / 10, py = row * cell_h_ / 10;
-    int cw = cell_w_ / 10, ch = cell_h_ / 10;
-    int scale_x = 1, scale_y = 1;
-    if (graphic_text_ && font) {
-      const FontSlot* s = fonts_->slot((cell.attr & attr_bits::font_mask) >> 8);
-      if (s && (s->flags & font_flag::double_width)) scale_x = 2;
-      if (s && (s->flags & font_flag::double_height)) scale_y = 2;
-      cw = font->width * scale_x;
-      ch = font->height * scale_y;
-    }
-    const Rgb fg = fg_of(cell.attr), bg = bg_of(cell.attr);
-    uint16_t c = cell.ch;
-    if (mask_char_ && c != ' ') c = mask_char_;
-    const uint8_t* glyph = font && !font->empty() ? font->glyph(c) : nullptr;
-    const int gstride = font ? font->stride() : 1;
-    const int rows_drawn = std::min(ch, raster_h_ - py), cols_drawn = std::min(cw, raster_w_ - px);
-    const int font_w = font ? font->width : 0;
-    for (int y = 0; y < rows_drawn; ++y) {
-      uint8_t* o = &raster_[size_t(py + y) * stride + size_t(px) * 3];
-      const uint8_t* bits = glyph && y / scale_y < font->height ? glyph + (y / scale_y) * gstride : nullptr;
-      if (!bits) {
-        for (int x = 0; x < cols_drawn; ++x, o += 3) o[0] = bg.r, o[1] = bg.g, o[2] = bg.b;
-        continue;
-      }
-      for (int x = 0; x < cols_drawn; ++x, o += 3) {
-        const int gx = scale_x == 1 ? x : x / scale_x;
-        const bool on = gx < font_w && (bits[gx >> 3] & (0x80 >> (gx & 7)));
-        const Rgb& p = on ? fg : bg;
-        o[0] = p.r;
-        o[1] = p.g;
-        o[2] = p.b;
-      }
+    Cell shown = cell;
+    if (shown.ch < 256) shown.ch = text_glyph_of_[shown.ch];
+    render_block((col + i) * cell_w_ / 10, row * cell_h_ / 10, cell_w_ / 10, cell_h_ / 10, shown, &text_font_, 1, 1);
+  }
+}
+
+void Screen::render_glyph(int row, int col) {
+  int nr, nc;
+  glyph_extent(row, col, nr, nc);
+  for (int r = row; r < row + nr; ++r)
+    for (int c = col; c < col + nc; ++c) alternate_[size_t(r) * max_cols_ + c] = cells_[size_t(r) * max_cols_ + c];
+  const Cell cell = cell_at(row, col);
+  int w, h, sx, sy;
+  glyph_size(cell.attr, w, h, sx, sy);
+  const int px = col * cell_w_ / 10, py = row * cell_h_ / 10, box_w = nc * cell_w_ / 10, box_h = nr * cell_h_ / 10;
+  // Frame, block and shade characters are drawn for the whole text
+  // position, so that the lines of neighbouring rows join although the
+  // glyphs are shorter than the rows.
+  const uint8_t koi8 = cell.ch < 256 ? text_glyph_of_[cell.ch] : 0;
+  if (!mask_char_ && koi8 >= 128 && (box_arms(koi8) || block_shape(koi8))) {
+    BitmapFont box;
+    box.width = box_w;
+    box.height = box_h;
+    box.data.assign(size_t(box_h) * box.stride(), 0);  // glyph 0 only
+    draw_box_glyph(koi8, box_w, box_h, box.data.data());
+    render_block(px, py, box_w, box_h, {0, cell.attr}, &box, 1, 1);
+    return;
+  }
+  render_block(px, py, box_w, box_h, cell, font_of(cell.attr), sx, sy);
+}
+
+// Fills a box of the raster with the cell's background and draws its glyph
+// from the top left corner, clipped to the box and the raster.
+void Screen::render_block(int px, int py, int box_w, int box_h, const Cell& cell, const BitmapFont* font,
+                          int scale_x, int scale_y) {
+  const int stride = raster_w_ * 3;
+  const Rgb fg = fg_of(cell.attr), bg = bg_of(cell.attr);
+  uint16_t c = cell.ch;
+  if (mask_char_ && c != ' ') c = mask_char_;
+  const uint8_t* glyph = font && !font->empty() ? font->glyph(c) : nullptr;
+  const int gstride = font ? font->stride() : 1;
+  const int rows_drawn = std::min(box_h, raster_h_ - py), cols_drawn = std::min(box_w, raster_w_ - px);
+  const int font_w = font ? font->width : 0;
+  for (int y = 0; y < rows_drawn; ++y) {
+    uint8_t* o = &raster_[size_t(py + y) * stride + size_t(px) * 3];
+    const uint8_t* bits = glyph && y / scale_y < font->height ? glyph + (y / scale_y) * gstride : nullptr;
+    for (int x = 0; x < cols_drawn; ++x, o += 3) {
+      const int gx = x / scale_x;
+      const bool on = bits && gx < font_w && (bits[gx >> 3] & (0x80 >> (gx & 7)));
+      const Rgb& p = on ? fg : bg;
+      o[0] = p.r;
+      o[1] = p.g;
+      o[2] = p.b;
     }
   }
 }

@@ -29,6 +29,10 @@ constexpr uint16_t font_mask = 0x7F00;  // graphic-text mode: font number << 8
 // A cell that shows the continuation of a wider glyph in the graphic-text
 // mode (its character is drawn by the cell to the left).
 constexpr uint16_t covered_cell = 0xFFFF;
+// A cell under the top row of a taller glyph in the graphic-text mode (its
+// character is drawn by the glyph's first cell above it).
+constexpr uint16_t covered_below = 0xFFFE;
+inline bool is_covered(uint16_t ch) { return ch == covered_cell || ch == covered_below; }
 
 // Pixel rectangle, right and bottom exclusive; empty when top < 0.
 struct PixelRect {
@@ -103,6 +107,29 @@ class Screen {
   int row_of(int y) const;
   int column_of(int x) const;
 
+  // --- text positions ---------------------------------------------------
+  // Windows, the message line and the status line are laid out in text
+  // positions: cells the size of the default font's glyphs. In the text
+  // modes they are the cells themselves; in the graphic-text mode each is a
+  // whole number of 4 x 6 positioning cells (so that a text row of 16-pixel
+  // glyphs is three positioning rows, 18 pixels), while positions of the
+  // cell operations stay in tenths of a pixel on the positioning grid.
+  int text_cell_width() const { return text_cell_w_; }
+  int text_cell_height() const { return text_cell_h_; }
+  int text_rows() const { return text_rows_; }
+  int text_columns() const { return text_cols_; }
+  // Positioning cells per text position.
+  int text_row_span() const { return text_cell_h_ / cell_h_; }
+  int text_column_span() const { return text_cell_w_ / cell_w_; }
+  // The text position of a glyph of this size (pixels) on the graphic-text
+  // mode's positioning grid, in tenths: rounded up to whole positioning
+  // cells.
+  static void text_cell_for_glyph(int glyph_width, int glyph_height, int& width_tenths, int& height_tenths);
+  // The caret at a text position.
+  void set_text_caret(int row, int column, int shape) {
+    set_caret(row * text_row_span(), column * text_column_span(), shape);
+  }
+
   // --- cells ------------------------------------------------------------
   // Writes `count` characters with one attribute at (y, x); conversion is
   // from * 10 + to (0 none). Returns the width drawn in tenths. A negative
@@ -159,10 +186,34 @@ class Screen {
 
   void set_converter(CharConverter c) { converter_ = std::move(c); }
 
+  // --- code page ----------------------------------------------------------
+  // The internal code page the cells are in (0 KOI8-ČS): the text mode's
+  // font is in KOI8-ČS order and is looked up through it, and the dumps
+  // decode the cells by it. Call after every change of the page.
+  void set_internal_page(int page);
+  int internal_page() const { return internal_page_; }
+  // The internal page's character for a KOI8-ČS one (frames are described
+  // in KOI8-ČS; a page without frame characters has its stand-ins).
+  uint16_t from_koi8(uint8_t k) const;
+
  private:
   struct CellRange { int row, col, count; };
-  void set_geometry(int cell_w, int cell_h, int baseline, int raster_w, int raster_h);
+  void set_geometry(int cell_w, int cell_h, int baseline, int raster_w, int raster_h, int text_w = 0,
+                    int text_h = 0);
   void render_cells(int row, int col, int count);
+  // Graphic-text mode: draws the glyph whose first cell is (row, col) over
+  // the cells it covers and returns how many columns of `row` it took.
+  void render_glyph(int row, int col);
+  // The first cell of the glyph that covers (row, col); false when the
+  // covering cells have lost their glyph.
+  bool glyph_origin(int row, int col, int& origin_row, int& origin_col) const;
+  // The cells a glyph starting at (row, col) covers.
+  void glyph_extent(int row, int col, int& rows, int& cols) const;
+  // Turns a glyph that (row, col) belongs to into plain blank cells.
+  void release_glyph(int row, int col);
+  void glyph_size(uint16_t attr, int& width, int& height, int& scale_x, int& scale_y) const;
+  void render_block(int px, int py, int box_w, int box_h, const Cell& cell, const BitmapFont* font, int scale_x,
+                    int scale_y);
   void render_rect(int row0, int col0, int row1, int col1);
   PixelRect cell_rect(int row, int col, int rows, int cols) const;
   void recolour(const std::array<Rgb, colour_list_size>& before);
@@ -176,6 +227,8 @@ class Screen {
   std::vector<Cell> cells_;              // (max_rows + 1) x max_columns
   std::vector<Cell> alternate_;          // what the raster shows, same shape
   int cell_w_ = 40, cell_h_ = 60;        // tenths of a pixel; 4 x 6 until a mode is set
+  int text_cell_w_ = 40, text_cell_h_ = 60;  // tenths: a text position
+  int text_rows_ = 0, text_cols_ = 0;
   int baseline_ = 10;                    // tenths
   int rows_ = 0, cols_ = 0;              // current screen
   int raster_w_ = 0, raster_h_ = 0;      // pixels
@@ -195,6 +248,8 @@ class Screen {
   uint16_t mask_char_ = 0;
   int caret_row_ = 0, caret_col_ = 0, caret_shape_ = 8;
   CharConverter converter_;
+  int internal_page_ = 0;
+  std::array<uint8_t, 256> text_glyph_of_{};  // internal byte -> glyph of the text mode's font
 };
 
 }  // namespace sestava::console

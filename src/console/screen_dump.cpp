@@ -9,15 +9,17 @@
 
 namespace sestava::console {
 
+// In the graphic-text mode the rows are text rows: each text position shows
+// the character of its first positioning cell.
 std::vector<std::string> screen_rows_utf8(const Screen& screen) {
   std::vector<std::string> rows;
-  for (int r = 0; r < screen.rows(); ++r) {
+  const int sy = screen.text_row_span(), sx = screen.text_column_span();
+  for (int r = 0; r < screen.text_rows(); ++r) {
     std::string line;
     size_t keep = 0;
-    for (int c = 0; c < screen.columns(); ++c) {
-      uint16_t ch = screen.cell_at(r, c).ch;
-      if (ch == covered_cell) continue;
-      char32_t u = ch < 32 || ch > 255 ? U' ' : glyph_unicode(uint8_t(ch));
+    for (int c = 0; c < screen.text_columns(); ++c) {
+      uint16_t ch = screen.cell_at(r * sy, c * sx).ch;
+      char32_t u = ch < 32 || ch > 255 ? U' ' : page_unicode(screen.internal_page(), uint8_t(ch));
       if (u == 0xFFFD || (u >= 0xE000 && u < 0xF900)) u = U' ';
       append_utf8(line, u);
       if (u != U' ') keep = line.size();

@@ -76,36 +76,49 @@ void WindowTable::unlink(int s) {
   w.prev = w.next = -1;
 }
 
+// The outer rectangle of a window in positioning cells of the screen
+// (windows count in text positions), clipped to the screen.
+struct CellBox {
+  int top, left, bottom, right;
+  int width() const { return right - left; }
+};
+static CellBox outer_cells(const Screen& s, const TextWindow& w) {
+  const int sy = s.text_row_span(), sx = s.text_column_span();
+  return {std::max(w.outer_top(), 0) * sy, std::max(w.outer_left(), 0) * sx,
+          std::min(w.outer_bottom() * sy, s.text_rows() * sy), std::min(w.outer_right() * sx, s.text_columns() * sx)};
+}
+
 void WindowTable::exchange(TextWindow& w) {
   const int cw = screen_.cell_width(), ch = screen_.cell_height();
-  const int t = std::max(w.outer_top(), 0), l = std::max(w.outer_left(), 0);
-  const int b = std::min(w.outer_bottom(), screen_.rows()), r = std::min(w.outer_right(), screen_.columns());
-  const int width = r - l;
-  if (width <= 0 || b <= t) return;
-  w.save.resize(size_t(b - t) * width);
+  const CellBox box = outer_cells(screen_, w);
+  const int width = box.width();
+  if (width <= 0 || box.bottom <= box.top) return;
+  w.save.resize(size_t(box.bottom - box.top) * width);
   std::vector<Cell> row(width);
-  for (int y = t; y < b; ++y) {
-    Cell* saved = &w.save[size_t(y - t) * width];
-    for (int x = 0; x < width; ++x) row[x] = screen_.cell_at(y, l + x);
-    screen_.write_cell_pairs(y * ch, l * cw, saved, width);
+  for (int y = box.top; y < box.bottom; ++y) {
+    Cell* saved = &w.save[size_t(y - box.top) * width];
+    for (int x = 0; x < width; ++x) row[x] = screen_.cell_at(y, box.left + x);
+    screen_.write_cell_pairs(y * ch, box.left * cw, saved, width);
     std::copy(row.begin(), row.end(), saved);
   }
 }
 
 void WindowTable::put_back(const TextWindow& w) {
-  const int t = std::max(w.outer_top(), 0), l = std::max(w.outer_left(), 0);
-  const int b = std::min(w.outer_bottom(), screen_.rows()), r = std::min(w.outer_right(), screen_.columns());
-  const int width = r - l;
-  if (width <= 0 || b <= t || w.save.size() < size_t(b - t) * width) return;
-  for (int y = t; y < b; ++y)
-    screen_.write_cell_pairs(y * screen_.cell_height(), l * screen_.cell_width(), &w.save[size_t(y - t) * width], width);
+  const CellBox box = outer_cells(screen_, w);
+  const int width = box.width();
+  if (width <= 0 || box.bottom <= box.top || w.save.size() < size_t(box.bottom - box.top) * width) return;
+  for (int y = box.top; y < box.bottom; ++y)
+    screen_.write_cell_pairs(y * screen_.cell_height(), box.left * screen_.cell_width(),
+                             &w.save[size_t(y - box.top) * width], width);
 }
 
 void WindowTable::draw(TextWindow& w, const WindowSpec& spec) {
-  const int cw = screen_.cell_width(), ch = screen_.cell_height();
+  const int cw = screen_.text_cell_width(), ch = screen_.text_cell_height();
   const int inner_w = w.right - w.left;
   if (w.frame != FrameStyle::none) {
     FrameChars f = frame_chars(w.frame);
+    for (uint8_t* c : {&f.top_left, &f.horizontal, &f.top_right, &f.vertical, &f.bottom_left, &f.bottom_right})
+      *c = uint8_t(screen_.from_koi8(*c));
     std::vector<uint16_t> line(inner_w + 2, f.horizontal);
     line.front() = f.top_left;
     line.back() = f.top_right;
@@ -122,9 +135,12 @@ void WindowTable::draw(TextWindow& w, const WindowSpec& spec) {
   if (w.shadow) {
     // The shadow keeps the characters under it and darkens them.
     const int fr = w.frame != FrameStyle::none;
-    for (int y = w.outer_top() + 1; y < w.outer_bottom() && y < screen_.rows(); ++y)
-      for (int x = (y == w.outer_bottom() - 1 ? w.outer_left() + 2 : w.right + fr); x < w.outer_right() && x < screen_.columns(); ++x) {
-        uint16_t c = screen_.cell_at(y, x).ch;
+    const int sy = screen_.text_row_span(), sx = screen_.text_column_span();
+    for (int y = w.outer_top() + 1; y < w.outer_bottom() && y < screen_.text_rows(); ++y)
+      for (int x = (y == w.outer_bottom() - 1 ? w.outer_left() + 2 : w.right + fr);
+           x < w.outer_right() && x < screen_.text_columns(); ++x) {
+        uint16_t c = screen_.cell_at(y * sy, x * sx).ch;
+        if (is_covered(c)) c = ' ';
         screen_.write_cells(y * ch, x * cw, &c, 1, shadow_attr);
       }
   }
@@ -146,11 +162,11 @@ int WindowTable::open(const WindowSpec& spec) {
   // Move and shrink the window so that frame and shadow lie on the screen.
   const int fr = spec.frame != FrameStyle::none ? 1 : 0;
   const int extra_w = 2 * fr + (spec.shadow ? 2 : 0), extra_h = 2 * fr + (spec.shadow ? 1 : 0);
-  int cols = std::clamp(spec.columns, 1, std::max(screen_.columns() - extra_w, 1));
-  int rows = std::clamp(spec.rows, 1, std::max(screen_.rows() - extra_h, 1));
+  int cols = std::clamp(spec.columns, 1, std::max(screen_.text_columns() - extra_w, 1));
+  int rows = std::clamp(spec.rows, 1, std::max(screen_.text_rows() - extra_h, 1));
   int row = std::max(spec.row, fr), col = std::max(spec.column, fr);
-  if (col + cols + extra_w - fr > screen_.columns()) col = std::max(screen_.columns() - cols - extra_w + fr, fr);
-  if (row + rows + extra_h - fr > screen_.rows()) row = std::max(screen_.rows() - rows - extra_h + fr, fr);
+  if (col + cols + extra_w - fr > screen_.text_columns()) col = std::max(screen_.text_columns() - cols - extra_w + fr, fr);
+  if (row + rows + extra_h - fr > screen_.text_rows()) row = std::max(screen_.text_rows() - rows - extra_h + fr, fr);
   w.top = row;
   w.left = col;
   w.bottom = row + rows;
@@ -249,7 +265,7 @@ bool WindowTable::put_window() {
 bool WindowTable::set_output_area(int top, int left, int bottom, int right) {
   if (current_ < 0) return false;
   top = std::max(top, 0), left = std::max(left, 0);
-  bottom = std::min(bottom, screen_.rows()), right = std::min(right, screen_.columns());
+  bottom = std::min(bottom, screen_.text_rows()), right = std::min(right, screen_.text_columns());
   if (bottom <= top || right <= left) return false;
   TextWindow& w = slots_[current_];
   w.area_top = top, w.area_left = left, w.area_bottom = bottom, w.area_right = right;
@@ -265,7 +281,7 @@ void WindowTable::output_area(int& top, int& left, int& bottom, int& right) cons
     }
     top = w->top, left = w->left, bottom = w->bottom, right = w->right;
   } else {
-    top = 0, left = 0, bottom = std::max(screen_.rows() - 2, 1), right = screen_.columns();
+    top = 0, left = 0, bottom = std::max(screen_.text_rows() - 2, 1), right = screen_.text_columns();
   }
 }
 
@@ -273,8 +289,8 @@ void WindowTable::clear_current() {
   int t, l, b, r;
   output_area(t, l, b, r);
   const TextWindow* w = current_window();
-  screen_.scroll_region(t * screen_.cell_height(), l * screen_.cell_width(), (b - t) * screen_.cell_height(),
-                        (r - l) * screen_.cell_width(), 0, w ? w->attr : 0x07, w ? w->fill : ' ');
+  screen_.scroll_region(t * screen_.text_cell_height(), l * screen_.text_cell_width(), (b - t) * screen_.text_cell_height(),
+                        (r - l) * screen_.text_cell_width(), 0, w ? w->attr : 0x07, w ? w->fill : ' ');
   if (current_ >= 0) slots_[current_].out_row = slots_[current_].out_col = 0;
   else screen_row_ = screen_col_ = 0;
 }
@@ -282,8 +298,8 @@ void WindowTable::clear_current() {
 void WindowTable::scroll_up(TextWindow* w) {
   int t, l, b, r;
   output_area(t, l, b, r);
-  screen_.scroll_region(t * screen_.cell_height(), l * screen_.cell_width(), (b - t) * screen_.cell_height(),
-                        (r - l) * screen_.cell_width(), 1, w ? w->attr : 0x07, w ? w->fill : ' ');
+  screen_.scroll_region(t * screen_.text_cell_height(), l * screen_.text_cell_width(), (b - t) * screen_.text_cell_height(),
+                        (r - l) * screen_.text_cell_width(), screen_.text_row_span(), w ? w->attr : 0x07, w ? w->fill : ' ');
 }
 
 void WindowTable::newline() {
@@ -308,7 +324,7 @@ void WindowTable::write(std::string_view text, uint16_t attr) {
   std::vector<uint16_t> run;
   auto flush = [&] {
     if (run.empty()) return;
-    screen_.write_cells((t + row) * screen_.cell_height(), (l + col) * screen_.cell_width(), run.data(),
+    screen_.write_cells((t + row) * screen_.text_cell_height(), (l + col) * screen_.text_cell_width(), run.data(),
                         int(run.size()), attr);
     col += int(run.size());
     run.clear();
@@ -341,7 +357,7 @@ void WindowTable::side_text(bool top, std::string_view text, uint16_t attr, int 
   if (where == 3) col = w->right - int(t.size());
   else if (where != 1) col = w->left + (width - int(t.size())) / 2;
   int row = top ? w->top - 1 : w->bottom;
-  screen_.write_text(row * screen_.cell_height(), col * screen_.cell_width(), t, attr);
+  screen_.write_text(row * screen_.text_cell_height(), col * screen_.text_cell_width(), t, attr);
 }
 
 }  // namespace sestava::console

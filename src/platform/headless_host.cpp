@@ -4,6 +4,7 @@
 #include <map>
 
 #include "console/console_host.h"
+#include "console/text_codec.h"
 #include "platform/koi8.h"
 #include "runtime/key_ring.h"
 
@@ -65,8 +66,26 @@ HeadlessHost::HeadlessHost(KeyRing& ring, std::vector<KeyCode> keys, std::FILE* 
   feed();
 }
 
+int HeadlessHost::internal_page() const {
+  return console_mirror_ ? console_mirror_->code_pages().internal_page() : 0;
+}
+
+std::string HeadlessHost::to_utf8(std::string_view internal) const {
+  return console::page_to_utf8(internal_page(), internal);
+}
+
 void HeadlessHost::feed() {
-  while (!pending_.empty() && ring_.push(pending_.front())) pending_.pop_front();
+  // The key file was read as KOI8-ČS; a national character is typed in the
+  // internal code page of the moment it goes to the ring.
+  while (!pending_.empty()) {
+    KeyCode k = pending_.front();
+    if (k >= 128 && k < 256 && internal_page() != 0) {
+      const uint8_t b = console::page_from_unicode(internal_page(), koi8::to_unicode(uint8_t(k)));
+      k = b ? b : '?';
+    }
+    if (!ring_.push(k)) break;
+    pending_.pop_front();
+  }
 }
 
 void HeadlessHost::new_row() {
@@ -118,7 +137,7 @@ void HeadlessHost::screen_size(int& rows, int& columns) const {
 
 void HeadlessHost::window_text(std::string_view text, int colour_class) {
   if (mirror_) mirror_->window_text(text, colour_class);
-  std::string u = koi8::to_utf8(text);
+  std::string u = to_utf8(text);
   std::fwrite(u.data(), 1, u.size(), out_);
   out_mid_line_ = true;
   for (uint8_t c : text) put_cell(c);
@@ -138,7 +157,7 @@ void HeadlessHost::message_line(std::string_view text) {
   row.replace(0, std::min(text.size(), size_t(columns_)), text.substr(0, size_t(columns_)));
   if (text.empty()) return;
   end_output_line();
-  std::string u = koi8::to_utf8(text);
+  std::string u = to_utf8(text);
   std::fprintf(out_, "%s\n", u.c_str());
   std::fflush(out_);
 }
@@ -150,7 +169,7 @@ void HeadlessHost::status_line(std::string_view text) {
 void HeadlessHost::message_box(std::string_view text, std::string_view title) {
   if (mirror_) mirror_->message_box(text, title);
   end_output_line();
-  std::string u = koi8::to_utf8(text);
+  std::string u = to_utf8(text);
   std::fprintf(out_, "%s\n", u.c_str());
   std::fflush(out_);
 }
@@ -164,7 +183,7 @@ std::string HeadlessHost::dump() const {
   for (const std::string& row : screen_) {
     std::string r = row;
     while (!r.empty() && r.back() == ' ') r.pop_back();
-    out += koi8::to_utf8(r);
+    out += to_utf8(r);
     out += '\n';
   }
   return out;

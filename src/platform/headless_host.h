@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
@@ -48,6 +49,9 @@ class HeadlessHost : public Host {
 
  private:
   void feed();
+  // Output follows the internal code page of the console mirror.
+  int internal_page() const;
+  std::string to_utf8(std::string_view internal) const;
   void put_cell(uint8_t c);
   void new_row();
   void end_output_line();
@@ -59,7 +63,7 @@ class HeadlessHost : public Host {
   std::FILE* out_;
   bool out_mid_line_ = false;  // standard output has an unfinished line
   int rows_, columns_;
-  std::vector<std::string> screen_;  // KOI8-ČS cells, the last row is the message line
+  std::vector<std::string> screen_;  // cells in the internal code page, the last row is the message line
   int row_ = 0, column_ = 0;
 };
 

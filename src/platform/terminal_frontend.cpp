@@ -150,11 +150,11 @@ void TerminalInputParser::character(char32_t u, uint32_t mods) {
   for (const Punct& p : puncts)
     if (char32_t(p.c) == u) return key(p.vk, mods | (p.shift ? modifier::shift : 0));
   // National characters come typed already: they go to the ring as they are.
-  if (uint8_t b = glyph_from_unicode(u); b >= 128) sink_.push(b);
+  if (uint8_t b = page_from_unicode(page(), u); b >= 128) sink_.push(b);
 }
 
 void TerminalInputParser::pasted(std::string_view text) {
-  std::string bytes = from_utf8(text);
+  std::string bytes = page_from_utf8(page(), text);
   for (char c : bytes) {
     auto b = uint8_t(c);
     if (b == '\r' || b == '\n') sink_.push(key::enter);
@@ -327,7 +327,7 @@ void TerminalInputParser::parse() {
 
 // ---------------------------------------------------------------- output
 TerminalFrontEnd::TerminalFrontEnd(ConsoleHost& host, int in_fd, int out_fd)
-    : host_(host), in_fd_(in_fd), out_fd_(out_fd), parser_(*host.key_sink()) {
+    : host_(host), in_fd_(in_fd), out_fd_(out_fd), parser_(*host.key_sink(), [&host] { return host.code_pages().internal_page(); }) {
   colours_ = terminal_colours_from_env();
 }
 
@@ -478,7 +478,7 @@ void TerminalFrontEnd::flush() {
           out += sgr(a);
           current_attr = a;
         }
-        char32_t u = cell.ch < 32 || cell.ch > 255 ? U' ' : glyph_unicode(uint8_t(cell.ch));
+        char32_t u = cell.ch < 32 || cell.ch > 255 ? U' ' : host_.unicode_of(uint8_t(cell.ch));
         if (u == 0xFFFD || (u >= 0xE000 && u < 0xF900)) u = U' ';
         append_utf8(out, u);
         cursor_col = c + 1;

@@ -5,6 +5,7 @@
 // when the interpreter waits for input or at most every 20 ms while it
 // writes.
 #pragma once
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -28,7 +29,10 @@ TerminalColours terminal_colours_from_env();
 // terminal so that tests can feed it.
 class TerminalInputParser {
  public:
-  explicit TerminalInputParser(console::KeySink& sink) : sink_(sink), translator_(sink) {}
+  // `internal_page` tells the internal code page typed and pasted text is
+  // turned into (KOI8-ČS when not given).
+  explicit TerminalInputParser(console::KeySink& sink, std::function<int()> internal_page = {})
+      : sink_(sink), translator_(sink), internal_page_(std::move(internal_page)) {}
   // Feeds bytes; a lone Esc stays pending until `flush_escape` (called
   // when no more bytes follow within a short time).
   void feed(std::string_view bytes);
@@ -44,6 +48,8 @@ class TerminalInputParser {
 
   console::KeySink& sink_;
   console::KeyTranslator translator_;
+  std::function<int()> internal_page_;
+  int page() const { return internal_page_ ? internal_page_() : 0; }
   std::string pending_;   // bytes not yet parsed
   bool in_paste_ = false;
   std::string paste_;     // bracketed paste collected so far

@@ -45,6 +45,21 @@ Value number_value(Decimal d) {
 }
 
 void arithmetic_assign(Runtime& rt, const std::string& name, char op, std::optional<Decimal> operand) {
+  // A number variable of the variable area is changed where it lies: found
+  // once, its record rewritten in place.
+  if (!rt.vars.global_assignments) {
+    if (auto f = rt.vars.find(name); f && f->type == VarType::number && name.find('.') == std::string::npos) {
+      NumberBytes bytes = rt.vars.number_at(f->offset);
+      Decimal a = from_bytes(bytes.data());
+      Decimal b = operand ? *operand : from_int(1);
+      int places = std::max(effective_places(a), effective_places(b));
+      DecimalResult r = op == '+' ? add(a, b) : op == '-' ? subtract(a, b) : op == '*' ? multiply(a, b, places)
+                                                                                    : divide(a, b, places);
+      if (r.status == DecimalStatus::overflow) fail_statement(rt, errors::overflow, name);
+      rt.vars.write_number(f->offset, to_bytes(r.value));
+      return;
+    }
+  }
   Value cur = variable_value(rt, name);
   if (cur.kind != Value::Kind::number) fail_statement(rt, errors::gt_not_number, name);
   Decimal b = operand ? *operand : from_int(1);

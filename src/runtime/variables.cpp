@@ -377,6 +377,11 @@ void VariableArea::set_string(std::string_view name, std::string_view value) {
   store_record(build_record(name, VarType::string, v));
 }
 
+void VariableArea::write_number(size_t offset, const NumberBytes& value) {
+  size_t n = uint8_t(area_[offset]);
+  std::memcpy(area_.data() + offset + 2 + n, value.data(), value.size());
+}
+
 void VariableArea::set_number(std::string_view name, const NumberBytes& value) {
   if (auto f = global_assignments ? std::nullopt : find(name);
       f && f->type == VarType::number && f->offset >= system_size_) {

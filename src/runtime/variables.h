@@ -76,6 +76,8 @@ class VariableArea {
   void set_logical(std::string_view name, bool value);
   void set_string(std::string_view name, std::string_view value);
   void set_number(std::string_view name, const NumberBytes& value);
+  // Rewrites the value of the number record at `offset` in place.
+  void write_number(size_t offset, const NumberBytes& value);
   void set_block(std::string_view name, std::string_view data);
 
   // System variables keep their place and size.

@@ -184,7 +184,7 @@ void start_clock(Runtime& rt, ConsoleHost& c, int row, int column, uint16_t attr
 
 StatementResult clock(Runtime& rt) {
   ConsoleHost& c = console_of(rt);
-  start_clock(rt, c, 0, std::max(c.screen().columns() - clock_width, 0),
+  start_clock(rt, c, 0, std::max(c.screen().text_columns() - clock_width, 0),
               c.colour_entries()[console::colour_entry::status]);
   return StatementResult::rest_of_line;
 }
@@ -201,15 +201,15 @@ StatementResult setclock(Runtime& rt) {
   if (take_comma(rt)) attr = read_number_arg(rt).value;
   const console::Screen& s = c.screen();
   RequestedRect q;
-  q.row = row.pixels ? row.value * 10 / s.cell_height() : row.value;
-  q.column = col.pixels ? col.value * 10 / s.cell_width() : col.value;
+  q.row = row.pixels ? row.value * 10 / s.text_cell_height() : row.value;
+  q.column = col.pixels ? col.value * 10 / s.text_cell_width() : col.value;
   q.row_pixels = row.pixels;
   q.column_pixels = col.pixels;
   q.height = 1;
   q.width = clock_width;
   PlacedArea area;
-  area.screen_rows = s.rows();
-  area.screen_columns = s.columns();
+  area.screen_rows = s.text_rows();
+  area.screen_columns = s.text_columns();
   int t, l, b, r;
   if (c.windows().current_window()) {
     c.windows().output_area(t, l, b, r);
@@ -217,7 +217,7 @@ StatementResult setclock(Runtime& rt) {
     area.has_window = true;
   }
   OuterRect out;
-  if (!place_rect(p, q, area, out) || out.top >= s.rows() || out.left + clock_width > s.columns()) {
+  if (!place_rect(p, q, area, out) || out.top >= s.text_rows() || out.left + clock_width > s.text_columns()) {
     st.clock_on = false;
     fail_statement(rt, error_clock_outside);
   }
@@ -265,8 +265,8 @@ void draw_clock(ConsoleStatementState& st, ConsoleHost& c, bool force) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
   console::Screen& s = c.screen();
-  if (st.clock_row >= s.rows() || st.clock_column + clock_width > s.columns()) return;
-  s.write_text(st.clock_row * s.cell_height(), st.clock_column * s.cell_width(), text, st.clock_attr);
+  if (st.clock_row >= s.text_rows() || st.clock_column + clock_width > s.text_columns()) return;
+  s.write_text(st.clock_row * s.text_cell_height(), st.clock_column * s.text_cell_width(), text, st.clock_attr);
 }
 
 void refresh_clock(Runtime& rt) {

@@ -151,11 +151,15 @@ StatementResult setfntw(Runtime& rt) {
   record_mode(st, a);
   const console::ScreenModeInfo& m = mode_info(a.v[0]);
   const console::BitmapFont& f = *st.fonts->font(0);
+  // The mode's rows and the asked-for columns are text positions: glyphs of
+  // the default font on the positioning grid.
+  int text_w, text_h;
+  console::Screen::text_cell_for_glyph(f.width, f.height, text_w, text_h);
   const int rows = st.rows > 0 ? st.rows : m.rows;
-  const int width = st.columns > 0 ? st.columns * f.width : m.raster_width;
+  const int width = st.columns > 0 ? st.columns * text_w / 10 : m.raster_width;
   keep_fonts_with(c, st);
   reinitialise_screen(c);
-  if (!c.screen().set_graphic_text(*st.fonts, width, rows * f.height))
+  if (!c.screen().set_graphic_text(*st.fonts, width, rows * text_h / 10))
     fail_statement(rt, error_font_not_loaded, "0");
   st.graphic = rt.regs.code == keyword_code_setfnts ? GraphicText::second_variant : GraphicText::first_variant;
   return StatementResult::rest_of_line;
@@ -244,7 +248,7 @@ StatementResult codepage(Runtime& rt) {
     pages.convert_text(rest, old, *page);
     L.text.replace(L.stmt, std::string::npos, rest);
   }
-  pages.set_internal_page(*page);
+  c.set_internal_page(*page);
   rt.lower = code_page_fold(*page);
   FontStatementState& st = font_state(rt);
   st.fonts->set_code_page(*page);

@@ -134,7 +134,7 @@ StatementResult setwtext(Runtime& rt) {
   WindowControl* w = window_of(rt);
   if (!rt.kept_window_title) rt.kept_window_title = w ? first_characters(w->title(), kept_title_characters) : "";
   if (!w) return StatementResult::rest_of_line;
-  w->set_title(text.empty() ? *rt.kept_window_title : koi8::to_utf8(text));
+  w->set_title(text.empty() ? *rt.kept_window_title : rt.host.console_host()->to_utf8(text));
   return StatementResult::rest_of_line;
 }
 

@@ -99,11 +99,11 @@ StatementResult okno(Runtime& rt) {
   const console::Screen& s = c.screen();
   NumberArg row{v[1], pixels[1]}, col{v[2], pixels[2]}, rows{v[3], pixels[3]}, cols{v[4], pixels[4]};
   OuterRect r;
-  r.top = row.pixels ? cells_of(row, s.cell_height()) : row.value - 1;
-  r.left = col.pixels ? cells_of(col, s.cell_width()) : col.value - 1;
+  r.top = row.pixels ? cells_of(row, s.text_cell_height()) : row.value - 1;
+  r.left = col.pixels ? cells_of(col, s.text_cell_width()) : col.value - 1;
   if (r.top < 0 || r.left < 0) fail_statement(rt, error_position_outside);
-  r.height = rows.pixels ? cells_of(rows, s.cell_height()) : console::apply_size_rule(rows.value, s.rows());
-  r.width = cols.pixels ? cells_of(cols, s.cell_width()) : console::apply_size_rule(cols.value, s.columns());
+  r.height = rows.pixels ? cells_of(rows, s.text_cell_height()) : console::apply_size_rule(rows.value, s.text_rows());
+  r.width = cols.pixels ? cells_of(cols, s.text_cell_width()) : console::apply_size_rule(cols.value, s.text_columns());
   FrameStyle frame = frame_of_kind(v[7], st.default_frame);
   WindowSpec spec = spec_from_outer(r, frame, st.shadow_width > 0,
                                     attribute_or(v[6], c.colour_entries()[console::colour_entry::text]),
@@ -148,8 +148,8 @@ OuterRect read_placed_rect(Runtime& rt, ConsoleHost& c) {
   }
   const console::Screen& s = c.screen();
   PlacedArea area;
-  area.screen_rows = s.rows();
-  area.screen_columns = s.columns();
+  area.screen_rows = s.text_rows();
+  area.screen_columns = s.text_columns();
   int t, l, b, r;
   if (c.windows().current_window()) {
     c.windows().output_area(t, l, b, r);
@@ -157,12 +157,12 @@ OuterRect read_placed_rect(Runtime& rt, ConsoleHost& c) {
     area.has_window = true;
   }
   RequestedRect q;
-  q.row = cells_of(a[0], s.cell_height());
-  q.column = cells_of(a[1], s.cell_width());
+  q.row = cells_of(a[0], s.text_cell_height());
+  q.column = cells_of(a[1], s.text_cell_width());
   q.row_pixels = a[0].pixels;
   q.column_pixels = a[1].pixels;
-  q.height = a[2].pixels ? cells_of(a[2], s.cell_height()) : console::apply_size_rule(a[2].value, s.rows());
-  q.width = a[3].pixels ? cells_of(a[3], s.cell_width()) : console::apply_size_rule(a[3].value, s.columns());
+  q.height = a[2].pixels ? cells_of(a[2], s.text_cell_height()) : console::apply_size_rule(a[2].value, s.text_rows());
+  q.width = a[3].pixels ? cells_of(a[3], s.text_cell_width()) : console::apply_size_rule(a[3].value, s.text_columns());
   OuterRect out;
   if (!place_rect(p, q, area, out)) fail_statement(rt, error_position_outside);
   return out;
@@ -288,10 +288,10 @@ StatementResult side_text(Runtime& rt) {
 // Redraws a frame column of a shown window in another attribute.
 void recolour_side(ConsoleHost& c, const console::TextWindow& w, int column, uint16_t attr) {
   console::Screen& s = c.screen();
-  if (column < 0 || column >= s.columns()) return;
-  for (int y = std::max(w.top - 1, 0); y <= w.bottom && y < s.rows(); ++y) {
+  if (column < 0 || column >= s.text_columns()) return;
+  for (int y = std::max(w.top - 1, 0); y <= w.bottom && y < s.text_rows(); ++y) {
     uint16_t ch = s.cell_at(y, column).ch;
-    s.write_cells(y * s.cell_height(), column * s.cell_width(), &ch, 1, attr);
+    s.write_cells(y * s.text_cell_height(), column * s.text_cell_width(), &ch, 1, attr);
   }
 }
 
@@ -327,7 +327,7 @@ StatementResult writeside(Runtime& rt) {
   std::string t = text.substr(0, size_t(std::max(width, 0)));
   int col = sw.place == 'L' ? w.left : sw.place == 'R' ? w.right - int(t.size()) : w.left + (width - int(t.size())) / 2;
   int row = sw.top ? w.top - 1 : w.bottom;
-  s.write_text(row * s.cell_height(), col * s.cell_width(), t, sw.attr >= 0 ? uint16_t(sw.attr) : w.frame_attr);
+  s.write_text(row * s.text_cell_height(), col * s.text_cell_width(), t, sw.attr >= 0 ? uint16_t(sw.attr) : w.frame_attr);
   return StatementResult::rest_of_line;
 }
 
@@ -345,17 +345,17 @@ StatementResult roll(Runtime& rt) {
   int t, l, b, r;
   c.windows().output_area(t, l, b, r);
   RollRect q;
-  q.row = a[0].pixels ? cells_of(a[0], s.cell_height()) + 1 : a[0].value;
-  q.column = a[1].pixels ? cells_of(a[1], s.cell_width()) + 1 : a[1].value;
-  q.rows = cells_of(a[2], s.cell_height());
-  q.columns = cells_of(a[3], s.cell_width());
+  q.row = a[0].pixels ? cells_of(a[0], s.text_cell_height()) + 1 : a[0].value;
+  q.column = a[1].pixels ? cells_of(a[1], s.text_cell_width()) + 1 : a[1].value;
+  q.rows = cells_of(a[2], s.text_cell_height());
+  q.columns = cells_of(a[3], s.text_cell_width());
   OuterRect out;
-  if (!resolve_roll(q, {t, l, b - t, r - l}, s.rows(), s.columns(), out))
+  if (!resolve_roll(q, {t, l, b - t, r - l}, s.text_rows(), s.text_columns(), out))
     fail_statement(rt, error_position_outside);
   const console::TextWindow* w = c.windows().current_window();
   uint16_t attr = attribute_or(a[5].value, w ? w->attr : c.colour_entries()[console::colour_entry::text]);
-  s.scroll_region(out.top * s.cell_height(), out.left * s.cell_width(), out.height * s.cell_height(),
-                  out.width * s.cell_width(), a[4].value, attr);
+  s.scroll_region(out.top * s.text_cell_height(), out.left * s.text_cell_width(), out.height * s.text_cell_height(),
+                  out.width * s.text_cell_width(), a[4].value * s.text_row_span(), attr);
   return StatementResult::rest_of_line;
 }
 

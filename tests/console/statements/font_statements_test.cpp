@@ -76,7 +76,12 @@ TEST_F(FontStatements, SetfntwEntersTheGraphicTextModeWithTheFontList) {
   EXPECT_TRUE(screen().graphic_text());
   EXPECT_EQ(screen().cell_width(), 40);
   EXPECT_EQ(screen().cell_height(), 60);
-  EXPECT_EQ(screen().raster_height(), 25 * 16);
+  // The 25 rows are text rows of 16-pixel glyphs, each three positioning
+  // rows high (18 pixels).
+  EXPECT_EQ(screen().raster_height(), 25 * 18);
+  EXPECT_EQ(screen().text_rows(), 25);
+  EXPECT_EQ(screen().text_columns(), 80);
+  EXPECT_EQ(screen().rows(), 75);
   const FontStatementState& st = font_state(*rt);
   EXPECT_EQ(st.list_path, (dir / "font5w").string());
   ASSERT_TRUE(st.fonts->slot(2));
@@ -88,8 +93,9 @@ TEST_F(FontStatements, SetfntwEntersTheGraphicTextModeWithTheFontList) {
   EXPECT_EQ(system_number(SysVar::filerr), 1);
   // Rows and columns given: the raster is made for them in the default font.
   ASSERT_EQ(run(".setfnts 25,30,100"), 0);
-  EXPECT_EQ(screen().raster_height(), 30 * 16);
+  EXPECT_EQ(screen().raster_height(), 30 * 18);
   EXPECT_EQ(screen().raster_width(), 800);
+  EXPECT_EQ(screen().text_columns(), 100);
   ASSERT_EQ(run("$video"), 0);
   EXPECT_EQ(system_number(SysVar::filerr), 2);
   // Back to a text mode.

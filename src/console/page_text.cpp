@@ -1,0 +1,166 @@
+// The boundary between internal text and UTF-8 for every internal code
+// page (declared in text_codec.h): the standard tables of PC Latin 2,
+// ISO 8859-2 and Windows-1250, the other pages through their descriptions.
+#include <array>
+#include <unordered_map>
+
+#include "console/code_pages.h"
+#include "console/text_codec.h"
+#include "platform/koi8.h"
+
+namespace sestava::console {
+
+namespace {
+
+// PC Latin 2 (code page 852), bytes 0x80..0xFF; 0 where the page has no character.
+constexpr std::array<char16_t, 128> pc_latin2_high = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x016F, 0x0107, 0x00E7,
+    0x0142, 0x00EB, 0x0150, 0x0151, 0x00EE, 0x0179, 0x00C4, 0x0106,
+    0x00C9, 0x0139, 0x013A, 0x00F4, 0x00F6, 0x013D, 0x013E, 0x015A,
+    0x015B, 0x00D6, 0x00DC, 0x0164, 0x0165, 0x0141, 0x00D7, 0x010D,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x0104, 0x0105, 0x017D, 0x017E,
+    0x0118, 0x0119, 0x00AC, 0x017A, 0x010C, 0x015F, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x011A,
+    0x015E, 0x2563, 0x2551, 0x2557, 0x255D, 0x017B, 0x017C, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x0102, 0x0103,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4,
+    0x0111, 0x0110, 0x010E, 0x00CB, 0x010F, 0x0147, 0x00CD, 0x00CE,
+    0x011B, 0x2518, 0x250C, 0x2588, 0x2584, 0x0162, 0x016E, 0x2580,
+    0x00D3, 0x00DF, 0x00D4, 0x0143, 0x0144, 0x0148, 0x0160, 0x0161,
+    0x0154, 0x00DA, 0x0155, 0x0170, 0x00FD, 0x00DD, 0x0163, 0x00B4,
+    0x00AD, 0x02DD, 0x02DB, 0x02C7, 0x02D8, 0x00A7, 0x00F7, 0x00B8,
+    0x00B0, 0x00A8, 0x02D9, 0x0171, 0x0158, 0x0159, 0x25A0, 0x00A0,
+};
+// ISO 8859-2, bytes 0x80..0xFF; 0 where the page has no character.
+constexpr std::array<char16_t, 128> iso8859_2_high = {
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x00A0, 0x0104, 0x02D8, 0x0141, 0x00A4, 0x013D, 0x015A, 0x00A7,
+    0x00A8, 0x0160, 0x015E, 0x0164, 0x0179, 0x00AD, 0x017D, 0x017B,
+    0x00B0, 0x0105, 0x02DB, 0x0142, 0x00B4, 0x013E, 0x015B, 0x02C7,
+    0x00B8, 0x0161, 0x015F, 0x0165, 0x017A, 0x02DD, 0x017E, 0x017C,
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+};
+// Windows-1250, bytes 0x80..0xFF; 0 where the page has no character.
+constexpr std::array<char16_t, 128> windows1250_high = {
+    0x20AC, 0x0000, 0x201A, 0x0000, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x0000, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
+    0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0000, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7,
+    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
+    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+};
+
+// Bytes without a character of their own travel through UTF-8 as private-use
+// characters, as the KOI8-ČS boundary does, so that every byte survives.
+constexpr char32_t private_use_base = 0xF700;
+
+bool is_koi8_page(int page) { return page == 0 || page == 6 || page < 0 || page >= code_page_count; }
+
+// What each byte of one internal page stands for, and back.
+struct PageText {
+  std::array<char32_t, 256> unicode{};
+  std::unordered_map<char32_t, uint8_t> bytes;
+};
+
+PageText build_page_text(int page) {
+  PageText t;
+  const std::array<char16_t, 128>* full = page == code_page_latin2        ? &pc_latin2_high
+                                          : page == code_page_iso8859_2   ? &iso8859_2_high
+                                          : page == code_page_windows1250 ? &windows1250_high
+                                                                          : nullptr;
+  // Pages without a standard table of their own (Kamenický, plain ASCII,
+  // the Unicode positions) stand for what their description places at the
+  // same place of KOI8-ČS.
+  const CharacterClassTable classes = build_class_table(page);
+  const auto& to_koi8 = classes.rows[CharacterClassTable::first_conversion_row + code_page_koi8];
+  for (int c = 0; c < 256; ++c) {
+    char32_t u = 0;
+    if (c < 128) u = char32_t(c);
+    else if (full) u = (*full)[size_t(c - 128)];
+    else if (to_koi8[size_t(c)] >= 128) u = koi8::to_unicode(to_koi8[size_t(c)]);
+    if (u == 0 && c > 0) u = private_use_base + char32_t(c);
+    t.unicode[size_t(c)] = u;
+  }
+  for (int c = 255; c >= 0; --c) t.bytes[t.unicode[size_t(c)]] = uint8_t(c);
+  // Characters the page lacks take the page's stand-in for the KOI8-ČS
+  // character (a frame corner becomes the page's "+" or "-").
+  const CodePageDescription& koi8_places = code_page_description(code_page_koi8);
+  const CodePageDescription& own = code_page_description(page);
+  for (int g = 0; g < code_page_groups; ++g)
+    for (int f = 0; f < 3; ++f) {
+      const uint8_t k = koi8_places[size_t(g)].forms[size_t(f)], b = own[size_t(g)].forms[size_t(f)];
+      if (k < 128 || b == 0) continue;
+      t.bytes.emplace(koi8::to_unicode(k), b);  // keeps what the page has itself
+    }
+  return t;
+}
+
+const PageText& page_text(int page) {
+  static const std::array<PageText, code_page_count> pages = [] {
+    std::array<PageText, code_page_count> a;
+    for (int p = 0; p < code_page_count; ++p)
+      if (!is_koi8_page(p)) a[size_t(p)] = build_page_text(p);
+    return a;
+  }();
+  return pages[size_t(page)];
+}
+
+}  // namespace
+
+char32_t page_unicode(int page, uint8_t c) {
+  if (is_koi8_page(page)) return koi8::to_unicode(c);
+  return page_text(page).unicode[c];
+}
+
+uint8_t page_from_unicode(int page, char32_t u) {
+  if (u < 128) return uint8_t(u);
+  if (is_koi8_page(page)) {
+    const uint8_t b = koi8::from_unicode(u);
+    return b == '?' ? 0 : b;
+  }
+  if (u > private_use_base + 127 && u < private_use_base + 256) return uint8_t(u - private_use_base);
+  const auto& bytes = page_text(page).bytes;
+  auto it = bytes.find(u);
+  return it == bytes.end() ? 0 : it->second;
+}
+
+std::string page_to_utf8(int page, std::string_view text) {
+  if (is_koi8_page(page)) return koi8::to_utf8(text);
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) append_utf8(out, page_unicode(page, uint8_t(c)));
+  return out;
+}
+
+std::string page_from_utf8(int page, std::string_view utf8) {
+  if (is_koi8_page(page)) return koi8::from_utf8(utf8);
+  std::string out;
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    const uint8_t b = page_from_unicode(page, decode_utf8(utf8, pos));
+    out += b ? char(b) : '?';
+  }
+  return out;
+}
+
+}  // namespace sestava::console

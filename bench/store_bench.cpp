@@ -1,13 +1,16 @@
 // The relation store side by side with SQLite doing the same work on
 // generated relations of ~64-byte records: appends one by one and in a
 // batch, a full scan with a selection, and key lookups by binary search
-// over a sorted relation and through an index. SQLite gets the same Czech
+// over a sorted relation and through an index, and the read of a virtual
+// relation (a join) against the SQL join. SQLite gets the same Czech
 // collation. Neither side syncs to disk.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <map>
 #include <random>
+#include <thread>
+#include <chrono>
 #include <unistd.h>
 
 #include "store/data_file.h"
@@ -16,6 +19,7 @@
 #include "store/key_search.h"
 #include "platform/koi8.h"
 #include "store/structure_text.h"
+#include "store/virtual_relation.h"
 
 #ifdef SESTAVA_WITH_SQLITE
 #include <sqlite3.h>
@@ -57,6 +61,12 @@ Bytes record_of(DataFile& d, uint32_t i) {
   return r;
 }
 
+// Lookups keep cached record blocks between them only for a file that has
+// not changed for a second (a write in the same tick of the file clock could
+// go unseen). Relations are measured as they are used, well after they were
+// written: the setup waits that second out, outside the timing.
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); }
+
 // A relation of n records, sorted by name when `sorted`, built once.
 std::string relation(uint32_t n, bool sorted) {
   static std::map<std::pair<uint32_t, bool>, std::string> made;
@@ -81,6 +91,7 @@ std::string relation(uint32_t n, bool sorted) {
   }
   if (sorted) mark_sorted(*d, parse_key_list(structure(), "name."), n);
   d->close();
+  settle();
   made[key] = path;
   return path;
 }
@@ -159,13 +170,45 @@ void BM_StoreIndexLookup(benchmark::State& state) {
   auto d = DataFile::open(files, path, FileMode::read_write, &structure(), {});
   KeyList keys = parse_key_list(structure(), "name.");
   std::string index_path = path + ".ind";
-  if (!std::filesystem::exists(index_path)) IndexFile::build(files, index_path, *d, keys, {});
+  if (!std::filesystem::exists(index_path)) {
+    IndexFile::build(files, index_path, *d, keys, {});
+    settle();
+  }
   auto index = IndexFile::open(files, index_path, *d, FileMode::read, {});
   std::mt19937 rng(1);
   for (auto _ : state) {
     Bytes probe = record_of(*d, rng() % n);
     benchmark::DoNotOptimize(index->find(probe));
   }
+}
+
+// A virtual relation: every record of an unsorted relation joined by name
+// with the relation of the same records sorted by name (one binary search
+// per main record), read to the end.
+void BM_StoreVirtualJoin(benchmark::State& state) {
+  uint32_t n = static_cast<uint32_t>(state.range(0));
+  std::string main_path = relation(n, false), sub_path = relation(n, true);
+  FileTable files;
+  VirtualDefinition def = parse_virtual_answers(main_path + "[M]>\n" + sub_path + "[K]\nname.\n");
+  auto v = VirtualRelation::open(files, def);
+  const Field* amount = v->structure().find("K.amount");
+  if (!amount) {
+    state.SkipWithError("no K.amount");
+    return;
+  }
+  for (auto _ : state) {
+    v->rewind();
+    Bytes r;
+    int64_t total = 0;
+    uint32_t rows = 0;
+    while (v->next(r)) {
+      total += get_integer(r, *amount);
+      ++rows;
+    }
+    if (rows != n) state.SkipWithError("join lost rows");
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
 }
 
 #ifdef SESTAVA_WITH_SQLITE
@@ -265,10 +308,32 @@ void BM_SqliteIndexLookup(benchmark::State& state) {
   sqlite3_close(db);
 }
 
+void BM_SqliteJoin(benchmark::State& state) {
+  uint32_t n = static_cast<uint32_t>(state.range(0));
+  sqlite3* db = open_db(sqlite_relation(n), false);
+  sqlite3_stmt* st;
+  sqlite3_prepare_v2(db, "SELECT k.amount FROM r AS m JOIN r AS k ON k.name = m.name", -1, &st, nullptr);
+  for (auto _ : state) {
+    int64_t total = 0;
+    uint32_t rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      total += sqlite3_column_int64(st, 0);
+      ++rows;
+    }
+    sqlite3_reset(st);
+    if (rows < n) state.SkipWithError("join lost rows");
+    benchmark::DoNotOptimize(total);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 BENCHMARK(BM_SqliteInsertEach)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteInsertBatch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteScanSelect)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteIndexLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteJoin)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK(BM_StoreAppendEach)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -276,5 +341,6 @@ BENCHMARK(BM_StoreAppendBatch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benc
 BENCHMARK(BM_StoreScanSelect)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreBinarySearch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreIndexLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreVirtualJoin)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace sestava::platform {
@@ -141,6 +142,21 @@ SysResult OsFile::identity(FileIdentity& out) const {
   out.device = st.st_dev;
   out.inode = st.st_ino;
   return {};
+}
+
+SysResult OsFile::stamp(FileStamp& out) const {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return {errno};
+  out.size = st.st_size;
+  out.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return {};
+}
+
+int64_t real_time_ns() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 SysResult OsFile::try_lock(uint64_t offset, uint64_t length, bool shared) const {

@@ -18,6 +18,19 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// What the system says about a file's last change: its size and the
+// modification and status-change times in nanoseconds. Every write moves
+// the times (to the kernel's clock tick, so two writes within one tick may
+// leave them equal).
+struct FileStamp {
+  int64_t size = 0;
+  int64_t modified_ns = 0;
+  int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The system's real-time clock in nanoseconds, the clock of file times.
+int64_t real_time_ns();
+
 enum class OpenAccess : uint8_t { read, write, read_write };
 
 // Result of a system call: 0 or the errno it failed with.
@@ -58,6 +71,7 @@ class OsFile {
   SysResult truncate(uint64_t length) const;
   SysResult sync() const;
   SysResult identity(FileIdentity& out) const;
+  SysResult stamp(FileStamp& out) const;
 
   // Byte-range locks of the open file description. `shared` asks for a read
   // lock. try_lock returns EAGAIN when another description holds a

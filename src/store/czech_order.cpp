@@ -60,8 +60,16 @@ uint8_t ch_weight() { return table().ch; }
 
 int compare_alphabetical(std::string_view a, std::string_view b, bool tie_break) {
   const Table& t = table();
-  size_t i = 0, j = 0;
   size_t n = std::max(a.size(), b.size());
+  // Bytes equal in both texts weigh the same: start at the first byte that
+  // differs, one earlier when it follows a C (which may begin "CH" in one
+  // text only). That place starts a letter in both texts, since a C is
+  // never the second byte of one.
+  size_t same = 0, shorter = std::min(a.size(), b.size());
+  while (same < shorter && a[same] == b[same]) ++same;
+  if (same == a.size() && same == b.size()) return 0;
+  size_t from = same > 0 && is_c(static_cast<uint8_t>(a[same - 1])) ? same - 1 : same;
+  size_t i = from, j = from;
   while (i < n || j < n) {
     uint8_t ca = at(a, i), cb = at(b, j);
     uint8_t wa = t.weight[ca], wb = t.weight[cb];
@@ -73,7 +81,7 @@ int compare_alphabetical(std::string_view a, std::string_view b, bool tie_break)
     j += step_b;
   }
   if (!tie_break) return 0;
-  for (size_t k = 0; k < n; ++k) {
+  for (size_t k = same; k < n; ++k) {
     uint8_t ca = at(a, k), cb = at(b, k);
     if (ca != cb) return ca < cb ? -1 : 1;
   }

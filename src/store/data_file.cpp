@@ -26,6 +26,15 @@ constexpr uint64_t headerless_lock_offset = 1ULL << 62;  // beyond every record
 constexpr int torn_read_retries = 3;
 constexpr int directory_entries = 32;
 constexpr size_t read_ahead_bytes = 64 * 1024;
+// The record block cache of read runs: blocks of about one page, at most
+// record_cache_bytes per open data file, allocated as blocks are used.
+constexpr size_t record_block_bytes = 1024;
+constexpr size_t record_cache_bytes = 8u << 20;
+// A file changed less than this before a run looked at it may still be
+// changing within the same tick of the file clock (or a write that moved
+// the times may not have put its bytes down yet): its blocks are not kept
+// for the next run.
+constexpr int64_t settled_change_ns = 1000000000;
 std::atomic<unsigned> temp_counter{0};
 
 std::string reason(const std::string& name, const std::string& what) { return name + ": " + what; }
@@ -267,6 +276,7 @@ std::unique_ptr<DataFile> DataFile::open(FileTable& files, const std::string& na
         d->structure_ = unpack_structure(block);
       }
       if (h.record_bytes != d->structure_.fixed_bytes()) fail(error_record_length_differs, name);
+      d->checksum_word_ = d->structure_.checksum_word();
       d->data_start_ = h.data_start;
       d->count_ = h.record_count;
       d->variable_ = h.directory_levels != 0;
@@ -389,9 +399,25 @@ Bytes DataFile::blank_record() const {
 
 uint16_t DataFile::record_checksum(const Bytes& record) const {
   int c = structure_.checksum_word();
+  if (c >= 0 && record.size() >= static_cast<size_t>(2 * c)) return checksum_of(record.data());
   uint16_t sum = checksum_seed;
   for (int i = 0; i < c; ++i) sum = static_cast<uint16_t>(sum + word_at(record, i));
   return sum;
+}
+
+// The checksum of a whole record in memory (checksum_word_ >= 0).
+uint16_t DataFile::checksum_of(const char* record) const {
+  uint32_t sum = checksum_seed;
+  const int c = structure_.checksum_word();
+  for (int i = 0; i < c; ++i) sum += get16(record + 2 * i);
+  return static_cast<uint16_t>(sum);
+}
+
+bool DataFile::checksum_ok(const char* record) const {
+  if (!native_ || checksum_word_ < 0) return true;
+  uint32_t sum = checksum_seed;
+  for (int i = 0; i < checksum_word_; ++i) sum += get16(record + 2 * i);
+  return static_cast<uint16_t>(sum) == get16(record + 2 * checksum_word_);
 }
 
 uint64_t DataFile::record_offset(uint32_t r) const {
@@ -440,6 +466,89 @@ bool DataFile::read_raw(uint32_t r, Bytes& record) {
   return word_at(record, structure_.checksum_word()) == record_checksum(record);
 }
 
+// --- Record block cache of read runs -------------------------------------------
+
+void DataFile::begin_reads() {
+  if (run_depth_++ > 0) return;
+  run_cacheable_ = false;
+  if (!native_ || variable_ || files_.is_remote(slot_)) return;
+  // One look at the file's times and its header per run. Every write moves
+  // the times; a write in the same clock tick as the last look may not, so
+  // blocks are kept only from a run that began when the file had been
+  // still for a while, and only while nothing has moved since.
+  int64_t started = platform::real_time_ns();
+  platform::FileStamp stamp;
+  if (!files_.stamp(slot_, stamp)) {
+    drop_blocks();
+    return;
+  }
+  if (run_header_known_ && run_trusted_ && stamp == run_stamp_) {
+    // Nothing written since the last look (the header neither).
+    run_cacheable_ = true;
+    return;
+  }
+  std::array<uint8_t, header_read_bytes> raw;
+  if (files_.read(slot_, 0, raw.data(), raw.size()) != raw.size() || get32(raw.data()) != header_marker) {
+    drop_blocks();
+    return;
+  }
+  if (!run_header_known_ || !run_trusted_ || raw != run_header_ || stamp != run_stamp_) {
+    drop_blocks();
+    run_header_ = raw;
+    run_stamp_ = stamp;
+    run_header_known_ = true;
+  }
+  run_trusted_ = std::max(stamp.modified_ns, stamp.changed_ns) + settled_change_ns < started;
+  count_ = std::max(count_, get32(raw.data() + 0x10));
+  run_cacheable_ = true;
+}
+
+void DataFile::end_reads() {
+  if (run_depth_ > 0) --run_depth_;
+  if (run_depth_ == 0) run_cacheable_ = false;
+}
+
+size_t DataFile::cached_blocks() const {
+  size_t n = 0;
+  for (const RecordBlock& b : blocks_) n += b.number != 0;
+  return n;
+}
+
+void DataFile::drop_blocks() {
+  for (RecordBlock& b : blocks_) b.number = 0;
+  run_header_known_ = false;
+}
+
+// Record r (in the file, not in the write buffer) from its cached block,
+// fetching the block on a miss; null when the block cannot be read whole
+// enough to hold r.
+const char* DataFile::cached_record(uint32_t r, uint8_t*& checked) {
+  const size_t len = structure_.record_bytes;
+  if (blocks_.empty()) {
+    block_records_ = static_cast<uint32_t>(std::max<size_t>(1, record_block_bytes / len));
+    blocks_.resize(std::max<size_t>(1, record_cache_bytes / (block_records_ * len)));
+  }
+  uint32_t block = (r - 1) / block_records_;
+  uint32_t first = block * block_records_ + 1;
+  RecordBlock& b = blocks_[block % blocks_.size()];
+  if (b.number != block + 1 || r - first >= b.records) {
+    uint32_t in_file = count_ - static_cast<uint32_t>(buffer_.size());
+    if (r > in_file) return nullptr;
+    uint32_t records = std::min<uint32_t>(block_records_, in_file - first + 1);
+    b.bytes.resize(records * len);
+    size_t got = files_.read(slot_, record_offset(first), b.bytes.data(), b.bytes.size());
+    b.records = static_cast<uint32_t>(got / len);
+    b.number = block + 1;
+    b.checked.assign(b.records, 0);
+    if (r - first >= b.records) {
+      b.number = 0;
+      return nullptr;
+    }
+  }
+  checked = &b.checked[r - first];
+  return b.bytes.data() + (r - first) * len;
+}
+
 int DataFile::read(int64_t r, Bytes& record) {
   if (r <= 0) return -1;
   if (r > count_) refresh_count();
@@ -451,7 +560,20 @@ int DataFile::read(int64_t r, Bytes& record) {
   }
   uint32_t n = static_cast<uint32_t>(r);
   const size_t len = structure_.record_bytes;
-  if (!variable_) {
+  if (run_cacheable_) {
+    uint8_t* checked = nullptr;
+    if (const char* p = cached_record(n, checked)) {
+      if (*checked || checksum_ok(p)) {
+        *checked = 1;
+        record.assign(p, len);
+        header_.last_record = n;
+        return get16(p);
+      }
+      // Possibly torn while another station wrote it: the block goes and
+      // the record is read on its own below.
+      blocks_[((n - 1) / block_records_) % blocks_.size()].number = 0;
+    }
+  } else if (!variable_) {
     bool cached = cache_first_ != 0 && n >= cache_first_ && (n - cache_first_ + 1) * len <= cache_.size();
     if (!cached && n == last_read_ + 1) {
       uint32_t in_file = count_ - static_cast<uint32_t>(buffer_.size());
@@ -465,11 +587,11 @@ int DataFile::read(int64_t r, Bytes& record) {
     }
     last_read_ = n;
     if (cached) {
-      record.assign(cache_, (n - cache_first_) * len, len);
-      int c = structure_.checksum_word();
-      if (!native_ || c < 0 || word_at(record, c) == record_checksum(record)) {
+      const char* p = cache_.data() + (n - cache_first_) * len;
+      if (checksum_ok(p)) {
+        record.assign(p, len);
         header_.last_record = n;
-        return word_at(record, 0);
+        return get16(p);
       }
     }
   }
@@ -496,6 +618,7 @@ int DataFile::read(int64_t r, Bytes& record) {
 }
 
 void DataFile::write_fixed(uint32_t r, const Bytes& record) {
+  drop_blocks();
   files_.write(slot_, record_offset(r), record.data(), record.size());
 }
 
@@ -542,6 +665,7 @@ void DataFile::flush() {
 void DataFile::flush_locked() {
   cache_.clear();
   cache_first_ = 0;
+  drop_blocks();
   std::vector<Bytes> pending;
   pending.swap(buffer_);
   count_ -= static_cast<uint32_t>(pending.size());
@@ -617,6 +741,7 @@ void DataFile::update(uint32_t r, Bytes& record, const Bytes* previous) {
   record.resize(structure_.record_bytes, '\0');
   cache_.clear();
   cache_first_ = 0;
+  drop_blocks();
   lock_record(r);
   try {
     Bytes current;

@@ -3,6 +3,7 @@
 // status word and checksum, memo values, audit fields and the journal, and
 // the record-level interface operations and cursors use.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -142,6 +143,27 @@ class DataFile {
   // Reads record r (1-based) into `record` (resized to the record length);
   // returns its status word, or -1 when r is outside 1..count.
   int read(int64_t r, Bytes& record);
+
+  // A run of reads that belong together (one key lookup, one chain walk):
+  // while one is open, read() serves fixed-length records of a native file
+  // from a cache of record blocks. Opening the outermost run looks at the
+  // header and at the file's size and change times once, and keeps the
+  // cached blocks only when all are unchanged and the file's last change
+  // was long enough before they were read, so what another station or
+  // another copy wrote before the run began is always seen. Runs nest.
+  class ReadRun {
+   public:
+    explicit ReadRun(DataFile& d) : d_(d) { d_.begin_reads(); }
+    ~ReadRun() { d_.end_reads(); }
+    ReadRun(const ReadRun&) = delete;
+    ReadRun& operator=(const ReadRun&) = delete;
+   private:
+    DataFile& d_;
+  };
+  void begin_reads();
+  void end_reads();
+  // Blocks held by the record block cache (for tests).
+  size_t cached_blocks() const;
   // Appends; returns the record number, or 0 while it waits in the write
   // buffer of a batch (numbers are given when the buffer is written).
   uint32_t append(Bytes& record);
@@ -190,6 +212,11 @@ class DataFile {
   void finish_record(Bytes& record, bool inserted, uint32_t serial);
   void write_fixed(uint32_t r, const Bytes& record);
   bool read_raw(uint32_t r, Bytes& record);   // false on a checksum mismatch
+  bool checksum_ok(const char* record) const;
+  uint16_t checksum_of(const char* record) const;
+  // The record block cache of read runs.
+  const char* cached_record(uint32_t r, uint8_t*& checked);
+  void drop_blocks();
   void flush_locked();
   // Variable-length storage.
   std::pair<uint64_t, uint64_t> leaf_entry(uint32_t r, bool create);
@@ -232,6 +259,27 @@ class DataFile {
   std::string cache_;
   uint32_t cache_first_ = 0;
   uint32_t last_read_ = 0;
+  // Record block cache, used only inside read runs: direct-mapped slots of
+  // block_records_ records each, valid while the header bytes and the file
+  // stamp read when the outermost run began equal run_header_ and
+  // run_stamp_, and run_trusted_ says the stamp was old enough.
+  struct RecordBlock {
+    uint32_t number = 0;   // block number + 1; 0 = empty slot
+    uint32_t records = 0;  // records held (the last block may be short)
+    std::string bytes;
+    // 1 for a record whose checksum was found right: the cached bytes do
+    // not change, so it is not summed again.
+    std::vector<uint8_t> checked;
+  };
+  std::vector<RecordBlock> blocks_;
+  uint32_t block_records_ = 1;
+  int run_depth_ = 0;
+  bool run_cacheable_ = false;
+  std::array<uint8_t, header_read_bytes> run_header_{};
+  bool run_header_known_ = false;
+  platform::FileStamp run_stamp_;
+  bool run_trusted_ = false;
+  int checksum_word_ = -1;   // structure_.checksum_word(), kept
   std::unique_ptr<DataFile> journal_;
   std::vector<IndexFile*> indexes_;
   bool closed_ = false;

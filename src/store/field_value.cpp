@@ -103,7 +103,14 @@ int64_t get_integer(const Bytes& r, const Field& f, int element) {
       if (word_of(r, w) == dd_empty_mark) return 0;
       bool negative = static_cast<int16_t>(word_of(r, w)) < 0;
       // Undo the word-by-word negation from the least significant word.
-      std::vector<int> digits(n, 0);
+      // Up to 16 words kept on the stack: numbers are read per record.
+      int small[16];
+      std::vector<int> large;
+      int* digits = small;
+      if (n > 16) {
+        large.assign(n, 0);
+        digits = large.data();
+      }
       int borrow = 0;
       for (int i = n - 1; i >= 0; --i) {
         int v = static_cast<int16_t>(word_of(r, w + i));
@@ -113,7 +120,10 @@ int64_t get_integer(const Bytes& r, const Field& f, int element) {
       }
       constexpr uint64_t largest = 9999999999999999ULL;
       uint64_t value = 0;
-      for (int d : digits) value = value > (largest - d) / 10000 ? largest : value * 10000 + d;
+      for (int i = 0; i < n; ++i) {
+        int d = digits[i];
+        value = value > (largest - d) / 10000 ? largest : value * 10000 + d;
+      }
       return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
     }
     default: return 0;

@@ -117,8 +117,8 @@ int FileTable::attach(platform::OsFile file, const std::string& full, const std:
   e.os_name = os_name;
   e.writable = writable;
   e.exclusive = exclusive;
-  e.lockable = settings_.locks.network_mode &&
-               (settings_.locks.local_lock || platform::is_remote_file_system(os_name));
+  e.remote = platform::is_remote_file_system(os_name);
+  e.lockable = settings_.locks.network_mode && (settings_.locks.local_lock || e.remote);
   int slot = take_slot(free_entry, writable);
   if (slot == 0) {
     e.file.close();
@@ -280,6 +280,8 @@ void FileTable::sync(int slot) { entry(slot).file.sync(); }
 const std::string& FileTable::name(int slot) const { return entry(slot).full_name; }
 bool FileTable::is_writable(int slot) const { return entry(slot).writable; }
 platform::FileIdentity FileTable::identity(int slot) const { return entry(slot).id; }
+bool FileTable::stamp(int slot, platform::FileStamp& out) { return entry(slot).file.stamp(out).ok(); }
+bool FileTable::is_remote(int slot) const { return entry(slot).remote; }
 int FileTable::openers(int slot) const { return entry(slot).openers; }
 void FileTable::set_structure_number(int slot, int number) {
   if (in_use(slot)) slots_[slot].structure = number;

@@ -87,6 +87,12 @@ class FileTable {
   bool is_writable(int slot) const;
   bool in_use(int slot) const;
   platform::FileIdentity identity(int slot) const;
+  // Size and change times of the slot's file; false when the system cannot
+  // say.
+  bool stamp(int slot, platform::FileStamp& out);
+  // True for a file on a network file system: other hosts' writes need not
+  // move its times in step with this host's clock.
+  bool is_remote(int slot) const;
   int openers(int slot) const;
   void set_structure_number(int slot, int number);
 
@@ -117,6 +123,7 @@ class FileTable {
     bool writable = false;
     bool exclusive = false;
     bool lockable = false;  // network mode and (remote or local_lock)
+    bool remote = false;    // on a network file system
   };
   struct Slot {
     int shared = 0;          // shared entry number, 0 = free

@@ -362,7 +362,11 @@ void IndexFile::record_written(uint32_t r, const Bytes* old_record, const Bytes&
 std::vector<uint32_t> IndexFile::find(const Bytes& relation_record) {
   Bytes probe = entry_for(relation_record, 0);
   std::vector<uint32_t> out;
+  DataFile::ReadRun run(*file_);
   file_->refresh_count();
+  const Structure& is = file_->structure();
+  const KeyValues values = key_values(is, probe, index_keys_, computed_);
+  auto compare = [&](const Bytes& entry) { return compare_to_values(is, entry, index_keys_, values, computed_); };
   uint32_t sorted = std::min(file_->sorted_count(), file_->count());
   // Entries equal to the probe: in the chain before the first sorted one
   // not below it, then the equal sorted entries and their chains.
@@ -371,12 +375,12 @@ std::vector<uint32_t> IndexFile::find(const Bytes& relation_record) {
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
     file_->read(mid, e);
-    if (compare_entries(e, probe) < 0) lo = mid + 1;
+    if (compare(e) < 0) lo = mid + 1;
     else hi = mid;
   }
   auto take_chain = [&](uint32_t q) {
     walk_chain(q, [&](uint32_t, uint32_t, const Bytes& member) {
-      int c = compare_entries(member, probe);
+      int c = compare(member);
       if (c == 0) out.push_back(number_of(member));
       return c <= 0;
     });
@@ -384,7 +388,7 @@ std::vector<uint32_t> IndexFile::find(const Bytes& relation_record) {
   take_chain(lo - 1);
   for (uint32_t n = lo; n <= sorted; ++n) {
     int status = file_->read(n, e);
-    if (compare_entries(e, probe) != 0) break;
+    if (compare(e) != 0) break;
     if (!(status & status_deleted)) out.push_back(number_of(e));
     take_chain(n);
   }
@@ -393,6 +397,7 @@ std::vector<uint32_t> IndexFile::find(const Bytes& relation_record) {
 
 std::vector<uint32_t> IndexFile::in_order() {
   std::vector<uint32_t> out;
+  DataFile::ReadRun run(*file_);
   file_->refresh_count();
   uint32_t sorted = std::min(file_->sorted_count(), file_->count());
   auto take_chain = [&](uint32_t q) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "runtime/error.h"
 #include "store/czech_order.h"
@@ -244,26 +245,67 @@ KeyValue key_value(const Structure& s, const Bytes& r, const Key& key, const Com
   }
 }
 
-int compare_values(const KeyValue& a, const KeyValue& b, const Key& key) {
-  int kind = key.base_kind();
-  int c;
-  if (a.is_text && b.is_text) {
-    switch (kind) {
-      case key_kind_folded: c = compare_folded(a.text, b.text); break;
-      case key_kind_no_tie_break: c = compare_alphabetical(a.text, b.text, false); break;
-      default: c = compare_alphabetical(a.text, b.text, true);
-    }
-  } else {
-    int64_t x = a.is_text ? 0 : a.number, y = b.is_text ? 0 : b.number;
-    c = x < y ? -1 : x > y ? 1 : 0;
-    // A '#' key on a number matches every value from the search value up
-    // (down for a descending key).
-    if (kind == key_kind_folded && ((!key.descending() && c > 0) || (key.descending() && c < 0))) c = 0;
-  }
+namespace {
+
+int with_kind(int c, const Key& key) {
   if (c == 0) return 0;
+  int kind = key.base_kind();
   int magnitude = kind == 0 ? 1 : kind;
   int result = c < 0 ? -magnitude : magnitude;
   return key.descending() ? -result : result;
+}
+
+int compare_texts(std::string_view a, std::string_view b, const Key& key) {
+  switch (key.base_kind()) {
+    case key_kind_folded: return with_kind(compare_folded(a, b), key);
+    case key_kind_no_tie_break: return with_kind(compare_alphabetical(a, b, false), key);
+    default: return with_kind(compare_alphabetical(a, b, true), key);
+  }
+}
+
+// The text of a whole byte-text key lying inside the record, without a
+// copy; empty when the key needs the general path.
+std::optional<std::string_view> key_text_in_place(const Structure& s, const Bytes& r, const Key& key) {
+  if (key.partial || key.field < 0 || key.field >= static_cast<int>(s.fields.size())) return std::nullopt;
+  const Field& f = s.fields[key.field];
+  if (f.storage() != StorageClass::bytes || f.subtype == 2 || f.subtype == 3) return std::nullopt;
+  size_t at = 2 * f.word + f.subpos;
+  if (at + f.length > r.size()) return std::nullopt;
+  return std::string_view(r.data() + at, f.length);
+}
+
+}  // namespace
+
+int compare_values(const KeyValue& a, const KeyValue& b, const Key& key) {
+  if (a.is_text && b.is_text) return compare_texts(a.text, b.text, key);
+  int64_t x = a.is_text ? 0 : a.number, y = b.is_text ? 0 : b.number;
+  int c = x < y ? -1 : x > y ? 1 : 0;
+  // A '#' key on a number matches every value from the search value up
+  // (down for a descending key).
+  if (key.base_kind() == key_kind_folded && ((!key.descending() && c > 0) || (key.descending() && c < 0))) c = 0;
+  return with_kind(c, key);
+}
+
+KeyValues key_values(const Structure& s, const Bytes& record, const KeyList& keys,
+                     const ComputedKeyEvaluator* computed) {
+  KeyValues out;
+  out.reserve(keys.keys.size());
+  for (const Key& k : keys.keys) out.push_back(key_value(s, record, k, computed));
+  return out;
+}
+
+int compare_to_values(const Structure& s, const Bytes& record, const KeyList& keys, const KeyValues& values,
+                      const ComputedKeyEvaluator* computed) {
+  size_t n = std::min(keys.keys.size(), values.size());
+  for (size_t i = 0; i < n; ++i) {
+    const Key& k = keys.keys[i];
+    int c;
+    std::optional<std::string_view> text;
+    if (values[i].is_text && (text = key_text_in_place(s, record, k))) c = compare_texts(*text, values[i].text, k);
+    else c = compare_values(key_value(s, record, k, computed), values[i], k);
+    if (c != 0) return c;
+  }
+  return 0;
 }
 
 int compare_records(const Structure& sa, const Bytes& a, const KeyList& ka, const Structure& sb, const Bytes& b,

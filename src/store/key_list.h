@@ -70,6 +70,15 @@ KeyValue key_value(const Structure& s, const Bytes& record, const Key& key,
 // -|kind| (negated for descending keys).
 int compare_values(const KeyValue& a, const KeyValue& b, const Key& key);
 
+// The key values of one record (a probe compared with many records), and
+// a record compared with them: what compare_records gives with the probe,
+// the probe's values computed only once.
+using KeyValues = std::vector<KeyValue>;
+KeyValues key_values(const Structure& s, const Bytes& record, const KeyList& keys,
+                     const ComputedKeyEvaluator* computed = nullptr);
+int compare_to_values(const Structure& s, const Bytes& record, const KeyList& keys, const KeyValues& values,
+                      const ComputedKeyEvaluator* computed = nullptr);
+
 // Compares two records key by key; the records may have different
 // structures (join values against a sub-relation), paired key by key.
 int compare_records(const Structure& sa, const Bytes& a, const KeyList& ka, const Structure& sb, const Bytes& b,

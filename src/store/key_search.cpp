@@ -84,35 +84,47 @@ uint32_t sorted_prefix(DataFile& d, const KeyList& keys, bool needs_order, const
   return result;
 }
 
-uint32_t lower_bound(DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& ps, const Bytes& probe,
-                     const KeyList& pk, const SearchSettings& settings) {
+namespace {
+
+uint32_t lower_bound_values(DataFile& d, const KeyList& keys, uint32_t sorted, const KeyValues& probe,
+                            const SearchSettings& settings) {
   uint32_t lo = 1, hi = sorted + 1;
   Bytes rec;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
     if (d.read(mid, rec) < 0) { hi = mid; continue; }
-    if (compare_records(d.structure(), rec, keys, ps, probe, pk, settings.computed) < 0) lo = mid + 1;
+    if (compare_to_values(d.structure(), rec, keys, probe, settings.computed) < 0) lo = mid + 1;
     else hi = mid;
   }
   return lo;
 }
 
+}  // namespace
+
+uint32_t lower_bound(DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& ps, const Bytes& probe,
+                     const KeyList& pk, const SearchSettings& settings) {
+  DataFile::ReadRun run(d);
+  return lower_bound_values(d, keys, sorted, key_values(ps, probe, pk, settings.computed), settings);
+}
+
 std::vector<uint32_t> find_equal(DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& ps,
                                  const Bytes& probe, const KeyList& pk, const SearchSettings& settings) {
   std::vector<uint32_t> out;
+  DataFile::ReadRun run(d);
   uint32_t count = d.count();
   sorted = std::min(sorted, count);
+  const KeyValues values = key_values(ps, probe, pk, settings.computed);
   Bytes rec;
-  for (uint32_t r = lower_bound(d, keys, sorted, ps, probe, pk, settings); r <= sorted; ++r) {
+  for (uint32_t r = lower_bound_values(d, keys, sorted, values, settings); r <= sorted; ++r) {
     int status = d.read(r, rec);
     if (status < 0) break;
-    if (compare_records(d.structure(), rec, keys, ps, probe, pk, settings.computed) != 0) break;
+    if (compare_to_values(d.structure(), rec, keys, values, settings.computed) != 0) break;
     if (!(status & status_deleted)) out.push_back(r);
   }
   for (uint32_t r = sorted + 1; r <= count; ++r) {
     int status = d.read(r, rec);
     if (status < 0) break;
-    if (!(status & status_deleted) && compare_records(d.structure(), rec, keys, ps, probe, pk, settings.computed) == 0)
+    if (!(status & status_deleted) && compare_to_values(d.structure(), rec, keys, values, settings.computed) == 0)
       out.push_back(r);
   }
   return out;

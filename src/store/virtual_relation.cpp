@@ -140,6 +140,9 @@ void VirtualRelation::place(size_t part, const Bytes& sub, Bytes& record) const 
 bool VirtualRelation::fill_from(size_t part, Bytes& record) {
   for (size_t i = part; i < parts_.size(); ++i) {
     Part& p = parts_[i];
+    // The lookup and the read of its first match share one look at the
+    // sub-relation's header.
+    DataFile::ReadRun run(*p.file);
     p.matches = find_equal(*p.file, p.join_keys, p.sorted, structure_, record, p.join_values, settings_.search);
     p.at = 0;
     if (p.matches.empty()) {
@@ -174,7 +177,9 @@ bool VirtualRelation::next(Bytes& record) {
   }
   DataFile& main = *parts_[0].file;
   Bytes m;
-  while (main_next_ <= main.refresh_count()) {
+  // The count is re-read from the file only once the records known are used
+  // up, not for every main record.
+  while (main_next_ <= main.count() || main_next_ <= main.refresh_count()) {
     int status = main.read(main_next_++, m);
     if (status < 0) break;
     if (status & status_deleted) continue;

@@ -277,6 +277,7 @@ void refresh_clock(Runtime& rt) {
 void register_console_statements(Runtime& rt) {
   register_window_statements(rt);
   register_font_statements(rt);  // src/console/statements/font_statements.cpp
+  register_frame_statement(rt);  // src/console/statements/frame_statement.cpp
   StatementTable& t = rt.statements;
   t.add(6, 1, ask_yes_no);
   t.add(6, 49, ask_yes_no);

@@ -9,5 +9,7 @@ namespace sestava {
 
 class Runtime;
 void register_console_statements(Runtime& rt);
+// `.frame` (src/console/statements/frame_statement.cpp).
+void register_frame_statement(Runtime& rt);
 
 }  // namespace sestava

@@ -294,6 +294,12 @@ KeyValues key_values(const Structure& s, const Bytes& record, const KeyList& key
   return out;
 }
 
+void key_values_into(const Structure& s, const Bytes& record, const KeyList& keys, KeyValues& out,
+                     const ComputedKeyEvaluator* computed) {
+  out.resize(keys.keys.size());
+  for (size_t i = 0; i < keys.keys.size(); ++i) out[i] = key_value(s, record, keys.keys[i], computed);
+}
+
 int compare_to_values(const Structure& s, const Bytes& record, const KeyList& keys, const KeyValues& values,
                       const ComputedKeyEvaluator* computed) {
   size_t n = std::min(keys.keys.size(), values.size());

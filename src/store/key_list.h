@@ -76,6 +76,9 @@ int compare_values(const KeyValue& a, const KeyValue& b, const Key& key);
 using KeyValues = std::vector<KeyValue>;
 KeyValues key_values(const Structure& s, const Bytes& record, const KeyList& keys,
                      const ComputedKeyEvaluator* computed = nullptr);
+// As key_values, into `out`, whose texts keep their buffers between probes.
+void key_values_into(const Structure& s, const Bytes& record, const KeyList& keys, KeyValues& out,
+                     const ComputedKeyEvaluator* computed = nullptr);
 int compare_to_values(const Structure& s, const Bytes& record, const KeyList& keys, const KeyValues& values,
                       const ComputedKeyEvaluator* computed = nullptr);
 

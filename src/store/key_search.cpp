@@ -87,9 +87,8 @@ uint32_t sorted_prefix(DataFile& d, const KeyList& keys, bool needs_order, const
 namespace {
 
 uint32_t lower_bound_values(DataFile& d, const KeyList& keys, uint32_t sorted, const KeyValues& probe,
-                            const SearchSettings& settings) {
+                            const SearchSettings& settings, Bytes& rec) {
   uint32_t lo = 1, hi = sorted + 1;
-  Bytes rec;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
     if (d.read(mid, rec) < 0) { hi = mid; continue; }
@@ -104,18 +103,28 @@ uint32_t lower_bound_values(DataFile& d, const KeyList& keys, uint32_t sorted, c
 uint32_t lower_bound(DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& ps, const Bytes& probe,
                      const KeyList& pk, const SearchSettings& settings) {
   DataFile::ReadRun run(d);
-  return lower_bound_values(d, keys, sorted, key_values(ps, probe, pk, settings.computed), settings);
+  Bytes rec;
+  return lower_bound_values(d, keys, sorted, key_values(ps, probe, pk, settings.computed), settings, rec);
 }
 
 std::vector<uint32_t> find_equal(DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& ps,
                                  const Bytes& probe, const KeyList& pk, const SearchSettings& settings) {
-  std::vector<uint32_t> out;
+  EqualSearch search;
+  find_equal(d, keys, sorted, ps, probe, pk, search, settings);
+  return std::move(search.matches);
+}
+
+void find_equal(DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& ps, const Bytes& probe,
+                const KeyList& pk, EqualSearch& search, const SearchSettings& settings) {
+  std::vector<uint32_t>& out = search.matches;
+  out.clear();
   DataFile::ReadRun run(d);
   uint32_t count = d.count();
   sorted = std::min(sorted, count);
-  const KeyValues values = key_values(ps, probe, pk, settings.computed);
-  Bytes rec;
-  for (uint32_t r = lower_bound_values(d, keys, sorted, values, settings); r <= sorted; ++r) {
+  key_values_into(ps, probe, pk, search.values, settings.computed);
+  const KeyValues& values = search.values;
+  Bytes& rec = search.record;
+  for (uint32_t r = lower_bound_values(d, keys, sorted, values, settings, rec); r <= sorted; ++r) {
     int status = d.read(r, rec);
     if (status < 0) break;
     if (compare_to_values(d.structure(), rec, keys, values, settings.computed) != 0) break;
@@ -127,7 +136,6 @@ std::vector<uint32_t> find_equal(DataFile& d, const KeyList& keys, uint32_t sort
     if (!(status & status_deleted) && compare_to_values(d.structure(), rec, keys, values, settings.computed) == 0)
       out.push_back(r);
   }
-  return out;
 }
 
 }  // namespace sestava::store

@@ -38,4 +38,17 @@ uint32_t lower_bound(DataFile& d, const KeyList& keys, uint32_t sorted, const St
 std::vector<uint32_t> find_equal(DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& probe_structure,
                                  const Bytes& probe, const KeyList& probe_keys, const SearchSettings& settings = {});
 
+// What repeated lookups (one per main record of a join) reuse, so that a
+// lookup allocates nothing once the buffers have grown: the matches found,
+// the probe's key values and the record read.
+struct EqualSearch {
+  std::vector<uint32_t> matches;
+  KeyValues values;
+  Bytes record;
+};
+// As find_equal, the matches left in `search.matches`.
+void find_equal(DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& probe_structure,
+                const Bytes& probe, const KeyList& probe_keys, EqualSearch& search,
+                const SearchSettings& settings = {});
+
 }  // namespace sestava::store

@@ -1,5 +1,7 @@
 #include "store/virtual_relation.h"
 
+#include <cstring>
+
 #include "runtime/error.h"
 #include "store/store_errors.h"
 
@@ -94,6 +96,8 @@ std::unique_ptr<VirtualRelation> VirtualRelation::open(FileTable& files, const V
     part.file = DataFile::open(files, rel.data_name, FileMode::read, &rel.structure, settings.data);
     const Structure& ps = part.file->structure();
     part.offset = offset;
+    part.bytes = ps.record_bytes;
+    part.blank = part.file->blank_record();
     if (i == 0) {
       vs.flags = ps.flags & ~(structure_headerless | structure_index);
       vs.name_words = ps.name_words;
@@ -126,49 +130,73 @@ std::unique_ptr<VirtualRelation> VirtualRelation::open(FileTable& files, const V
   }
   vs.record_bytes = static_cast<int>(offset);
   vs.record_words = static_cast<int>(offset / 2);
+  v->current_.assign(offset, '\0');
   return v;
 }
 
-void VirtualRelation::place(size_t part, const Bytes& sub, Bytes& record) const {
+VirtualRelation::~VirtualRelation() { end_batch(); }
+
+void VirtualRelation::begin_batch() {
+  if (batch_open_) return;
+  for (Part& p : parts_) p.file->begin_reads();
+  batch_open_ = true;
+  batch_left_ = main_batch_records;
+}
+
+void VirtualRelation::end_batch() {
+  if (!batch_open_) return;
+  for (Part& p : parts_)
+    if (p.file) p.file->end_reads();
+  batch_open_ = false;
+}
+
+// Copies a part's record into its place in the virtual record; the virtual
+// record keeps its length, so nothing is reallocated.
+void VirtualRelation::place(size_t part, const Bytes& sub) {
   const Part& p = parts_[part];
-  size_t len = p.file->structure().record_bytes;
-  record.replace(p.offset, len, sub.substr(0, len));
+  std::memcpy(current_.data() + p.offset, sub.data(), std::min(p.bytes, sub.size()));
+}
+
+bool VirtualRelation::read_part(size_t part, uint32_t r) {
+  Part& p = parts_[part];
+  if (p.file->read(r, p.read) < 0) return false;
+  place(part, p.read);
+  return true;
 }
 
 // Fills the sub-relations from `part` on for the virtual record so far;
 // false when an unmatched sub-relation skips the record.
-bool VirtualRelation::fill_from(size_t part, Bytes& record) {
+bool VirtualRelation::fill_from(size_t part) {
   for (size_t i = part; i < parts_.size(); ++i) {
     Part& p = parts_[i];
-    // The lookup and the read of its first match share one look at the
-    // sub-relation's header.
-    DataFile::ReadRun run(*p.file);
-    p.matches = find_equal(*p.file, p.join_keys, p.sorted, structure_, record, p.join_values, settings_.search);
+    find_equal(*p.file, p.join_keys, p.sorted, structure_, current_, p.join_values, p.search, settings_.search);
     p.at = 0;
-    if (p.matches.empty()) {
+    if (p.search.matches.empty() || !read_part(i, p.search.matches[0])) {
       if (settings_.skip_unmatched) return false;
-      place(i, p.file->blank_record(), record);
-      continue;
+      place(i, p.blank);
     }
-    Bytes sub;
-    p.file->read(p.matches[0], sub);
-    place(i, sub, record);
   }
   return true;
 }
 
 bool VirtualRelation::next(Bytes& record) {
+  // A failed read leaves no run open behind it.
+  struct EndOnThrow {
+    VirtualRelation& v;
+    bool done = false;
+    ~EndOnThrow() { if (!done) v.end_batch(); }
+  } guard{*this};
+  begin_batch();
   // Advance the last sub-relation that has another match.
   if (pending_) {
     for (size_t i = parts_.size(); i-- > 1;) {
       Part& p = parts_[i];
-      if (p.at + 1 < p.matches.size()) {
+      while (p.at + 1 < p.search.matches.size()) {
         ++p.at;
-        Bytes sub;
-        p.file->read(p.matches[p.at], sub);
-        place(i, sub, current_);
-        if (fill_from(i + 1, current_)) {
+        if (!read_part(i, p.search.matches[p.at])) continue;
+        if (fill_from(i + 1)) {
           record = current_;
+          guard.done = true;
           return true;
         }
       }
@@ -176,29 +204,37 @@ bool VirtualRelation::next(Bytes& record) {
     pending_ = false;
   }
   DataFile& main = *parts_[0].file;
-  Bytes m;
+  Part& m = parts_[0];
   // The count is re-read from the file only once the records known are used
   // up, not for every main record.
   while (main_next_ <= main.count() || main_next_ <= main.refresh_count()) {
-    int status = main.read(main_next_++, m);
+    if (batch_left_ == 0) {
+      // A new batch looks at the files again.
+      end_batch();
+      begin_batch();
+    }
+    --batch_left_;
+    int status = main.read(main_next_++, m.read);
     if (status < 0) break;
     if (status & status_deleted) continue;
-    current_.assign(structure_.record_bytes, '\0');
-    place(0, m, current_);
-    if (!fill_from(1, current_)) continue;
+    place(0, m.read);
+    if (!fill_from(1)) continue;
     pending_ = true;
     record = current_;
+    guard.done = true;
     return true;
   }
-  return false;
+  return false;  // the guard ends the pass's run
 }
 
 void VirtualRelation::rewind() {
+  end_batch();
   main_next_ = 1;
   pending_ = false;
 }
 
 void VirtualRelation::close() {
+  end_batch();
   for (Part& p : parts_)
     if (p.file) p.file->close();
 }

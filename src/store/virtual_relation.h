@@ -59,29 +59,47 @@ class VirtualRelation {
 
   // The next virtual record; false at the end. A main record with several
   // matching sub-records gives one virtual record per combination.
+  // The reads of a pass are grouped in read runs of main_batch_records main
+  // records each: every relation of the chain is looked at (size, change
+  // times, header) once per batch instead of once per sub-lookup, so what
+  // another station wrote is seen at the latest by the next batch, and
+  // always by the next pass. The run of a batch stays open between calls;
+  // the end of the pass, rewind and close end it.
   bool next(Bytes& record);
   void rewind();
   void close();
+  ~VirtualRelation();
+
+  static constexpr uint32_t main_batch_records = 256;
 
  private:
+  VirtualRelation() = default;
   struct Part {
     std::unique_ptr<DataFile> file;
     KeyList join_keys;     // over the part's own structure
     KeyList join_values;   // over the virtual structure
     size_t offset = 0;
+    size_t bytes = 0;      // record length of the part
     uint32_t sorted = 0;
-    std::vector<uint32_t> matches;
+    EqualSearch search;    // the matches of the current lookup
     size_t at = 0;
+    Bytes blank;           // placed when nothing matches
+    Bytes read;            // record buffer kept between reads
   };
-  bool fill_from(size_t part, Bytes& record);
-  void place(size_t part, const Bytes& sub, Bytes& record) const;
+  bool fill_from(size_t part);
+  bool read_part(size_t part, uint32_t r);
+  void place(size_t part, const Bytes& sub);
+  void begin_batch();
+  void end_batch();
 
   Structure structure_;
   std::vector<Part> parts_;
   VirtualSettings settings_;
   uint32_t main_next_ = 1;
   bool pending_ = false;  // a combination is waiting to be advanced
-  Bytes current_;
+  bool batch_open_ = false;
+  uint32_t batch_left_ = 0;  // main records the open batch may still read
+  Bytes current_;            // the virtual record, built in place
 };
 
 }  // namespace sestava::store

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include "store/store_errors.h"
 #include "store/key_search.h"
 #include "store/structure_text.h"
+#include "store/virtual_relation.h"
 #include "temp_dir.h"
 
 namespace sestava::store {
@@ -210,6 +212,56 @@ TEST(ReadCache, ADamagedRecordInAFetchedBlockIsReadOnItsOwn) {
   other.write(slot, at, saved, 2);  // the write completes
   other.close(slot);
   EXPECT_EQ(lookup_a(*reader, s, 11), 11);
+}
+
+// The join looks at its files once per batch of main records, keeping
+// blocks between lookups: a sub-record another file table rewrites is seen
+// by the next pass, and within a pass by the next batch. The rewrite keeps
+// the record's word sum, so the header stays byte for byte the same and
+// only the file's times tell.
+TEST(ReadCache, AJoinSeesASubRecordAnotherFileTableUpdated) {
+  TempDir dir;
+  Structure s = parse_structure_text(cache_structure);
+  std::string main_path = dir.file("m.rda"), sub_path = dir.file("k.rda");
+  make_relation(main_path, s, false);
+  make_relation(sub_path, s);
+  FileTable files(quick());
+  auto v = VirtualRelation::open(files, parse_virtual_answers(main_path + "[M]>\n" + sub_path + "[K]\nname.\n"));
+  const Field* a = v->structure().find("K.a");
+  ASSERT_NE(a, nullptr);
+  // K.a of every row, by row.
+  auto pass = [&](std::function<void(uint32_t row)> between = {}) {
+    std::vector<int64_t> values;
+    v->rewind();
+    Bytes r;
+    while (v->next(r)) {
+      values.push_back(get_integer(r, *a));
+      if (between) between(static_cast<uint32_t>(values.size()));
+    }
+    return values;
+  };
+  std::vector<int64_t> before = pass();
+  ASSERT_EQ(before.size(), cache_records);
+  EXPECT_EQ(before[699], 700);
+  EXPECT_GT(v->part_file(1).cached_blocks(), 0u);
+
+  FileTable other(quick());
+  auto writer = DataFile::open(other, sub_path, FileMode::read_write, &s, {});
+  shift_value(*writer, s, 700, 5);
+  std::vector<int64_t> after = pass();
+  ASSERT_EQ(after.size(), cache_records);
+  EXPECT_EQ(after[699], 705);
+  EXPECT_EQ(after[698], 699);
+
+  // Within a pass: rewritten after row 1, read at row 1500, batches later.
+  std::vector<int64_t> during = pass([&](uint32_t row) {
+    if (row == 1) shift_value(*writer, s, 1500, 7);
+  });
+  ASSERT_EQ(during.size(), cache_records);
+  EXPECT_EQ(during[1499], 1507);
+  EXPECT_EQ(during[699], 705);
+  writer->close();
+  v->close();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <thread>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <unistd.h>
 #include <zlib.h>
@@ -30,6 +31,8 @@ constexpr size_t read_ahead_bytes = 64 * 1024;
 // record_cache_bytes per open data file, allocated as blocks are used.
 constexpr size_t record_block_bytes = 1024;
 constexpr size_t record_cache_bytes = 8u << 20;
+constexpr uint32_t block_record_limit = 64;  // one checked bit per record
+constexpr size_t block_chunk_slots = 32;
 // A file changed less than this before a run looked at it may still be
 // changing within the same tick of the file clock (or a write that moved
 // the times may not have put its bytes down yet): its blocks are not kept
@@ -519,34 +522,45 @@ void DataFile::drop_blocks() {
   run_header_known_ = false;
 }
 
+char* DataFile::block_bytes(size_t slot) {
+  const size_t bytes = size_t{block_records_} * structure_.record_bytes;
+  std::unique_ptr<char[]>& chunk = block_chunks_[slot / block_chunk_slots];
+  if (!chunk) chunk.reset(new char[block_chunk_slots * bytes]);
+  return chunk.get() + (slot % block_chunk_slots) * bytes;
+}
+
 // Record r (in the file, not in the write buffer) from its cached block,
 // fetching the block on a miss; null when the block cannot be read whole
 // enough to hold r.
-const char* DataFile::cached_record(uint32_t r, uint8_t*& checked) {
+const char* DataFile::cached_record(uint32_t r, RecordBlock*& slot, uint64_t& bit) {
   const size_t len = structure_.record_bytes;
   if (blocks_.empty()) {
-    block_records_ = static_cast<uint32_t>(std::max<size_t>(1, record_block_bytes / len));
-    blocks_.resize(std::max<size_t>(1, record_cache_bytes / (block_records_ * len)));
+    block_records_ = static_cast<uint32_t>(std::clamp<size_t>(record_block_bytes / len, 1, block_record_limit));
+    blocks_.resize(std::bit_floor(std::max<size_t>(1, record_cache_bytes / (block_records_ * len))));
+    block_chunks_.resize((blocks_.size() + block_chunk_slots - 1) / block_chunk_slots);
   }
   uint32_t block = (r - 1) / block_records_;
   uint32_t first = block * block_records_ + 1;
-  RecordBlock& b = blocks_[block % blocks_.size()];
+  size_t at = slot_of(block);
+  RecordBlock& b = blocks_[at];
+  char* bytes = block_bytes(at);
   if (b.number != block + 1 || r - first >= b.records) {
     uint32_t in_file = count_ - static_cast<uint32_t>(buffer_.size());
     if (r > in_file) return nullptr;
     uint32_t records = std::min<uint32_t>(block_records_, in_file - first + 1);
-    b.bytes.resize(records * len);
-    size_t got = files_.read(slot_, record_offset(first), b.bytes.data(), b.bytes.size());
+    b.number = 0;  // until the read below completes
+    size_t got = files_.read(slot_, record_offset(first), bytes, records * len);
     b.records = static_cast<uint32_t>(got / len);
     b.number = block + 1;
-    b.checked.assign(b.records, 0);
+    b.checked = 0;
     if (r - first >= b.records) {
       b.number = 0;
       return nullptr;
     }
   }
-  checked = &b.checked[r - first];
-  return b.bytes.data() + (r - first) * len;
+  slot = &b;
+  bit = uint64_t{1} << (r - first);
+  return bytes + (r - first) * len;
 }
 
 int DataFile::read(int64_t r, Bytes& record) {
@@ -561,17 +575,18 @@ int DataFile::read(int64_t r, Bytes& record) {
   uint32_t n = static_cast<uint32_t>(r);
   const size_t len = structure_.record_bytes;
   if (run_cacheable_) {
-    uint8_t* checked = nullptr;
-    if (const char* p = cached_record(n, checked)) {
-      if (*checked || checksum_ok(p)) {
-        *checked = 1;
+    RecordBlock* block = nullptr;
+    uint64_t bit = 0;
+    if (const char* p = cached_record(n, block, bit)) {
+      if ((block->checked & bit) || checksum_ok(p)) {
+        block->checked |= bit;
         record.assign(p, len);
         header_.last_record = n;
         return get16(p);
       }
       // Possibly torn while another station wrote it: the block goes and
       // the record is read on its own below.
-      blocks_[((n - 1) / block_records_) % blocks_.size()].number = 0;
+      block->number = 0;
     }
   } else if (!variable_) {
     bool cached = cache_first_ != 0 && n >= cache_first_ && (n - cache_first_ + 1) * len <= cache_.size();

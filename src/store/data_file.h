@@ -215,7 +215,8 @@ class DataFile {
   bool checksum_ok(const char* record) const;
   uint16_t checksum_of(const char* record) const;
   // The record block cache of read runs.
-  const char* cached_record(uint32_t r, uint8_t*& checked);
+  struct RecordBlock;
+  const char* cached_record(uint32_t r, RecordBlock*& block, uint64_t& bit);
   void drop_blocks();
   void flush_locked();
   // Variable-length storage.
@@ -263,15 +264,21 @@ class DataFile {
   // block_records_ records each, valid while the header bytes and the file
   // stamp read when the outermost run began equal run_header_ and
   // run_stamp_, and run_trusted_ says the stamp was old enough.
+  // The slots' metadata is small and kept together (it stays in the
+  // processor's cache); their bytes lie in chunks of block_chunk_slots
+  // slots, allocated as slots are first used. A lookup touches the bytes
+  // of the records it compares and little else.
   struct RecordBlock {
     uint32_t number = 0;   // block number + 1; 0 = empty slot
     uint32_t records = 0;  // records held (the last block may be short)
-    std::string bytes;
-    // 1 for a record whose checksum was found right: the cached bytes do
-    // not change, so it is not summed again.
-    std::vector<uint8_t> checked;
+    // Bit i set for record i of the block once its checksum was found
+    // right: the cached bytes do not change, so it is not summed again.
+    uint64_t checked = 0;
   };
-  std::vector<RecordBlock> blocks_;
+  char* block_bytes(size_t slot);
+  size_t slot_of(uint32_t block) const { return block & (blocks_.size() - 1); }
+  std::vector<RecordBlock> blocks_;   // a power of two of slots
+  std::vector<std::unique_ptr<char[]>> block_chunks_;
   uint32_t block_records_ = 1;
   int run_depth_ = 0;
   bool run_cacheable_ = false;

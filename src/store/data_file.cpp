@@ -563,6 +563,37 @@ const char* DataFile::cached_record(uint32_t r, RecordBlock*& slot, uint64_t& bi
   return bytes + (r - first) * len;
 }
 
+// Record n from the block cache once its checksum is right; null when it
+// must be read on its own.
+const char* DataFile::checked_in_block(uint32_t n) {
+  RecordBlock* block = nullptr;
+  uint64_t bit = 0;
+  const char* p = cached_record(n, block, bit);
+  if (!p) return nullptr;
+  if ((block->checked & bit) || checksum_ok(p)) {
+    block->checked |= bit;
+    return p;
+  }
+  // Possibly torn while another station wrote it: the block goes and the
+  // record is read on its own.
+  block->number = 0;
+  return nullptr;
+}
+
+int DataFile::read_view(int64_t r, std::string_view& view, Bytes& scratch) {
+  if (run_cacheable_ && r > 0 && r <= count_ && static_cast<uint64_t>(r) <= count_ - buffer_.size()) {
+    uint32_t n = static_cast<uint32_t>(r);
+    if (const char* p = checked_in_block(n)) {
+      view = std::string_view(p, structure_.record_bytes);
+      header_.last_record = n;
+      return get16(p);
+    }
+  }
+  int status = read(r, scratch);
+  view = scratch;
+  return status;
+}
+
 int DataFile::read(int64_t r, Bytes& record) {
   if (r <= 0) return -1;
   if (r > count_) refresh_count();
@@ -575,18 +606,10 @@ int DataFile::read(int64_t r, Bytes& record) {
   uint32_t n = static_cast<uint32_t>(r);
   const size_t len = structure_.record_bytes;
   if (run_cacheable_) {
-    RecordBlock* block = nullptr;
-    uint64_t bit = 0;
-    if (const char* p = cached_record(n, block, bit)) {
-      if ((block->checked & bit) || checksum_ok(p)) {
-        block->checked |= bit;
-        record.assign(p, len);
-        header_.last_record = n;
-        return get16(p);
-      }
-      // Possibly torn while another station wrote it: the block goes and
-      // the record is read on its own below.
-      block->number = 0;
+    if (const char* p = checked_in_block(n)) {
+      record.assign(p, len);
+      header_.last_record = n;
+      return get16(p);
     }
   } else if (!variable_) {
     bool cached = cache_first_ != 0 && n >= cache_first_ && (n - cache_first_ + 1) * len <= cache_.size();

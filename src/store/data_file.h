@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/byte_order.h"
@@ -144,6 +145,11 @@ class DataFile {
   // returns its status word, or -1 when r is outside 1..count.
   int read(int64_t r, Bytes& record);
 
+  // As read, but inside a read run a record in the block cache is not
+  // copied: `view` points at it, valid until the next read of this file.
+  // Otherwise the record is read into `scratch` and `view` shows it.
+  int read_view(int64_t r, std::string_view& view, Bytes& scratch);
+
   // A run of reads that belong together (one key lookup, one chain walk):
   // while one is open, read() serves fixed-length records of a native file
   // from a cache of record blocks. Opening the outermost run looks at the
@@ -217,6 +223,7 @@ class DataFile {
   // The record block cache of read runs.
   struct RecordBlock;
   const char* cached_record(uint32_t r, RecordBlock*& block, uint64_t& bit);
+  const char* checked_in_block(uint32_t n);
   void drop_blocks();
   void flush_locked();
   // Variable-length storage.

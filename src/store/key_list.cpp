@@ -265,7 +265,7 @@ int compare_texts(std::string_view a, std::string_view b, const Key& key) {
 
 // The text of a whole byte-text key lying inside the record, without a
 // copy; empty when the key needs the general path.
-std::optional<std::string_view> key_text_in_place(const Structure& s, const Bytes& r, const Key& key) {
+std::optional<std::string_view> key_text_in_place(const Structure& s, std::string_view r, const Key& key) {
   if (key.partial || key.field < 0 || key.field >= static_cast<int>(s.fields.size())) return std::nullopt;
   const Field& f = s.fields[key.field];
   if (f.storage() != StorageClass::bytes || f.subtype == 2 || f.subtype == 3) return std::nullopt;
@@ -309,6 +309,26 @@ int compare_to_values(const Structure& s, const Bytes& record, const KeyList& ke
     std::optional<std::string_view> text;
     if (values[i].is_text && (text = key_text_in_place(s, record, k))) c = compare_texts(*text, values[i].text, k);
     else c = compare_values(key_value(s, record, k, computed), values[i], k);
+    if (c != 0) return c;
+  }
+  return 0;
+}
+
+int compare_view_to_values(const Structure& s, std::string_view record, const KeyList& keys,
+                           const KeyValues& values, Bytes& scratch, const ComputedKeyEvaluator* computed) {
+  size_t n = std::min(keys.keys.size(), values.size());
+  bool copied = false;
+  for (size_t i = 0; i < n; ++i) {
+    const Key& k = keys.keys[i];
+    int c;
+    std::optional<std::string_view> text;
+    if (values[i].is_text && (text = key_text_in_place(s, record, k))) {
+      c = compare_texts(*text, values[i].text, k);
+    } else {
+      if (!copied && record.data() != scratch.data()) scratch.assign(record);
+      copied = true;
+      c = compare_values(key_value(s, scratch, k, computed), values[i], k);
+    }
     if (c != 0) return c;
   }
   return 0;

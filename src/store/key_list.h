@@ -76,6 +76,11 @@ int compare_values(const KeyValue& a, const KeyValue& b, const Key& key);
 using KeyValues = std::vector<KeyValue>;
 KeyValues key_values(const Structure& s, const Bytes& record, const KeyList& keys,
                      const ComputedKeyEvaluator* computed = nullptr);
+// As compare_to_values for a record seen in place (DataFile::read_view):
+// texts are compared where they lie; other keys are computed from a copy
+// in `scratch` (which may already hold the record).
+int compare_view_to_values(const Structure& s, std::string_view record, const KeyList& keys,
+                           const KeyValues& values, Bytes& scratch, const ComputedKeyEvaluator* computed = nullptr);
 // As key_values, into `out`, whose texts keep their buffers between probes.
 void key_values_into(const Structure& s, const Bytes& record, const KeyList& keys, KeyValues& out,
                      const ComputedKeyEvaluator* computed = nullptr);

@@ -91,8 +91,9 @@ uint32_t lower_bound_values(DataFile& d, const KeyList& keys, uint32_t sorted, c
   uint32_t lo = 1, hi = sorted + 1;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
-    if (d.read(mid, rec) < 0) { hi = mid; continue; }
-    if (compare_to_values(d.structure(), rec, keys, probe, settings.computed) < 0) lo = mid + 1;
+    std::string_view seen;
+    if (d.read_view(mid, seen, rec) < 0) { hi = mid; continue; }
+    if (compare_view_to_values(d.structure(), seen, keys, probe, rec, settings.computed) < 0) lo = mid + 1;
     else hi = mid;
   }
   return lo;
@@ -125,9 +126,10 @@ void find_equal(DataFile& d, const KeyList& keys, uint32_t sorted, const Structu
   const KeyValues& values = search.values;
   Bytes& rec = search.record;
   for (uint32_t r = lower_bound_values(d, keys, sorted, values, settings, rec); r <= sorted; ++r) {
-    int status = d.read(r, rec);
+    std::string_view seen;
+    int status = d.read_view(r, seen, rec);
     if (status < 0) break;
-    if (compare_to_values(d.structure(), rec, keys, values, settings.computed) != 0) break;
+    if (compare_view_to_values(d.structure(), seen, keys, values, rec, settings.computed) != 0) break;
     if (!(status & status_deleted)) out.push_back(r);
   }
   for (uint32_t r = sorted + 1; r <= count; ++r) {

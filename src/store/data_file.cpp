@@ -535,12 +535,14 @@ char* DataFile::block_bytes(size_t slot) {
 const char* DataFile::cached_record(uint32_t r, RecordBlock*& slot, uint64_t& bit) {
   const size_t len = structure_.record_bytes;
   if (blocks_.empty()) {
-    block_records_ = static_cast<uint32_t>(std::clamp<size_t>(record_block_bytes / len, 1, block_record_limit));
+    // A power of two, so that finding a record's block is a shift.
+    block_records_ = static_cast<uint32_t>(std::bit_floor(std::clamp<size_t>(record_block_bytes / len, 1, block_record_limit)));
+    block_shift_ = std::countr_zero(block_records_);
     blocks_.resize(std::bit_floor(std::max<size_t>(1, record_cache_bytes / (block_records_ * len))));
     block_chunks_.resize((blocks_.size() + block_chunk_slots - 1) / block_chunk_slots);
   }
-  uint32_t block = (r - 1) / block_records_;
-  uint32_t first = block * block_records_ + 1;
+  uint32_t block = (r - 1) >> block_shift_;
+  uint32_t first = (block << block_shift_) + 1;
   size_t at = slot_of(block);
   RecordBlock& b = blocks_[at];
   char* bytes = block_bytes(at);

@@ -287,6 +287,7 @@ class DataFile {
   std::vector<RecordBlock> blocks_;   // a power of two of slots
   std::vector<std::unique_ptr<char[]>> block_chunks_;
   uint32_t block_records_ = 1;
+  int block_shift_ = 0;
   int run_depth_ = 0;
   bool run_cacheable_ = false;
   std::array<uint8_t, header_read_bytes> run_header_{};

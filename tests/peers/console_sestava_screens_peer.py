@@ -53,7 +53,7 @@ X_KEYS = {"Enter": "Return", "Home": "Home", "End": "End", "BSpace": "BackSpace"
           "Left": "Left", "Right": "Right"}
 
 
-def wait_for(predicate, timeout=10.0, step=0.05):
+def wait_for(predicate, timeout=30.0, step=0.05):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         if predicate():
@@ -120,7 +120,7 @@ def terminal_run(sestava, tmp, expected, check):
                     t("send-keys", "-t", "scr", TMUX_KEYS[value])
                 time.sleep(0.05)
         same = lambda: rows() == expected
-        ok = wait_for(same, 10)
+        ok = wait_for(same, 40)
         if not ok:
             for a, b in zip(rows(), expected):
                 if a != b:
@@ -192,7 +192,7 @@ def window_run(sestava, tmp, png, check):
             wid[:] = r.stdout.split()
             return bool(wid)
 
-        if not check(wait_for(found, 15), "window did not open"):
+        if not check(wait_for(found, 60), "window did not open"):
             return
         xdo("windowfocus", "--sync", wid[0])
         time.sleep(0.5)

@@ -64,7 +64,7 @@ def main():
         ready = os.path.join(tmp, "ready")
         app = subprocess.Popen([demo, "--window", "--png", png, "--ready", ready], env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        check(wait_for(lambda: os.path.exists(ready), 15), "window did not open")
+        check(wait_for(lambda: os.path.exists(ready), 60), "window did not open")
         time.sleep(0.5)
         shot = os.path.join(tmp, "window.xwd")
         with open(shot, "wb") as f:

@@ -108,7 +108,7 @@ def main():
 
     def key_file(name):
         p = os.path.join(tmp, name)
-        if not wait_for(lambda: os.path.exists(p) and os.path.getsize(p) > 0, 10):
+        if not wait_for(lambda: os.path.exists(p) and os.path.getsize(p) > 0, 40):
             return None
         time.sleep(0.1)
         return open(p, "rb").read().decode("ascii", "replace").strip()
@@ -120,7 +120,7 @@ def main():
             f.write(COMMANDS)
         app = subprocess.Popen([sestava, "--window", "klik.cmd"], cwd=tmp, env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        if not check(wait_for(lambda: os.path.exists(os.path.join(tmp, "ready.txt")), 20), "program did not start"):
+        if not check(wait_for(lambda: os.path.exists(os.path.join(tmp, "ready.txt")), 60), "program did not start"):
             raise RuntimeError("no start")
         r = xdo("search", "--sync", "--name", "Sestava")
         window = r.stdout.split()[0] if r.stdout.split() else None

@@ -333,7 +333,6 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
           if (t.size() > 3 && (starts_with(t, "+++") || starts_with(t, "---"))) continue;
           // "<*" ... "*>" comment blocks while the option "comment" is on (options.cpp).
           if (!strip_comment_blocks(rt)) continue;
-          if (rt.skip_filter && !rt.skip_filter(rt)) continue;
           if (rt.line_read && rt.line_read(rt)) continue;  // an include line: reading goes on in the included text
           next = Next::classify;
           continue;

@@ -193,7 +193,6 @@ class Runtime {
   // Hooks that later subsystems fill in; each is optional.
   using CompiledLoader = bool (*)(Runtime&, const std::string& bytes, Source& out);
   CompiledLoader load_compiled = nullptr;        // reads ".cmp"/".crt" files
-  bool (*skip_filter)(Runtime&) = nullptr;       // false: the line is skipped (blocks, loops)
   void (*before_statement)(Runtime&) = nullptr;  // runs before each statement is classified
   std::string (*substitute)(Runtime&, std::string_view) = nullptr;  // text substitution
   StatementHandler general_executor = nullptr;   // statements that are no keyword

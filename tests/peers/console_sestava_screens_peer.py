@@ -15,6 +15,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen_peers import start_xvfb, wait_for  # noqa: E402
+
 PROGRAM = """\
 .okno(1,2,3,9,44,30,31,2)
 ;Příliš žluťoučký kůň úpěl ďábelské ódy
@@ -53,13 +56,6 @@ X_KEYS = {"Enter": "Return", "Home": "Home", "End": "End", "BSpace": "BackSpace"
           "Left": "Left", "Right": "Right"}
 
 
-def wait_for(predicate, timeout=30.0, step=0.05):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if predicate():
-            return True
-        time.sleep(step)
-    return False
 
 
 class Checks:
@@ -166,16 +162,10 @@ def window_run(sestava, tmp, png, check):
     if not all(tools):
         print("skipped: Xvfb, xwd, ImageMagick or xdotool missing")
         return
-    display = None
-    for n in range(150 + os.getpid() % 50, 500):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            display = f":{n}"
-            break
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb, display = start_xvfb("1024x768x24")
     app = None
     try:
-        if not check(wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{display[1:]}")), "Xvfb did not start"):
+        if not check(display is not None, "Xvfb did not start"):
             return
         env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
         app = subprocess.Popen([sestava, "--window", "screens"], cwd=tmp, env=env,

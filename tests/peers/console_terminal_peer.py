@@ -10,13 +10,9 @@ import sys
 import tempfile
 import time
 
-def wait_for(predicate, timeout=30.0, step=0.05):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if predicate():
-            return True
-        time.sleep(step)
-    return False
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen_peers import wait_for  # noqa: E402
+
 
 def main():
     sestava = os.path.abspath(sys.argv[1])
@@ -85,8 +81,11 @@ def main():
         # A crash signal restores the terminal too.
         stty = os.path.join(tmp, "stty.txt")
         ready2 = os.path.join(tmp, "ready2")
-        t("new-session", "-d", "-s", "demo", "-x", "80", "-y", "25",
-          f"{demo} --terminal --ready {ready2} --crash; stty -a > {stty}; sleep 30")
+        # The server may still be going away after its last session was
+        # killed: the new session is retried until one can start it.
+        check(wait_for(lambda: t("new-session", "-d", "-s", "demo", "-x", "80", "-y", "25",
+                                 f"{demo} --terminal --ready {ready2} --crash; stty -a > {stty}; sleep 30",
+                                 check=False).returncode == 0, 10), "second session did not start")
         check(wait_for(lambda: os.path.exists(stty) and os.path.getsize(stty) > 0), "no stty after crash")
         if os.path.exists(stty):
             modes = open(stty).read().split()

@@ -11,13 +11,9 @@ import sys
 import tempfile
 import time
 
-def wait_for(predicate, timeout=30.0, step=0.05):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if predicate():
-            return True
-        time.sleep(step)
-    return False
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen_peers import start_xvfb, wait_for  # noqa: E402
+
 
 def raw_rgb(path, out):
     subprocess.run(["convert", path, "-depth", "8", f"rgb:{out}"], check=True, timeout=30)
@@ -38,14 +34,7 @@ def main():
         print("0 passed, 0 failed, 1 skipped")
         return 0
     tmp = tempfile.mkdtemp(prefix="console_window_")
-    # A display number of our own, free of other servers.
-    display = None
-    for n in range(90 + os.getpid() % 50, 400):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            display = f":{n}"
-            break
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb, display = start_xvfb("1024x768x24")
     app = None
     failures, passed = [], 0
 
@@ -58,7 +47,7 @@ def main():
             print("FAIL:", what)
 
     try:
-        check(wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{display[1:]}")), "Xvfb did not start")
+        check(display is not None, "Xvfb did not start")
         env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
         png = os.path.join(tmp, "raster.png")
         ready = os.path.join(tmp, "ready")

@@ -13,6 +13,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen_peers import start_xvfb, wait_for  # noqa: E402
+
 # Where the strip puts its parts for the 14-row screen font (8 x 14 glyphs,
 # 3 pixels padding, 2 pixels gap and margin): window pixels, the centres of
 # the buttons. Their rectangles are pinned by tests/console/menu_bar_test.cpp.
@@ -47,13 +50,6 @@ $key
 """
 
 
-def wait_for(predicate, timeout=30.0, step=0.05):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if predicate():
-            return True
-        time.sleep(step)
-    return False
 
 
 def main():
@@ -64,13 +60,7 @@ def main():
         print("0 passed, 0 failed, 1 skipped")
         return 0
     tmp = tempfile.mkdtemp(prefix="menu_bar_window_")
-    display = None
-    for n in range(140 + os.getpid() % 50, 500):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            display = f":{n}"
-            break
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb, display = start_xvfb("1280x1024x24")
     app = None
     failures, passed = [], 0
     env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", HOME=tmp)
@@ -114,7 +104,7 @@ def main():
         return open(p, "rb").read().decode("ascii", "replace").strip()
 
     try:
-        check(wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{display[1:]}")), "Xvfb did not start")
+        check(display is not None, "Xvfb did not start")
         cmd = os.path.join(tmp, "klik.cmd")
         with open(cmd, "w") as f:
             f.write(COMMANDS)

@@ -1,0 +1,40 @@
+"""What the peer tests of the window and the terminal share: bounded waits
+and an X server of their own."""
+import os
+import select
+import subprocess
+import time
+
+
+def wait_for(predicate, timeout=30.0, step=0.05):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if predicate():
+            return True
+        time.sleep(step)
+    return False
+
+
+def start_xvfb(screen="1024x768x24", timeout=30.0):
+    """Starts Xvfb on a display it chooses itself (-displayfd), so that tests
+    running at the same time never race for one number. Returns the process
+    and the display (":N"), or (process, None) when it did not come up."""
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+    os.close(write_end)
+    number = b""
+    end = time.monotonic() + timeout
+    try:
+        while not number.endswith(b"\n") and time.monotonic() < end:
+            ready, _, _ = select.select([read_end], [], [], max(0.0, end - time.monotonic()))
+            if not ready:
+                break
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+    finally:
+        os.close(read_end)
+    text = number.strip().decode("ascii", "replace")
+    return proc, (f":{text}" if text.isdigit() else None)

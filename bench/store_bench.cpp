@@ -336,7 +336,7 @@ BENCHMARK(BM_SqliteInsertEach)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillis
 BENCHMARK(BM_SqliteInsertBatch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteScanSelect)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteIndexLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SqliteJoin)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteJoin)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK(BM_StoreAppendEach)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -344,6 +344,6 @@ BENCHMARK(BM_StoreAppendBatch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benc
 BENCHMARK(BM_StoreScanSelect)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreBinarySearch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreIndexLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StoreVirtualJoin)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreVirtualJoin)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

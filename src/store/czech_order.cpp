@@ -1,5 +1,7 @@
 #include "store/czech_order.h"
 
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "platform/koi8.h"
@@ -51,6 +53,22 @@ uint8_t at(std::string_view s, size_t i) {
 }
 
 bool is_c(uint8_t c) { return c == 'C' || c == 'c'; }
+
+// How many leading bytes of a and b (n each) are equal, eight at a time.
+size_t common_prefix(const char* a, const char* b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) return i + std::countr_zero(x ^ y) / 8;
+      else return i + std::countl_zero(x ^ y) / 8;
+    }
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
 bool is_h(uint8_t c) { return c == 'H' || c == 'h'; }
 
 }  // namespace
@@ -65,8 +83,8 @@ int compare_alphabetical(std::string_view a, std::string_view b, bool tie_break)
   // differs, one earlier when it follows a C (which may begin "CH" in one
   // text only). That place starts a letter in both texts, since a C is
   // never the second byte of one.
-  size_t same = 0, shorter = std::min(a.size(), b.size());
-  while (same < shorter && a[same] == b[same]) ++same;
+  size_t shorter = std::min(a.size(), b.size());
+  size_t same = common_prefix(a.data(), b.data(), shorter);
   if (same == a.size() && same == b.size()) return 0;
   size_t from = same > 0 && is_c(static_cast<uint8_t>(a[same - 1])) ? same - 1 : same;
   size_t i = from, j = from;

@@ -518,6 +518,7 @@ size_t DataFile::cached_blocks() const {
 }
 
 void DataFile::drop_blocks() {
+  ++block_epoch_;
   for (RecordBlock& b : blocks_) b.number = 0;
   run_header_known_ = false;
 }
@@ -579,6 +580,7 @@ const char* DataFile::checked_in_block(uint32_t n) {
   // Possibly torn while another station wrote it: the block goes and the
   // record is read on its own.
   block->number = 0;
+  ++block_epoch_;
   return nullptr;
 }
 

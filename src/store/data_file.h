@@ -170,6 +170,12 @@ class DataFile {
   void end_reads();
   // Blocks held by the record block cache (for tests).
   size_t cached_blocks() const;
+  // Whether the open run serves records from the block cache, and a number
+  // that changes whenever cached records may no longer be what the file
+  // holds (this copy wrote, or a run found the file changed). What a reader
+  // learnt from records in runs of one epoch holds while the epoch stays.
+  bool run_caches() const { return run_cacheable_; }
+  uint64_t block_epoch() const { return block_epoch_; }
   // Appends; returns the record number, or 0 while it waits in the write
   // buffer of a batch (numbers are given when the buffer is written).
   uint32_t append(Bytes& record);
@@ -290,6 +296,7 @@ class DataFile {
   int block_shift_ = 0;
   int run_depth_ = 0;
   bool run_cacheable_ = false;
+  uint64_t block_epoch_ = 0;
   std::array<uint8_t, header_read_bytes> run_header_{};
   bool run_header_known_ = false;
   platform::FileStamp run_stamp_;

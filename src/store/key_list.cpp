@@ -256,9 +256,9 @@ int with_kind(int c, const Key& key) {
 }
 
 int compare_texts(std::string_view a, std::string_view b, const Key& key) {
-  switch (key.base_kind()) {
-    case key_kind_folded: return with_kind(compare_folded(a, b), key);
-    case key_kind_no_tie_break: return with_kind(compare_alphabetical(a, b, false), key);
+  switch (text_order(key)) {
+    case TextOrder::folded: return with_kind(compare_folded(a, b), key);
+    case TextOrder::alphabetical_no_tie_break: return with_kind(compare_alphabetical(a, b, false), key);
     default: return with_kind(compare_alphabetical(a, b, true), key);
   }
 }
@@ -275,6 +275,14 @@ std::optional<std::string_view> key_text_in_place(const Structure& s, std::strin
 }
 
 }  // namespace
+
+TextOrder text_order(const Key& key) {
+  switch (key.base_kind()) {
+    case key_kind_folded: return TextOrder::folded;
+    case key_kind_no_tie_break: return TextOrder::alphabetical_no_tie_break;
+    default: return TextOrder::alphabetical;
+  }
+}
 
 int compare_values(const KeyValue& a, const KeyValue& b, const Key& key) {
   if (a.is_text && b.is_text) return compare_texts(a.text, b.text, key);

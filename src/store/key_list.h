@@ -66,6 +66,11 @@ struct KeyValue {
 KeyValue key_value(const Structure& s, const Bytes& record, const Key& key,
                    const ComputedKeyEvaluator* computed = nullptr);
 
+// How a text key is ordered: alphabetically with the exact tie-break,
+// alphabetically without it, or by folded bytes.
+enum class TextOrder : uint8_t { alphabetical, alphabetical_no_tie_break, folded };
+TextOrder text_order(const Key& key);
+
 // Compares two key values with a key's kind: 0 when equal, else +|kind| or
 // -|kind| (negated for descending keys).
 int compare_values(const KeyValue& a, const KeyValue& b, const Key& key);

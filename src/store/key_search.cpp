@@ -1,6 +1,9 @@
 #include "store/key_search.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/koi8.h"
 #include "runtime/error.h"
@@ -115,6 +118,155 @@ std::vector<uint32_t> find_equal(DataFile& d, const KeyList& keys, uint32_t sort
   return std::move(search.matches);
 }
 
+namespace {
+
+// Midpoints of the first levels of the binary search are kept down to
+// intervals of about this many records (the rest lie in a block or two).
+constexpr uint32_t midpoint_leaf_records = 4;
+constexpr int midpoint_levels_limit = 17;
+constexpr size_t midpoint_key_bytes = sizeof(MidpointKey);
+
+// The first bytes of a sort key as big-endian words (zeros after its end),
+// so that their order is the order of the words.
+void load_midpoint_key(const std::string& bytes, MidpointKey& out) {
+  char buf[sizeof(MidpointKey)] = {};
+  std::memcpy(buf, bytes.data(), std::min(bytes.size(), sizeof buf));
+  for (size_t i = 0; i < out.size(); ++i) {
+    uint64_t v = 0;
+    for (size_t b = 0; b < 8; ++b) v = v << 8 | static_cast<uint8_t>(buf[8 * i + b]);
+    out[i] = v;
+  }
+}
+
+int compare_midpoint_keys(const MidpointKey& a, const MidpointKey& b) {
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+
+// Makes the cache fit this relation, these keys and this state of the
+// relation; false when the sort-key path cannot serve the lookup.
+bool prepare_midpoints(MidpointCache& c, DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& ps,
+                       const KeyList& pk) {
+  const void* owner[4] = {&d, &keys, &ps, &pk};
+  if (!std::equal(owner, owner + 4, c.owner)) {
+    std::copy(owner, owner + 4, c.owner);
+    c.lookups = 0;
+    c.layout.plan(ps, pk, d.structure(), keys);
+    c.nodes.clear();
+    c.last_valid = false;
+  }
+  // A single lookup is served the ordinary way; the cache pays from the
+  // second one on.
+  if (++c.lookups < 2 || !c.layout.usable() || !d.run_caches()) return false;
+  if (c.nodes.empty() || c.epoch != d.block_epoch() || c.sorted != sorted) {
+    int levels = std::min<int>(midpoint_levels_limit, std::bit_width(sorted / midpoint_leaf_records));
+    c.nodes.resize(size_t{1} << levels);
+    ++c.generation;
+    c.epoch = d.block_epoch();
+    c.sorted = sorted;
+    c.last_valid = false;
+  }
+  return true;
+}
+
+// The first record among 1..sorted whose key is not below the probe's, as
+// lower_bound_values finds it, with the kept midpoints; false when a
+// record's key could not be encoded.
+bool midpoint_lower_bound(MidpointCache& c, DataFile& d, const KeyList& keys, uint32_t sorted, Bytes& rec,
+                          uint32_t& result) {
+  const Structure& s = d.structure();
+  const size_t nodes = c.nodes.size();
+  Midpoint* tree = c.nodes.data();
+  const bool whole = c.layout.bytes() <= midpoint_key_bytes;
+  MidpointKey probe;
+  load_midpoint_key(c.probe.prefix, probe);
+  uint32_t lo = 1, hi = sorted + 1;
+  size_t node = 1;
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    int cmp = 0;
+    bool known = false;
+    if (node < nodes) {
+      // The four nodes two levels down lie together: fetch them meanwhile.
+      if (4 * node < nodes) __builtin_prefetch(tree + 4 * node);
+      if (tree[node].filled == c.generation) {
+        cmp = compare_midpoint_keys(tree[node].key, probe);
+        known = cmp != 0 || whole;
+      }
+    }
+    if (!known) {
+      std::string_view seen;
+      if (d.read_view(mid, seen, rec) < 0) {
+        hi = mid;
+        node *= 2;
+        continue;
+      }
+      if (node < nodes && tree[node].filled != c.generation) {
+        if (!c.layout.encode(s, seen, keys, c.record_key, c.scratch, midpoint_key_bytes)) return false;
+        load_midpoint_key(c.record_key, tree[node].key);
+        tree[node].filled = c.generation;
+        cmp = compare_midpoint_keys(tree[node].key, probe);
+        known = cmp != 0 || whole;
+      }
+      if (!known) {
+        cmp = c.layout.compare(s, seen, keys, c.probe, c.record_key, c.scratch);
+        if (cmp == SortKeyLayout::sort_key_failed) return false;
+      }
+    }
+    // Without branches on the comparison: it is as likely one way as the other.
+    const bool right = cmp < 0;
+    lo = right ? mid + 1 : lo;
+    hi = right ? hi : mid;
+    node = 2 * node + right;
+  }
+  result = lo;
+  return true;
+}
+
+bool same_probe(const SortKeyProbe& a, const SortKeyProbe& b) {
+  return a.prefix == b.prefix && a.key == b.key && a.texts == b.texts;
+}
+
+// find_equal by sort keys; false (nothing found yet) when it cannot serve.
+bool find_equal_by_sort_keys(DataFile& d, const KeyList& keys, uint32_t sorted, uint32_t count,
+                             const Structure& ps, const Bytes& probe, const KeyList& pk, EqualSearch& search) {
+  MidpointCache& c = search.midpoints;
+  if (!prepare_midpoints(c, d, keys, sorted, ps, pk)) return false;
+  if (!c.layout.prepare(ps, probe, pk, midpoint_key_bytes, c.probe, c.scratch)) return false;
+  Bytes& rec = search.record;
+  uint32_t lo;
+  if (c.last_valid && same_probe(c.probe, c.last_probe)) {
+    lo = c.last_lower;
+  } else {
+    if (!midpoint_lower_bound(c, d, keys, sorted, rec, lo)) return false;
+    c.last_probe = c.probe;
+    c.last_lower = lo;
+    c.last_valid = true;
+  }
+  const Structure& s = d.structure();
+  std::vector<uint32_t>& out = search.matches;
+  for (uint32_t r = lo; r <= count; ++r) {
+    std::string_view seen;
+    int status = d.read_view(r, seen, rec);
+    if (status < 0) break;
+    int cmp = c.layout.compare(s, seen, keys, c.probe, c.record_key, c.scratch);
+    if (cmp == SortKeyLayout::sort_key_failed) {
+      out.clear();
+      return false;
+    }
+    if (cmp != 0) {
+      // The sorted prefix ends the equal run; after it every record is looked at.
+      if (r <= sorted) r = sorted;
+      continue;
+    }
+    if (!(status & status_deleted)) out.push_back(r);
+  }
+  return true;
+}
+
+}  // namespace
+
 void find_equal(DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& ps, const Bytes& probe,
                 const KeyList& pk, EqualSearch& search, const SearchSettings& settings) {
   std::vector<uint32_t>& out = search.matches;
@@ -122,6 +274,7 @@ void find_equal(DataFile& d, const KeyList& keys, uint32_t sorted, const Structu
   DataFile::ReadRun run(d);
   uint32_t count = d.count();
   sorted = std::min(sorted, count);
+  if (find_equal_by_sort_keys(d, keys, sorted, count, ps, probe, pk, search)) return;
   key_values_into(ps, probe, pk, search.values, settings.computed);
   const KeyValues& values = search.values;
   Bytes& rec = search.record;

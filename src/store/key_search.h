@@ -3,6 +3,7 @@
 // description, binary search over the prefix and a sequential scan over
 // the rest.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "store/data_file.h"
 #include "store/key_list.h"
+#include "store/sort_key.h"
 
 namespace sestava::store {
 
@@ -38,13 +40,46 @@ uint32_t lower_bound(DataFile& d, const KeyList& keys, uint32_t sorted, const St
 std::vector<uint32_t> find_equal(DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& probe_structure,
                                  const Bytes& probe, const KeyList& probe_keys, const SearchSettings& settings = {});
 
+// What repeated lookups in one relation by the same keys reuse (one per
+// main record of a join).
+//
+// From the second lookup on, a probe whose keys have a sort key (see
+// sort_key.h) is encoded once and compared with records by memcmp, and the
+// upper levels of the binary search are answered from memory: the
+// midpoints the search visits first are the same records for every probe,
+// so a prefix of each one's sort key is kept (filled as lookups first pass
+// there). They are trusted only while the relation's record block cache is
+// (same block epoch, inside a caching read run): what another station
+// wrote is seen exactly when the cached blocks would show it. A probe
+// equal to the previous one starts from the previous lower bound.
+using MidpointKey = std::array<uint64_t, 3>;  // the first 24 bytes of a sort key
+struct alignas(32) Midpoint {
+  MidpointKey key;
+  uint64_t filled = 0;  // the cache's generation when key was filled
+};
+struct MidpointCache {
+  const void* owner[4] = {};  // relation, keys, probe structure, probe keys planned for
+  uint32_t lookups = 0;
+  SortKeyLayout layout;
+  SortKeyProbe probe, last_probe;
+  std::string record_key;
+  Bytes scratch;
+  bool last_valid = false;
+  uint32_t last_lower = 0;
+  uint64_t epoch = 0;
+  uint32_t sorted = 0;
+  uint64_t generation = 0;          // midpoints filled in another are unknown
+  std::vector<Midpoint> nodes;      // node 1 the root, node i's halves 2i and 2i + 1
+};
+
 // What repeated lookups (one per main record of a join) reuse, so that a
 // lookup allocates nothing once the buffers have grown: the matches found,
-// the probe's key values and the record read.
+// the probe's key values, the record read and the midpoints.
 struct EqualSearch {
   std::vector<uint32_t> matches;
   KeyValues values;
   Bytes record;
+  MidpointCache midpoints;
 };
 // As find_equal, the matches left in `search.matches`.
 void find_equal(DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& probe_structure,

@@ -566,6 +566,18 @@ const char* DataFile::cached_record(uint32_t r, RecordBlock*& slot, uint64_t& bi
   return bytes + (r - first) * len;
 }
 
+void DataFile::prefetch_record(int64_t r) const {
+  if (!run_cacheable_ || blocks_.empty() || r <= 0 || r > count_) return;
+  const uint32_t n = static_cast<uint32_t>(r), block = (n - 1) >> block_shift_;
+  const size_t at = slot_of(block);
+  const RecordBlock& b = blocks_[at];
+  const uint32_t i = n - ((block << block_shift_) + 1);
+  const std::unique_ptr<char[]>& chunk = block_chunks_[at / block_chunk_slots];
+  if (b.number != block + 1 || i >= b.records || !chunk) return;
+  const size_t len = structure_.record_bytes;
+  __builtin_prefetch(chunk.get() + ((at % block_chunk_slots) * block_records_ + i) * len);
+}
+
 // Record n from the block cache once its checksum is right; null when it
 // must be read on its own.
 const char* DataFile::checked_in_block(uint32_t n) {

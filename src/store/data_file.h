@@ -176,6 +176,9 @@ class DataFile {
   // learnt from records in runs of one epoch holds while the epoch stays.
   bool run_caches() const { return run_cacheable_; }
   uint64_t block_epoch() const { return block_epoch_; }
+  // Asks the processor to fetch record r of a cached block (nothing when
+  // its block is not cached): a later read finds it at hand.
+  void prefetch_record(int64_t r) const;
   // Appends; returns the record number, or 0 while it waits in the write
   // buffer of a batch (numbers are given when the buffer is written).
   uint32_t append(Bytes& record);

@@ -125,6 +125,8 @@ namespace {
 constexpr uint32_t midpoint_leaf_records = 4;
 constexpr int midpoint_levels_limit = 17;
 constexpr size_t midpoint_key_bytes = sizeof(MidpointKey);
+// Records of fewer bytes than this stay in the processor's cache.
+constexpr uint64_t search_ahead_bytes = 2u << 20;
 
 // The first bytes of a sort key as big-endian words (zeros after its end),
 // so that their order is the order of the words.
@@ -132,8 +134,9 @@ void load_midpoint_key(const std::string& bytes, MidpointKey& out) {
   char buf[sizeof(MidpointKey)] = {};
   std::memcpy(buf, bytes.data(), std::min(bytes.size(), sizeof buf));
   for (size_t i = 0; i < out.size(); ++i) {
-    uint64_t v = 0;
-    for (size_t b = 0; b < 8; ++b) v = v << 8 | static_cast<uint8_t>(buf[8 * i + b]);
+    uint64_t v;
+    std::memcpy(&v, buf + 8 * i, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
     out[i] = v;
   }
 }
@@ -147,7 +150,7 @@ int compare_midpoint_keys(const MidpointKey& a, const MidpointKey& b) {
 // Makes the cache fit this relation, these keys and this state of the
 // relation; false when the sort-key path cannot serve the lookup.
 bool prepare_midpoints(MidpointCache& c, DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& ps,
-                       const KeyList& pk) {
+                       const KeyList& pk, bool lookup = true) {
   const void* owner[4] = {&d, &keys, &ps, &pk};
   if (!std::equal(owner, owner + 4, c.owner)) {
     std::copy(owner, owner + 4, c.owner);
@@ -158,7 +161,8 @@ bool prepare_midpoints(MidpointCache& c, DataFile& d, const KeyList& keys, uint3
   }
   // A single lookup is served the ordinary way; the cache pays from the
   // second one on.
-  if (++c.lookups < 2 || !c.layout.usable() || !d.run_caches()) return false;
+  if (lookup) ++c.lookups;
+  if (c.lookups < 2 || !c.layout.usable() || !d.run_caches()) return false;
   if (c.nodes.empty() || c.epoch != d.block_epoch() || c.sorted != sorted) {
     int levels = std::min<int>(midpoint_levels_limit, std::bit_width(sorted / midpoint_leaf_records));
     c.nodes.resize(size_t{1} << levels);
@@ -170,79 +174,95 @@ bool prepare_midpoints(MidpointCache& c, DataFile& d, const KeyList& keys, uint3
   return true;
 }
 
+// One level of the binary search with the kept midpoints; with `ahead`,
+// what the next level needs is fetched into the processor's cache while
+// other searches go on. False when a record's key could not be encoded.
+bool midpoint_step(MidpointCache& c, DataFile& d, const KeyList& keys, MidpointWalk& walk,
+                   const SortKeyProbe& probe, Bytes& rec, bool ahead) {
+  const Structure& s = d.structure();
+  const size_t nodes = c.nodes.size();
+  Midpoint* tree = c.nodes.data();
+  const bool whole = c.layout.bytes() <= midpoint_key_bytes;
+  const uint32_t mid = walk.lo + (walk.hi - walk.lo) / 2;
+  size_t node = walk.node;
+  int cmp = 0;
+  bool known = false;
+  if (node < nodes) {
+    // The four nodes two levels down lie together: fetch them meanwhile.
+    if (4 * node < nodes) __builtin_prefetch(tree + 4 * node);
+    if (tree[node].filled == c.generation) {
+      cmp = compare_midpoint_keys(tree[node].key, walk.key);
+      known = cmp != 0 || whole;
+    }
+  }
+  if (!known) {
+    std::string_view seen;
+    if (d.read_view(mid, seen, rec) < 0) {
+      walk.hi = mid;
+      walk.node = 2 * node;
+      return true;
+    }
+    if (node < nodes && tree[node].filled != c.generation) {
+      if (!c.layout.encode(s, seen, keys, c.record_key, c.scratch, midpoint_key_bytes)) return false;
+      load_midpoint_key(c.record_key, tree[node].key);
+      tree[node].filled = c.generation;
+      cmp = compare_midpoint_keys(tree[node].key, walk.key);
+      known = cmp != 0 || whole;
+    }
+    if (!known) {
+      cmp = c.layout.compare(s, seen, keys, probe, c.record_key, c.scratch);
+      if (cmp == SortKeyLayout::sort_key_failed) return false;
+    }
+  }
+  // Without branches on the comparison: it is as likely one way as the other.
+  const bool right = cmp < 0;
+  walk.lo = right ? mid + 1 : walk.lo;
+  walk.hi = right ? walk.hi : mid;
+  walk.node = 2 * node + right;
+  if (ahead && walk.lo < walk.hi) {
+    if (walk.node < nodes) __builtin_prefetch(tree + walk.node);
+    else d.prefetch_record(walk.lo + (walk.hi - walk.lo) / 2);
+  }
+  return true;
+}
+
 // The first record among 1..sorted whose key is not below the probe's, as
 // lower_bound_values finds it, with the kept midpoints; false when a
 // record's key could not be encoded.
 bool midpoint_lower_bound(MidpointCache& c, DataFile& d, const KeyList& keys, uint32_t sorted, Bytes& rec,
                           uint32_t& result) {
-  const Structure& s = d.structure();
-  const size_t nodes = c.nodes.size();
-  Midpoint* tree = c.nodes.data();
-  const bool whole = c.layout.bytes() <= midpoint_key_bytes;
-  MidpointKey probe;
-  load_midpoint_key(c.probe.prefix, probe);
-  uint32_t lo = 1, hi = sorted + 1;
-  size_t node = 1;
-  while (lo < hi) {
-    uint32_t mid = lo + (hi - lo) / 2;
-    int cmp = 0;
-    bool known = false;
-    if (node < nodes) {
-      // The four nodes two levels down lie together: fetch them meanwhile.
-      if (4 * node < nodes) __builtin_prefetch(tree + 4 * node);
-      if (tree[node].filled == c.generation) {
-        cmp = compare_midpoint_keys(tree[node].key, probe);
-        known = cmp != 0 || whole;
-      }
-    }
-    if (!known) {
-      std::string_view seen;
-      if (d.read_view(mid, seen, rec) < 0) {
-        hi = mid;
-        node *= 2;
-        continue;
-      }
-      if (node < nodes && tree[node].filled != c.generation) {
-        if (!c.layout.encode(s, seen, keys, c.record_key, c.scratch, midpoint_key_bytes)) return false;
-        load_midpoint_key(c.record_key, tree[node].key);
-        tree[node].filled = c.generation;
-        cmp = compare_midpoint_keys(tree[node].key, probe);
-        known = cmp != 0 || whole;
-      }
-      if (!known) {
-        cmp = c.layout.compare(s, seen, keys, c.probe, c.record_key, c.scratch);
-        if (cmp == SortKeyLayout::sort_key_failed) return false;
-      }
-    }
-    // Without branches on the comparison: it is as likely one way as the other.
-    const bool right = cmp < 0;
-    lo = right ? mid + 1 : lo;
-    hi = right ? hi : mid;
-    node = 2 * node + right;
-  }
-  result = lo;
+  MidpointWalk walk{{}, 1, sorted + 1, 1};
+  load_midpoint_key(c.probe.prefix, walk.key);
+  while (walk.lo < walk.hi)
+    if (!midpoint_step(c, d, keys, walk, c.probe, rec, false)) return false;
+  result = walk.lo;
   return true;
 }
 
-bool same_probe(const SortKeyProbe& a, const SortKeyProbe& b) {
-  return a.prefix == b.prefix && a.key == b.key && a.texts == b.texts;
-}
+// The prefix follows from the texts and the rest of the key.
+bool same_probe(const SortKeyProbe& a, const SortKeyProbe& b) { return a.key == b.key && a.texts == b.texts; }
 
 // find_equal by sort keys; false (nothing found yet) when it cannot serve.
 bool find_equal_by_sort_keys(DataFile& d, const KeyList& keys, uint32_t sorted, uint32_t count,
                              const Structure& ps, const Bytes& probe, const KeyList& pk, EqualSearch& search) {
   MidpointCache& c = search.midpoints;
   if (!prepare_midpoints(c, d, keys, sorted, ps, pk)) return false;
-  if (!c.layout.prepare(ps, probe, pk, midpoint_key_bytes, c.probe, c.scratch)) return false;
+  if (!c.layout.prepare(ps, probe, pk, 0, c.probe, c.scratch)) return false;
   Bytes& rec = search.record;
   uint32_t lo;
-  if (c.last_valid && same_probe(c.probe, c.last_probe)) {
+  bool remember = false;
+  const bool from_ahead = c.ahead_next < c.ahead_count && c.ahead_generation == c.generation &&
+                          same_probe(c.ahead[c.ahead_next].probe, c.probe);
+  if (from_ahead) {
+    lo = c.ahead[c.ahead_next++].walk.lo;
+  } else if (c.last_valid && same_probe(c.probe, c.last_probe)) {
+    c.ahead_count = 0;
     lo = c.last_lower;
   } else {
+    c.ahead_count = 0;
+    if (!c.layout.encode(ps, probe, pk, c.probe.prefix, c.scratch, midpoint_key_bytes)) return false;
     if (!midpoint_lower_bound(c, d, keys, sorted, rec, lo)) return false;
-    c.last_probe = c.probe;
-    c.last_lower = lo;
-    c.last_valid = true;
+    remember = true;
   }
   const Structure& s = d.structure();
   std::vector<uint32_t>& out = search.matches;
@@ -262,10 +282,57 @@ bool find_equal_by_sort_keys(DataFile& d, const KeyList& keys, uint32_t sorted, 
     }
     if (!(status & status_deleted)) out.push_back(r);
   }
+  if (remember) {
+    std::swap(c.last_probe, c.probe);  // the buffers go back and forth
+    c.last_lower = lo;
+    c.last_valid = true;
+  }
   return true;
 }
 
 }  // namespace
+
+bool search_ahead_pays(const DataFile& d, uint32_t sorted) {
+  return uint64_t{sorted} * d.structure().record_bytes >= search_ahead_bytes;
+}
+
+void find_ahead(DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& ps,
+                const std::vector<std::string_view>& probes, const KeyList& pk, EqualSearch& search) {
+  MidpointCache& c = search.midpoints;
+  c.ahead_count = 0;
+  DataFile::ReadRun run(d);
+  sorted = std::min(sorted, d.count());
+  if (!prepare_midpoints(c, d, keys, sorted, ps, pk, false)) return;
+  if (c.ahead.size() < probes.size()) c.ahead.resize(probes.size());
+  size_t n = 0;
+  for (std::string_view p : probes) {
+    MidpointCache::Ahead& a = c.ahead[n];
+    if (!c.layout.prepare(ps, p, pk, midpoint_key_bytes, a.probe, c.scratch)) return;
+    a.walk = MidpointWalk{{}, 1, sorted + 1, 1};
+    load_midpoint_key(a.probe.prefix, a.walk.key);
+    ++n;
+  }
+  // The searches advance one level each in turn, each fetching what its
+  // next level reads while the others work.
+  Bytes& rec = search.record;
+  for (bool active = true; active;) {
+    active = false;
+    for (size_t i = 0; i < n; ++i) {
+      MidpointWalk& w = c.ahead[i].walk;
+      if (w.lo >= w.hi) continue;
+      if (!midpoint_step(c, d, keys, w, c.ahead[i].probe, rec, true)) return;
+      active = active || w.lo < w.hi;
+    }
+  }
+  // The records the lookups will read first.
+  for (size_t i = 0; i < n; ++i) {
+    d.prefetch_record(c.ahead[i].walk.lo);
+    d.prefetch_record(c.ahead[i].walk.lo + 1);
+  }
+  c.ahead_count = n;
+  c.ahead_next = 0;
+  c.ahead_generation = c.generation;
+}
 
 void find_equal(DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& ps, const Bytes& probe,
                 const KeyList& pk, EqualSearch& search, const SearchSettings& settings) {

@@ -57,6 +57,11 @@ struct alignas(32) Midpoint {
   MidpointKey key;
   uint64_t filled = 0;  // the cache's generation when key was filled
 };
+struct MidpointWalk {
+  MidpointKey key;  // the probe's
+  uint32_t lo = 1, hi = 1;
+  size_t node = 1;
+};
 struct MidpointCache {
   const void* owner[4] = {};  // relation, keys, probe structure, probe keys planned for
   uint32_t lookups = 0;
@@ -70,6 +75,14 @@ struct MidpointCache {
   uint32_t sorted = 0;
   uint64_t generation = 0;          // midpoints filled in another are unknown
   std::vector<Midpoint> nodes;      // node 1 the root, node i's halves 2i and 2i + 1
+  // Searches done ahead (find_ahead), used while the lookups bring their probes in order.
+  struct Ahead {
+    SortKeyProbe probe;
+    MidpointWalk walk;
+  };
+  std::vector<Ahead> ahead;
+  size_t ahead_count = 0, ahead_next = 0;
+  uint64_t ahead_generation = 0;
 };
 
 // What repeated lookups (one per main record of a join) reuse, so that a
@@ -85,5 +98,16 @@ struct EqualSearch {
 void find_equal(DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& probe_structure,
                 const Bytes& probe, const KeyList& probe_keys, EqualSearch& search,
                 const SearchSettings& settings = {});
+
+// Searches ahead for the probes the next lookups with `search` will bring,
+// in that order (the main records a join reads next): their binary
+// searches run side by side, so that the memory reads of one overlap the
+// work on the others. A lookup with another probe drops what is left.
+// Whether searching ahead pays for lookups among the first `sorted`
+// records of `d`: only when they are too many to stay in the processor's
+// cache (else it is work for nothing).
+bool search_ahead_pays(const DataFile& d, uint32_t sorted);
+void find_ahead(DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& probe_structure,
+                const std::vector<std::string_view>& probes, const KeyList& probe_keys, EqualSearch& search);
 
 }  // namespace sestava::store

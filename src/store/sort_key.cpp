@@ -70,19 +70,20 @@ void put_text(std::string_view t, TextOrder order, size_t width, char* out, size
     for (size_t k = 0; k < std::min(width, limit); ++k) out[k] = static_cast<char>(koi8::upper(koi8::strip(at(t, k))));
     return;
   }
-  const auto& weight = alphabet_weights();
+  const uint8_t* weight = alphabet_weights().data();
   const uint8_t ch = ch_weight();
   const size_t weights = std::min(width, limit);
+  const uint8_t* text = reinterpret_cast<const uint8_t*>(t.data());
+  const size_t n = t.size();
   size_t units = 0;
-  for (size_t i = 0; i < t.size() && units < weights;) {
-    uint8_t c = at(t, i);
-    if (is_c(c) && is_h(at(t, i + 1))) {
-      out[units++] = static_cast<char>(ch);
-      i += 2;
-    } else {
-      out[units++] = static_cast<char>(weight[c]);
+  for (size_t i = 0; i < n && units < weights; ++i) {
+    uint8_t c = text[i];  // a byte 0 weighs as a space
+    uint8_t w = weight[c];
+    if (is_c(c) && i + 1 < n && is_h(text[i + 1])) {
+      w = ch;
       ++i;
     }
+    out[units++] = static_cast<char>(w);
   }
   std::memset(out + units, weight[' '], weights - units);
   if (order == TextOrder::alphabetical_no_tie_break || limit <= width) return;
@@ -171,7 +172,7 @@ bool SortKeyLayout::encode(const Structure& s, std::string_view record, const Ke
 
 bool SortKeyLayout::prepare(const Structure& s, std::string_view record, const KeyList& keys, size_t prefix_bytes,
                             SortKeyProbe& probe, Bytes& scratch) const {
-  if (!encode(s, record, keys, probe.prefix, scratch, prefix_bytes)) return false;
+  if (prefix_bytes > 0 && !encode(s, record, keys, probe.prefix, scratch, prefix_bytes)) return false;
   probe.key.resize(bytes_);
   probe.texts.resize(parts_.size());
   bool copied = false;

@@ -46,7 +46,7 @@ class SortKeyLayout {
               size_t limit = std::numeric_limits<size_t>::max()) const;
 
   // Prepares a record of the left side as a probe, its prefix of
-  // `prefix_bytes`.
+  // `prefix_bytes` (none with 0: the prefix follows from the rest).
   bool prepare(const Structure& s, std::string_view record, const KeyList& keys, size_t prefix_bytes,
                SortKeyProbe& probe, Bytes& scratch) const;
 

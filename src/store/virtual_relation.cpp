@@ -128,6 +128,7 @@ std::unique_ptr<VirtualRelation> VirtualRelation::open(FileTable& files, const V
     if (offset > settings.work_area_bytes) fail(error_work_area_full, p.spec.source);
     v->parts_.push_back(std::move(part));
   }
+  v->ahead_ = v->parts_.size() > 1 && search_ahead_pays(*v->parts_[1].file, v->parts_[1].sorted);
   vs.record_bytes = static_cast<int>(offset);
   vs.record_words = static_cast<int>(offset / 2);
   v->current_.assign(offset, '\0');
@@ -143,7 +144,25 @@ void VirtualRelation::begin_batch() {
   batch_left_ = main_batch_records;
 }
 
+// Searches the first sub-relation ahead for the next main records of the
+// batch: its join values come from the main record alone.
+void VirtualRelation::look_ahead() {
+  DataFile& main = *parts_[0].file;
+  Part& p = parts_[1];
+  uint32_t n = std::min(lookahead_records, batch_left_ + 1);
+  ahead_records_.resize(n);
+  ahead_probes_.clear();
+  for (uint32_t i = 0; i < n; ++i) {
+    int status = main.read(main_next_ + i, ahead_records_[i]);
+    if (status < 0) break;
+    if (!(status & status_deleted)) ahead_probes_.push_back(ahead_records_[i]);
+  }
+  find_ahead(*p.file, p.join_keys, p.sorted, structure_, ahead_probes_, p.join_values, p.search);
+  ahead_left_ = n;
+}
+
 void VirtualRelation::end_batch() {
+  ahead_left_ = 0;
   if (!batch_open_) return;
   for (Part& p : parts_)
     if (p.file) p.file->end_reads();
@@ -152,15 +171,16 @@ void VirtualRelation::end_batch() {
 
 // Copies a part's record into its place in the virtual record; the virtual
 // record keeps its length, so nothing is reallocated.
-void VirtualRelation::place(size_t part, const Bytes& sub) {
+void VirtualRelation::place(size_t part, std::string_view sub) {
   const Part& p = parts_[part];
   std::memcpy(current_.data() + p.offset, sub.data(), std::min(p.bytes, sub.size()));
 }
 
 bool VirtualRelation::read_part(size_t part, uint32_t r) {
   Part& p = parts_[part];
-  if (p.file->read(r, p.read) < 0) return false;
-  place(part, p.read);
+  std::string_view seen;
+  if (p.file->read_view(r, seen, p.read) < 0) return false;
+  place(part, seen);
   return true;
 }
 
@@ -214,10 +234,15 @@ bool VirtualRelation::next(Bytes& record) {
       begin_batch();
     }
     --batch_left_;
-    int status = main.read(main_next_++, m.read);
+    if (ahead_) {
+      if (ahead_left_ == 0) look_ahead();
+      --ahead_left_;
+    }
+    std::string_view seen;
+    int status = main.read_view(main_next_++, seen, m.read);
     if (status < 0) break;
     if (status & status_deleted) continue;
-    place(0, m.read);
+    place(0, seen);
     if (!fill_from(1)) continue;
     pending_ = true;
     record = current_;

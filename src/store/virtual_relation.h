@@ -71,6 +71,9 @@ class VirtualRelation {
   ~VirtualRelation();
 
   static constexpr uint32_t main_batch_records = 256;
+  // The first sub-relation is searched ahead for this many main records
+  // at a time (see find_ahead).
+  static constexpr uint32_t lookahead_records = 16;
 
  private:
   VirtualRelation() = default;
@@ -88,9 +91,10 @@ class VirtualRelation {
   };
   bool fill_from(size_t part);
   bool read_part(size_t part, uint32_t r);
-  void place(size_t part, const Bytes& sub);
+  void place(size_t part, std::string_view sub);
   void begin_batch();
   void end_batch();
+  void look_ahead();
 
   Structure structure_;
   std::vector<Part> parts_;
@@ -100,6 +104,10 @@ class VirtualRelation {
   bool batch_open_ = false;
   uint32_t batch_left_ = 0;  // main records the open batch may still read
   Bytes current_;            // the virtual record, built in place
+  bool ahead_ = false;       // the first sub-relation is searched ahead
+  uint32_t ahead_left_ = 0;  // main records still covered by the last look ahead
+  std::vector<Bytes> ahead_records_;
+  std::vector<std::string_view> ahead_probes_;
 };
 
 }  // namespace sestava::store

@@ -201,6 +201,100 @@ TEST_P(JoinSearch, EveryMainRecordGetsExactlyTheMatchingSubRecords) {
   v->close();
 }
 
+// Searches done ahead serve the lookups that follow in their order; a
+// lookup out of that order is found the ordinary way.
+TEST(JoinSearchAhead, LookupsInAnyOrderAfterSearchingAhead) {
+  TempDir dir;
+  Structure ms = parse_structure_text(main_structure), ss = parse_structure_text(sub_structure);
+  std::string sub_path = dir.file("k.rda");
+  make_sub(sub_path, ss, "name.", 5);
+  FileTable files;
+  auto sub = DataFile::open(files, sub_path, FileMode::read, &ss, {});
+  KeyList mk = parse_key_list(ms, "name."), sk = parse_key_list(ss, "name.");
+  uint32_t sorted = sorted_prefix(*sub, sk, true);
+  std::vector<Bytes> probes;
+  for (const char* w : {"Chata", "Hrad", "nic", "chata", "Ch", "Řeka", "Chata", "A"})
+    probes.push_back(record_with(ms, koi8::from_utf8(w), 0));
+  auto plain = [&](const Bytes& p) { return find_equal(*sub, sk, sorted, ms, p, mk); };
+  DataFile::ReadRun run(*sub);
+  EqualSearch search;
+  for (int i = 0; i < 2; ++i) find_equal(*sub, sk, sorted, ms, probes[1], mk, search);
+  std::vector<std::string_view> views(probes.begin(), probes.end());
+  find_ahead(*sub, sk, sorted, ms, views, mk, search);
+  for (size_t i : {0, 1, 2, 4, 3, 5, 6, 7, 7, 0}) {
+    SCOPED_TRACE(i);
+    find_equal(*sub, sk, sorted, ms, probes[i], mk, search);
+    EXPECT_EQ(search.matches, plain(probes[i]));
+  }
+  EXPECT_GE(plain(probes[0]).size(), 70u);  // a run of one name longer than a block
+}
+
+// A sub-relation too large for the processor's cache is searched ahead
+// for the next main records; every row is still what one lookup finds.
+TEST(JoinSearchAhead, ALargeSubRelationJoinsAsSingleLookupsFind) {
+  TempDir dir;
+  Structure ms = parse_structure_text(main_structure), ss = parse_structure_text(sub_structure);
+  std::string main_path = dir.file("m.rda"), sub_path = dir.file("k.rda");
+  constexpr uint32_t names = 80000;  // 2.5 MB of records
+  auto name = [](uint32_t i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "N%07u", i);
+    return std::string(buf);
+  };
+  FileTable files;
+  DataFileSettings ds;
+  ds.batch = true;
+  ds.write_buffer_records = 4096;
+  {
+    DataFile::create(files, sub_path, ss, ds);
+    auto d = DataFile::open(files, sub_path, FileMode::read_write, &ss, ds);
+    int64_t id = 1;
+    for (uint32_t i = 0; i < names; ++i)
+      for (int c = 0; c < (i % 997 == 0 ? 40 : 1); ++c) {
+        Bytes r = record_with(ss, name(i), id++);
+        d->append(r);
+      }
+    mark_sorted(*d, parse_key_list(ss, "name."), d->count());
+    d->close();
+    DataFile::create(files, main_path, ms, ds);
+    auto m = DataFile::open(files, main_path, FileMode::read_write, &ms, ds);
+    std::mt19937 rng(9);
+    for (uint32_t i = 0; i < 1500; ++i) {
+      uint32_t pick = i < 300 ? names - 1 - i * 7 : i < 400 ? 997 * (i % 50) : rng() % (names + 500);
+      Bytes r = record_with(ms, name(pick), i + 1);
+      m->append(r);
+    }
+    m->flush();
+    for (uint32_t i = 8; i <= m->count(); i += 100) m->remove(i);  // skipped by the join and by its look ahead
+    m->close();
+  }
+  auto main = DataFile::open(files, main_path, FileMode::read, &ms, {});
+  auto sub = DataFile::open(files, sub_path, FileMode::read, &ss, {});
+  KeyList mk = parse_key_list(ms, "name."), sk = parse_key_list(ss, "name.");
+  uint32_t sorted = sorted_prefix(*sub, sk, true);
+  std::vector<std::pair<int64_t, int64_t>> expected;
+  Bytes m, k;
+  for (uint32_t i = 1; i <= main->count(); ++i) {
+    if (main->read(i, m) & status_deleted) continue;
+    std::vector<uint32_t> found = find_equal(*sub, sk, sorted, ms, m, mk);
+    for (uint32_t r : found) {
+      sub->read(r, k);
+      expected.emplace_back(get_integer(m, ms.fields[1]), get_integer(k, ss.fields[1]));
+    }
+    if (found.empty()) expected.emplace_back(get_integer(m, ms.fields[1]), 0);
+  }
+  auto v = VirtualRelation::open(files, parse_virtual_answers(main_path + "[M]>\n" + sub_path + "[K]\nname.\n"));
+  ASSERT_TRUE(search_ahead_pays(v->part_file(1), v->part_sorted(1)));
+  const Field* ma = v->structure().find("M.a");
+  const Field* ka = v->structure().find("K.a");
+  ASSERT_TRUE(ma && ka);
+  std::vector<std::pair<int64_t, int64_t>> got;
+  Bytes r;
+  while (v->next(r)) got.emplace_back(get_integer(r, *ma), get_integer(r, *ka));
+  EXPECT_EQ(got, expected);
+  v->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, JoinSearch,
                          ::testing::Values(JoinCase{"name.", "", 0, false}, JoinCase{"name.", "", 0, true},
                                            JoinCase{"name&.", "", 0, false}, JoinCase{"name#.", "", 0, false},

@@ -28,9 +28,11 @@ constexpr int torn_read_retries = 3;
 constexpr int directory_entries = 32;
 constexpr size_t read_ahead_bytes = 64 * 1024;
 // The record block cache of read runs: blocks of about one page, at most
-// record_cache_bytes per open data file, allocated as blocks are used.
+// record_cache_bytes per open data file, allocated as blocks are used. It
+// holds a relation of a million short records whole, so that a join's
+// lookups in it do not go to the file.
 constexpr size_t record_block_bytes = 1024;
-constexpr size_t record_cache_bytes = 8u << 20;
+constexpr size_t record_cache_bytes = 64u << 20;
 constexpr uint32_t block_record_limit = 64;  // one checked bit per record
 constexpr size_t block_chunk_slots = 32;
 // A file changed less than this before a run looked at it may still be
@@ -521,6 +523,21 @@ void DataFile::drop_blocks() {
   ++block_epoch_;
   for (RecordBlock& b : blocks_) b.number = 0;
   run_header_known_ = false;
+  // A file that grew gets more slots; the chunks already there stay where
+  // they are, so a record seen in place stays readable until the next read.
+  if (!blocks_.empty() && blocks_.size() < cache_slots_wanted()) {
+    blocks_.resize(cache_slots_wanted());
+    block_chunks_.resize((blocks_.size() + block_chunk_slots - 1) / block_chunk_slots);
+  }
+}
+
+// Slots enough for every block of the file as far as it is known, a power
+// of two, within record_cache_bytes: a small file keeps a small table.
+size_t DataFile::cache_slots_wanted() const {
+  const size_t block = size_t{block_records_} * structure_.record_bytes;
+  const size_t limit = std::bit_floor(std::max<size_t>(1, record_cache_bytes / block));
+  const size_t blocks = (size_t{count_} + block_records_ - 1) / block_records_;
+  return std::min(limit, std::bit_ceil(std::max<size_t>(1, blocks)));
 }
 
 char* DataFile::block_bytes(size_t slot) {
@@ -539,7 +556,7 @@ const char* DataFile::cached_record(uint32_t r, RecordBlock*& slot, uint64_t& bi
     // A power of two, so that finding a record's block is a shift.
     block_records_ = static_cast<uint32_t>(std::bit_floor(std::clamp<size_t>(record_block_bytes / len, 1, block_record_limit)));
     block_shift_ = std::countr_zero(block_records_);
-    blocks_.resize(std::bit_floor(std::max<size_t>(1, record_cache_bytes / (block_records_ * len))));
+    blocks_.resize(cache_slots_wanted());
     block_chunks_.resize((blocks_.size() + block_chunk_slots - 1) / block_chunk_slots);
   }
   uint32_t block = (r - 1) >> block_shift_;

@@ -234,6 +234,7 @@ class DataFile {
   const char* cached_record(uint32_t r, RecordBlock*& block, uint64_t& bit);
   const char* checked_in_block(uint32_t n);
   void drop_blocks();
+  size_t cache_slots_wanted() const;
   void flush_locked();
   // Variable-length storage.
   std::pair<uint64_t, uint64_t> leaf_entry(uint32_t r, bool create);

@@ -150,6 +150,7 @@ void VirtualRelation::look_ahead() {
   DataFile& main = *parts_[0].file;
   Part& p = parts_[1];
   uint32_t n = std::min(lookahead_records, batch_left_ + 1);
+  n = std::min(n, main.count() >= main_next_ ? main.count() - main_next_ + 1 : 0);
   ahead_records_.resize(n);
   ahead_probes_.clear();
   for (uint32_t i = 0; i < n; ++i) {

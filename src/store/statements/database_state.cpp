@@ -17,6 +17,17 @@ uint32_t Cursor::record_at(int64_t p) const {
   return uint32_t(p);
 }
 
+store::Bytes Cursor::blank_record() const {
+  if (!virtual_relation) return file->blank_record();
+  store::Bytes r(size_t(virtual_relation->structure().record_bytes), '\0');
+  for (size_t i = 0; i < virtual_relation->parts(); ++i) {
+    store::Bytes b = virtual_relation->part_file(i).blank_record();
+    size_t at = virtual_relation->part_offset(i);
+    if (at < r.size()) r.replace(at, std::min(b.size(), r.size() - at), b, 0, std::min(b.size(), r.size() - at));
+  }
+  return r;
+}
+
 DatabaseState::~DatabaseState() {
   // Relations write their headers back before the file table goes.
   for (auto& [name, c] : cursors) {
@@ -66,6 +77,20 @@ store::DataFileSettings cursor_data_settings(Runtime& rt) {
   return s;
 }
 
+bool read_cursor_position(Cursor& c, int64_t p) {
+  uint32_t r = c.record_at(p);
+  c.has_read = false;
+  if (r == 0) return false;
+  store::Bytes rec;
+  int status = c.file->read(r, rec);
+  if (status < 0 || (status & store::status_deleted)) return false;
+  c.record = std::move(rec);
+  c.as_read = c.record;
+  c.has_read = true;
+  c.read_number = r;
+  return true;
+}
+
 void close_cursor(Cursor& c) {
   if (!c.file) return;
   if (c.locked) {
@@ -75,6 +100,10 @@ void close_cursor(Cursor& c) {
   if (c.index) {
     c.index->close();
     c.index.reset();
+  }
+  if (c.virtual_relation) {
+    c.virtual_relation->close();
+    c.virtual_relation.reset();
   }
   c.file->close();
   c.file.reset();

@@ -748,13 +748,18 @@ StatementResult search(Runtime& rt) {
 
 // "_random cursor": reads a record chosen at random among the live ones
 // (on a virtual cursor a random main record and its first match);
-// "_random n" seeds the generator, so that a run can be repeated.
+// "_random n" seeds the generator, so that a run can be repeated, and
+// "_random" alone seeds it afresh from the system.
 StatementResult random_read(Runtime& rt) {
   DatabaseState& db = database_state(rt);
   Line& line = L(rt);
   line.skip_blanks();
+  if (statement_ends(rt)) {
+    db.random.seed(std::random_device{}());
+    return StatementResult::rest_of_line;
+  }
   uint8_t first = line.peek_statement();
-  if (!line.at_end() && (std::isdigit(first) || first == '(')) {
+  if (std::isdigit(first) || first == '(') {
     db.random.seed(uint64_t(to_int64(eval_number(rt))));
     return StatementResult::rest_of_line;
   }

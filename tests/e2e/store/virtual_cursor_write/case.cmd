@@ -55,6 +55,18 @@ _write u -1
 _read u 1
 ;v souboru 'u.jmeno'
 _write -u 3
+_read --u
+;po zrušení poslední '$exstat' 'u.obj.jmeno'
+_read +u
+;za ní eof='$eof'
+_lock u
+_unlock u
+_openrw k zak.rvs zak
+_read u 1
+_move k u
+k.cislo = 7
+_write k 0
+;přeneseno 'k.cislo' 'k.jmeno' do '$exstat'
 _reset
 _openr z zak.rvs zak
 _list z

@@ -46,6 +46,13 @@ struct Cursor {
   // records of that main record it is (0 = its first match).
   std::unique_ptr<store::VirtualRelation> virtual_relation;
   uint32_t combination = 0;
+  // The joined stream is read forward; while it stands right after the
+  // cursor's record and nothing was written through any cursor since (the
+  // runtime's write count is unchanged), the next record is simply the
+  // stream's next one. Otherwise the stream is positioned again first.
+  bool stream_in_step = false;
+  uint64_t stream_writes = 0;
+  uint64_t* writes = nullptr;  // the runtime's count of cursor writes
 
   // The search key list of `_putkey` (text as given, and compiled against
   // the cursor's structure); empty = the relation's stored sort keys.
@@ -80,6 +87,9 @@ struct DatabaseState {
   std::shared_ptr<store::FileTable> files;  // the runtime's file table
   std::map<std::string, std::unique_ptr<Cursor>> cursors;
   DatabaseModes modes;
+  // Writes through cursors (records, memo values, sort states, creations):
+  // a virtual cursor's stream is positioned again after any of them.
+  uint64_t writes = 0;
   // `_random`: seeded from the system at first, or by `_random` n.
   std::mt19937_64 random{std::random_device{}()};
 
@@ -97,6 +107,10 @@ store::DataFileSettings cursor_data_settings(Runtime& rt);
 // Reads the record at cursor position p of a plain cursor; false when there
 // is none there or it is deleted (deleted records are invisible to cursors).
 bool read_cursor_position(Cursor& c, int64_t p);
+// Counts a write through a cursor (see DatabaseState::writes).
+inline void note_cursor_write(Cursor& c) {
+  if (c.writes) ++*c.writes;
+}
 // Unlocks and closes a cursor's relation; the cursor stays in the table.
 void close_cursor(Cursor& c);
 

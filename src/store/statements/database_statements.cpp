@@ -217,6 +217,8 @@ StatementResult open_cursor(Runtime& rt, CursorMode mode) {
   auto c = std::make_unique<Cursor>();
   c->name = name;
   c->mode = mode;
+  c->writes = &db.writes;
+  ++db.writes;  // `_openw` may have created a file anew under other cursors
   if (names_virtual_relation(text)) {
     open_virtual(rt, *c, text, cursor_data_settings(rt));
   } else {
@@ -351,6 +353,7 @@ void wrote(Runtime& rt, Cursor& c, uint32_t r) {
 void rewrite(Runtime& rt, Cursor& c, uint32_t r) {
   // The update check compares with the copy taken when this record was read.
   const Bytes* previous = c.has_read && c.read_number == r ? &c.as_read : nullptr;
+  note_cursor_write(c);
   if (c.is_virtual()) {
     // Only the main relation's part of a virtual record is written; the
     // sub-records stay as they are in their relations.
@@ -364,6 +367,7 @@ void rewrite(Runtime& rt, Cursor& c, uint32_t r) {
 }
 
 void append(Runtime& rt, Cursor& c) {
+  note_cursor_write(c);
   uint32_t r;
   if (c.is_virtual()) {
     Bytes main = virtual_main_record(c);
@@ -381,6 +385,7 @@ void delete_or_restore(Runtime& rt, Cursor& c, bool restore) {
   int64_t n = statement_ends(rt) ? -1 : to_int64(eval_number(rt));
   int64_t r = n == -1 ? c.current : n;
   if (r < 1 || r > int64_t(fresh_count(c))) fail_file(rt, c.file->name(), store::error_read_past_end, -1);
+  note_cursor_write(c);
   if (restore) {
     c.file->restore(uint32_t(r));
   } else {
@@ -488,6 +493,7 @@ StatementResult setunsort(Runtime& rt) {
   CursorRef ref = read_cursor(rt);
   Cursor& c = *ref.cursor;
   require_writable(rt, c);
+  note_cursor_write(c);
   c.file->set_sort_state(std::string(store::sort_area_bytes, '\0'), 0, 0, 0,
                          store::file_flag_sorted | store::file_flag_out_of_order, true);
   return StatementResult::rest_of_line;
@@ -626,6 +632,7 @@ std::string record_line(Runtime& rt, Cursor& c, const Bytes& rec) {
 // cursor's position and buffer stay as they were.
 void list_virtual(Runtime& rt, Cursor& c) {
   store::VirtualRelation& v = *c.virtual_relation;
+  c.stream_in_step = false;
   v.seek(1);
   Bytes rec;
   uint32_t n = 0;

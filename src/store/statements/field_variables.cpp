@@ -68,6 +68,7 @@ std::string read_cursor_memo(Cursor& c, const store::Field& f) {
 // on a virtual cursor that is the main relation, never a sub-relation.
 void store_cursor_memo(Runtime& rt, Cursor& c, const store::Field& f, const std::string& value) {
   if (c.mode == CursorMode::read) fail_statement(rt, store::error_cannot_open_write, c.file->name());
+  note_cursor_write(c);
   if (!c.is_virtual()) {
     c.file->store_memo(c.record, f, value);
     return;

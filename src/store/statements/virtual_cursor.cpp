@@ -49,11 +49,14 @@ bool ends_with_bang(const std::string& keys) {
   return last != std::string::npos && keys[last] == '!';
 }
 
-// Reads the cursor's virtual record that the stream gives next, keeping
-// the main record's place; false at the end of the stream.
+// The virtual record the stream gives next; false at its end.
 bool next_virtual(Cursor& c, Bytes& into) { return c.virtual_relation->next(into); }
 
+bool in_step(const Cursor& c) { return c.stream_in_step && c.writes && c.stream_writes == *c.writes; }
+
 void place(Cursor& c, Bytes&& record, int64_t main, uint32_t combination) {
+  c.stream_in_step = true;
+  c.stream_writes = c.writes ? *c.writes : 0;
   c.record = std::move(record);
   c.current = main;
   c.combination = combination;
@@ -95,6 +98,7 @@ store::VirtualDefinition read_virtual_definition(Runtime& rt, const std::string&
 bool virtual_read_at(Cursor& c, int64_t main, uint32_t combination) {
   if (main < 1 || main > int64_t(UINT32_MAX)) return false;
   store::VirtualRelation& v = *c.virtual_relation;
+  c.stream_in_step = false;
   v.seek(uint32_t(main));
   Bytes r;
   for (uint32_t k = 0; k <= combination; ++k)
@@ -108,9 +112,21 @@ bool virtual_step(Cursor& c, int direction) {
   int64_t count = c.file->refresh_count();
   Bytes r;
   if (direction > 0) {
+    if (in_step(c) && c.current >= 1 && c.current <= count) {
+      c.stream_in_step = false;
+      if (next_virtual(c, r)) {
+        int64_t m = v.main_record();
+        place(c, std::move(r), m, m == c.current ? c.combination + 1 : 0);
+        return true;
+      }
+      c.current = count + 1;
+      c.combination = 0;
+      return false;
+    }
     if (c.current >= 1 && c.current <= count && virtual_read_at(c, c.current, c.combination + 1)) return true;
     int64_t from = std::max<int64_t>(c.current + 1, 1);
     if (from <= count) {
+      c.stream_in_step = false;
       v.seek(uint32_t(from));
       if (next_virtual(c, r)) {
         place(c, std::move(r), v.main_record(), 0);
@@ -127,6 +143,7 @@ bool virtual_step(Cursor& c, int direction) {
     return true;
   // The last virtual record of the nearest earlier main record that has one.
   for (int64_t m = std::min<int64_t>(c.current - 1, count); m >= 1; --m) {
+    c.stream_in_step = false;
     v.seek(uint32_t(m));
     Bytes last;
     uint32_t n = 0;
@@ -136,6 +153,7 @@ bool virtual_step(Cursor& c, int direction) {
     }
     if (n > 0) {
       place(c, std::move(last), m, n - 1);
+      c.stream_in_step = false;  // the stream has read past it
       return true;
     }
   }

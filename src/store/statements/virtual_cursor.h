@@ -1,8 +1,11 @@
 // Cursors on virtual relations: the record buffer holds the virtual record
 // (the main record followed by its matching sub-records), the position is a
 // main record and which of its virtual records it is. The joined stream is
-// read forward only, so every move re-positions it at a main record first:
-// what this or another cursor wrote is seen by the very next read.
+// read forward only: reading on goes on in the stream while it stands right
+// after the cursor's record; any other move, and any read after a write
+// through a cursor of this runtime, positions it at a main record first, so
+// what this program wrote is seen by the very next read (what other
+// stations write, by the stream's next read run).
 #pragma once
 #include <cstdint>
 #include <string>

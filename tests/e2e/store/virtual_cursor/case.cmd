@@ -75,4 +75,13 @@ _cstat v zak.jmeno = "hřebík"
 ;cstat eof='$eof'
 _list v
 ;vypsáno '$strlen'
+;změna podrelace jiným kurzorem
+_read v 1
+_openrw o obj.rvs obj
+_read o 3
+o.jmeno := kladivo
+_write o -1
+_read +v
+;vidí 'v.obj.jmeno'
+_close o
 _close v

@@ -607,7 +607,7 @@ StatementResult loadbig(Runtime& rt) {
 }
 
 // One listing line: the fields as listings show them, memo values in full.
-std::string record_line(Runtime& rt, Cursor& c, const Bytes& rec) {
+std::string record_line(Cursor& c, const Bytes& rec) {
   const store::Structure& s = c.structure();
   std::string line;
   for (const store::Field& f : s.fields) {
@@ -624,7 +624,6 @@ std::string record_line(Runtime& rt, Cursor& c, const Bytes& rec) {
       line += store::format_value(s, rec, f);
     }
   }
-  (void)rt;
   return line;
 }
 
@@ -637,7 +636,7 @@ void list_virtual(Runtime& rt, Cursor& c) {
   Bytes rec;
   uint32_t n = 0;
   while (v.next(rec)) {
-    put_line(rt, 5, record_line(rt, c, rec));
+    put_line(rt, 5, record_line(c, rec));
     ++n;
   }
   rt.vars.set_system_number(SysVar::strlen_, int_bytes(n));
@@ -661,7 +660,7 @@ StatementResult list(Runtime& rt) {
       put_line(rt, 5, koi8::from_utf8(deleted_mark));
       continue;
     }
-    put_line(rt, 5, record_line(rt, c, rec));
+    put_line(rt, 5, record_line(c, rec));
   }
   rt.vars.set_system_number(SysVar::strlen_, int_bytes(count));
   return StatementResult::rest_of_line;

@@ -67,11 +67,11 @@ void place(Cursor& c, Bytes&& record, int64_t main, uint32_t combination) {
 
 }  // namespace
 
+// A ".vir" file, or a specification whose marks announce a sub-relation.
 bool names_virtual_relation(const std::string& text) {
-  size_t end = text.find(' ');
-  std::string first = text.substr(0, end);
-  if (!first.empty() && first[0] == '(') return store::parse_relation_spec(text).marks.join_next;
-  if (koi8::lower(store::extension_of(first)) == store::virtual_extension) return true;
+  std::string first = text.substr(0, text.find(' '));
+  if (!first.empty() && first[0] != '(' && koi8::lower(store::extension_of(first)) == store::virtual_extension)
+    return true;
   return store::parse_relation_spec(text).marks.join_next;
 }
 

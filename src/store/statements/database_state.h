@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct DatabaseState {
   std::shared_ptr<store::FileTable> files;  // the runtime's file table
   std::map<std::string, std::unique_ptr<Cursor>> cursors;
   DatabaseModes modes;
+  // Data file encipherment: the user key set by `.password` (never shown).
+  std::optional<uint16_t> user_key;
 
   ~DatabaseState();
 };

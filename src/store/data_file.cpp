@@ -841,6 +841,9 @@ void DataFile::flush_locked() {
     all.reserve(pending.size() * structure_.record_bytes);
     for (const Bytes& rec : pending) all += stored_form(rec);
     scramble_.apply(record_offset(first), all.data(), all.size());
+    // Appends to a headerless file carry its new end along in the same
+    // write: the trailer of an enciphered file is never missing.
+    if (!native_ && !all.empty()) all += headerless_tail(count_ + static_cast<uint32_t>(pending.size()));
     if (!all.empty()) files_.write(slot_, record_offset(first), all.data(), all.size());
   } else {
     uint32_t r = first;
@@ -880,12 +883,19 @@ void DataFile::flush_locked() {
 // an enciphered file, the trailer after it.
 void DataFile::write_summary() {
   uint64_t at = data_start_ + static_cast<uint64_t>(count_) * structure_.record_bytes;
+  Bytes s = headerless_tail(count_);
+  files_.write(slot_, at, s.data(), s.size());
+  files_.truncate(slot_, at + s.size());
+}
+
+Bytes DataFile::headerless_tail(uint32_t count) const {
+  uint64_t at = data_start_ + static_cast<uint64_t>(count) * structure_.record_bytes;
   Bytes s;
   if (summary_) {
     s.assign(structure_.record_bytes, '\0');
     set_word(s, 0, status_summary);
     set_word(s, 1, header_.checksum_total);
-    uint32_t unsorted = count_ - std::min(count_, header_.sorted_count);
+    uint32_t unsorted = count - std::min(count, header_.sorted_count);
     set_word(s, 2, unsorted > 0xFFFE ? 0xFFFF : static_cast<uint16_t>(unsorted));
     scramble_.apply(at, s.data(), s.size());
   }
@@ -893,8 +903,7 @@ void DataFile::write_summary() {
     auto t = make_trailer(header_.salt, key_kind_);
     s.append(t.begin(), t.end());
   }
-  files_.write(slot_, at, s.data(), s.size());
-  files_.truncate(slot_, at + s.size());
+  return s;
 }
 
 void DataFile::update(uint32_t r, Bytes& record, const Bytes* previous) {

@@ -232,6 +232,7 @@ class DataFile {
   void write_header();                 // the first 102 bytes
   void load_headerless();
   void write_summary();
+  Bytes headerless_tail(uint32_t count) const;  // summary record and trailer
   uint64_t record_offset(uint32_t r) const;  // fixed-length records
   void finish_record(Bytes& record, bool inserted, uint32_t serial);
   void write_fixed(uint32_t r, const Bytes& record);

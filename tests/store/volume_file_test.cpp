@@ -56,6 +56,11 @@ TEST(VolumeFile, RecordsReadAndWrittenByVolumeNumber) {
     EXPECT_TRUE(first->in_volume());
     EXPECT_EQ(first->count(), 2u);
     EXPECT_EQ(second->count(), 1u);
+    // Each volume's header is locked at its own byte 102.
+    first->lock_record(0);
+    EXPECT_EQ(files.lock_depth(first->slot(), header_lock_offset, 1), 1);
+    EXPECT_EQ(files.lock_depth(second->slot(), header_lock_offset, 1), 0);
+    first->unlock_record(0);
     Bytes r;
     first->read(2, r);
     EXPECT_EQ(get_text(s, r, s.fields[0]), "Bara");

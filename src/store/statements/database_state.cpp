@@ -1,5 +1,6 @@
 #include "store/statements/database_state.h"
 
+#include "console/console_host.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
@@ -70,6 +71,13 @@ Cursor* find_cursor(Runtime& rt, const std::string& name) {
 store::DataFileSettings cursor_data_settings(Runtime& rt) {
   store::DataFileSettings s;
   s.user = rt.settings.user_text.substr(0, 6);
+  // Encipherment and code pages of data files.
+  s.system_key = rt.settings.data_file_key;
+  s.user_key = database_state(rt).user_key;
+  s.encipher_new = s.user_key                         ? store::KeyKind::user
+                   : rt.settings.encipher_data_files ? store::KeyKind::system
+                                                     : store::KeyKind::none;
+  if (console::ConsoleHost* c = rt.host.console_host()) s.internal_code_page = c->code_pages().internal_page();
   Runtime* r = &rt;
   s.warning = [r](int number, const std::string& detail) {
     put_line(*r, -channel_message_line, detail + " " + error_text(*r, number));

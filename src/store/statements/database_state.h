@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,6 +93,8 @@ struct DatabaseState {
   uint64_t writes = 0;
   // `_random`: seeded from the system at first, or by `_random` n.
   std::mt19937_64 random{std::random_device{}()};
+  // Data file encipherment: the user key set by `.password` (never shown).
+  std::optional<uint16_t> user_key;
 
   ~DatabaseState();
 };

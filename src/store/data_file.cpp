@@ -350,45 +350,65 @@ void DataFile::load_headerless() {
   native_ = false;
   data_start_ = 0;
   const uint64_t len = structure_.record_bytes;
+  if (len == 0) fail(error_count_unknown, reason(name_, "record length 0"));
   int64_t size = static_cast<int64_t>(files_.size(slot_));
   int64_t after = size - static_cast<int64_t>(data_start_);
   if (after < 0) fail(error_count_unknown, name_);
   int64_t rem = after % static_cast<int64_t>(len);
   int64_t body = after - rem;
-  header_.checksum_total = 0;
-  header_.sorted_count = 0;
   summary_ = false;
-  // Three bytes past the last whole record are the trailer of an
-  // enciphered file (when their middle byte says so).
-  bool trailer = false;
+  // A summary record (status 0xFFFF, checksum total, records after the
+  // sorted part, the rest zero) closes files the system wrote; search back
+  // at most 512 bytes' worth of records, at least one. A record that merely
+  // begins with 0xFFFF (a number at its largest, a copied status word) has
+  // something else in its rest and is data.
+  auto find_summary = [&] {
+    header_.checksum_total = 0;
+    header_.sorted_count = 0;
+    if (body < static_cast<int64_t>(len) || len < 2) return false;
+    int64_t records = body / static_cast<int64_t>(len);
+    int64_t look = std::max<int64_t>(1, summary_search_bytes / static_cast<int64_t>(len));
+    Bytes w(len, '\0');
+    for (int64_t k = records - 1; k >= 0 && k >= records - look; --k) {
+      uint64_t at = data_start_ + static_cast<uint64_t>(k) * len;
+      size_t n = files_.read(slot_, at, w.data(), w.size());
+      if (n != w.size()) continue;
+      scramble_.apply(at, w.data(), n);
+      if (word_at(w, 0) != status_summary) continue;
+      if (len > 6 && w.find_first_not_of('\0', 6) != std::string::npos) continue;
+      uint16_t unsorted = len >= 6 ? word_at(w, 2) : 0xFFFF;
+      if (unsorted != 0xFFFF && unsorted > k) continue;
+      count_ = static_cast<uint32_t>(k);
+      if (len >= 4) header_.checksum_total = word_at(w, 1);
+      header_.sorted_count = unsorted == 0xFFFF ? 0 : count_ - unsorted;
+      return true;
+    }
+    return false;
+  };
+  // Three bytes past the last whole record may be the trailer of an
+  // enciphered file. The system writes such a file only with its summary
+  // record, so the trailer counts only when the summary reads through it
+  // (or the file is the trailer alone); otherwise the three bytes are the
+  // partial last record of a plain file, which deciphering would garble.
+  bool trailer = false, found = false;
   if (rem == trailer_bytes && len > trailer_bytes) {
     uint8_t t[trailer_bytes];
     if (files_.read(slot_, data_start_ + body, t, sizeof t) == sizeof t) {
       if (std::optional<Trailer> tr = parse_trailer(t)) {
         set_key(tr->kind, tr->salt);
-        trailer = true;
+        // Without the user's key (structure only) nothing can be checked.
+        found = scramble_.active() && find_summary();
+        trailer = found || body == 0 || !scramble_.active();
       }
     }
   }
-  if (!trailer) set_key(KeyKind::none, 0);
-  // A summary record (status 0xFFFF) closes files the system wrote; search
-  // back at most 512 bytes' worth of records, at least one.
-  if (body >= static_cast<int64_t>(len) && len >= 2) {
-    int64_t records = body / static_cast<int64_t>(len);
-    int64_t look = std::max<int64_t>(1, summary_search_bytes / static_cast<int64_t>(len));
-    for (int64_t k = records - 1; k >= 0 && k >= records - look; --k) {
-      uint8_t w[6] = {};
-      size_t n = files_.read(slot_, data_start_ + k * len, w, std::min<uint64_t>(6, len));
-      scramble_.apply(data_start_ + k * len, reinterpret_cast<char*>(w), n);
-      if (get16(w) == status_summary) {
-        count_ = static_cast<uint32_t>(k);
-        summary_ = true;
-        if (len >= 4) header_.checksum_total = get16(w + 2);
-        uint16_t unsorted = len >= 6 ? get16(w + 4) : 0xFFFF;
-        header_.sorted_count = unsorted == 0xFFFF || unsorted > count_ ? 0 : count_ - unsorted;
-        return;
-      }
-    }
+  if (!trailer) {
+    set_key(KeyKind::none, 0);
+    found = find_summary();
+  }
+  if (found) {
+    summary_ = true;
+    return;
   }
   count_ = static_cast<uint32_t>(after / static_cast<int64_t>(len));
   if (rem != 0 && !trailer && settings_.warning) settings_.warning(error_partial_last_record, name_);
@@ -844,7 +864,20 @@ void DataFile::flush_locked() {
     // Appends to a headerless file carry its new end along in the same
     // write: the trailer of an enciphered file is never missing.
     if (!native_ && !all.empty()) all += headerless_tail(count_ + static_cast<uint32_t>(pending.size()));
-    if (!all.empty()) files_.write(slot_, record_offset(first), all.data(), all.size());
+    if (!all.empty()) {
+      // The records go where the old end of a headerless file (its summary
+      // record and trailer) lies: a write that fails halfway puts it back,
+      // so that the file reads as before. A native file keeps its count in
+      // the header and needs nothing back.
+      Bytes old_end;
+      if (!native_) old_end = bytes_from(record_offset(first));
+      try {
+        files_.write(slot_, record_offset(first), all.data(), all.size());
+      } catch (...) {
+        if (!native_) restore_end(record_offset(first), old_end);
+        throw;
+      }
+    }
   } else {
     uint32_t r = first;
     for (const Bytes& rec : pending) {
@@ -886,6 +919,22 @@ void DataFile::write_summary() {
   Bytes s = headerless_tail(count_);
   files_.write(slot_, at, s.data(), s.size());
   files_.truncate(slot_, at + s.size());
+}
+
+Bytes DataFile::bytes_from(uint64_t at) {
+  uint64_t size = files_.size(slot_);
+  Bytes out(size > at ? size - at : 0, '\0');
+  out.resize(files_.read(slot_, at, out.data(), out.size()));
+  return out;
+}
+
+void DataFile::restore_end(uint64_t at, const Bytes& old_end) {
+  try {
+    files_.truncate(slot_, at);
+    if (!old_end.empty()) files_.write(slot_, at, old_end.data(), old_end.size());
+  } catch (const Unwind&) {
+    // The failed write's own error is the one reported.
+  }
 }
 
 Bytes DataFile::headerless_tail(uint32_t count) const {

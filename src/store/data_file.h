@@ -233,6 +233,8 @@ class DataFile {
   void load_headerless();
   void write_summary();
   Bytes headerless_tail(uint32_t count) const;  // summary record and trailer
+  Bytes bytes_from(uint64_t at);                 // the file from `at` to its end
+  void restore_end(uint64_t at, const Bytes& old_end);  // puts back what lay there
   uint64_t record_offset(uint32_t r) const;  // fixed-length records
   void finish_record(Bytes& record, bool inserted, uint32_t serial);
   void write_fixed(uint32_t r, const Bytes& record);

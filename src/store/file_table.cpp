@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -42,7 +43,16 @@ bool ranges_overlap(uint64_t a, uint64_t al, uint64_t b, uint64_t bl) {
 
 }  // namespace
 
-FileTable::FileTable(FileTableSettings settings) : settings_(std::move(settings)) {}
+FileTable::FileTable(FileTableSettings settings) : settings_(std::move(settings)) {
+  // A write past the process's file-size limit must fail like a full disk
+  // (error 47, the file left as it was), not end the process halfway
+  // through an append.
+  static const bool file_size_signal_ignored = [] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)file_size_signal_ignored;
+}
 
 FileTable::~FileTable() {
   for (auto& e : shared_) e.file.close();

@@ -282,13 +282,16 @@ TEST(DataFile, HeaderlessFilesSummaryAndTrailer) {
   EXPECT_EQ(bytes.substr(24, 6), std::string("\xFF\xFF\0\0\3\0", 6));  // summary: no sorted part
   auto d = DataFile::open(files, dir.file("h.dat"), FileMode::read, &s, ds);
   EXPECT_EQ(d->count(), 3u);
-  // Without a summary record the size decides; 3 bytes more are a trailer.
+  // Without a summary record the size decides; 3 bytes more are a partial
+  // record of a plain file ("y" only looks like a trailer's key mark).
   write_file(dir.file("f.dat"), std::string(16, 'a') + "xyz");
-  EXPECT_EQ(DataFile::open(files, dir.file("f.dat"), FileMode::read, &s, ds)->count(), 2u);
-  EXPECT_TRUE(warnings.empty());
+  auto f = DataFile::open(files, dir.file("f.dat"), FileMode::read, &s, ds);
+  EXPECT_EQ(f->count(), 2u);
+  EXPECT_EQ(f->key_kind(), KeyKind::none);
+  EXPECT_EQ(warnings, std::vector<std::string>{"180"});
   write_file(dir.file("g.dat"), std::string(17, 'a'));
   EXPECT_EQ(DataFile::open(files, dir.file("g.dat"), FileMode::read, &s, ds)->count(), 2u);
-  EXPECT_EQ(warnings, std::vector<std::string>{"180"});
+  EXPECT_EQ(warnings, (std::vector<std::string>{"180", "180"}));
 }
 
 TEST(DataFile, VariableLengthRecordsAndTheDirectoryLimit) {

@@ -187,15 +187,20 @@ TEST(Encipherment, HeaderlessFileWithTrailer) {
   std::vector<int> warnings;
   DataFileSettings ds = keyed();
   ds.warning = [&](int n, const std::string&) { warnings.push_back(n); };
-  // Four records, no summary: 3 + 4 x 8 bytes hold four records.
-  write_file(dir.file("a.dat"), scrambled(body, 0, test_system_key, test_salt) + trailer(test_salt, KeyKind::system));
+  // The system writes an enciphered headerless file only with its summary
+  // record: 3 bytes after four records without one are a partial record of
+  // a plain file, since any 3 bytes have a one-in-two chance of looking like
+  // a trailer.
+  write_file(dir.file("a.dat"), body + trailer(test_salt, KeyKind::system));
   {
     auto d = DataFile::open(files, dir.file("a.dat"), FileMode::read, &s, ds);
     EXPECT_EQ(d->count(), 4u);
-    EXPECT_EQ(d->key_kind(), KeyKind::system);
+    EXPECT_EQ(d->key_kind(), KeyKind::none);
     Bytes r;
     d->read(4, r);
     EXPECT_EQ(r, "delta   ");
+    EXPECT_EQ(warnings, std::vector<int>{error_partial_last_record});
+    warnings.clear();
   }
   // Three records and the summary record, all enciphered.
   std::string summary = std::string("\xFF\xFF\0\0\xFF\xFF", 6) + std::string(2, '\0');

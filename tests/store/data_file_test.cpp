@@ -294,6 +294,46 @@ TEST(DataFile, HeaderlessFilesSummaryAndTrailer) {
   EXPECT_EQ(warnings, (std::vector<std::string>{"180", "180"}));
 }
 
+// The checksum goes into the last word of the fixed part only when no
+// field of the user's lies there; otherwise writing it would overwrite the
+// field's last characters, so such records carry no checksum.
+TEST(DataFile, ChecksumNeverOverwritesAUserField) {
+  struct Case {
+    const char* structure;
+    bool checksum;
+  };
+  const Case cases[] = {
+      {"5\nt 2 2 0 6 58 6 13\n$\n", true},    // words 2-4, the checksum in word 5
+      {"4\nt 2 2 0 6 58 6 13\n$\n", false},   // the text reaches the last word
+      {"4\nn 1 4 0 16 32 5 13\n$\n", false},  // a number in the last word
+      {"4.\nt 2 2 0 5 58 5 13\n$\n", false},  // odd byte length: no whole last word
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.structure);
+    TempDir dir;
+    FileTable files(quick());
+    Structure s = parse_structure_text(c.structure);
+    EXPECT_EQ(s.checksum_word() >= 0, c.checksum);
+    DataFile::create(files, dir.file("c.rda"), s, fixed_settings());
+    Bytes r;
+    {
+      auto d = DataFile::open(files, dir.file("c.rda"), FileMode::read_write, &s, fixed_settings());
+      r = d->blank_record();
+      const Field& f = s.fields[0];
+      if (f.type == type_re) set_text(s, r, f, "abcdef");
+      else set_integer(r, f, 4321);
+      d->append(r);
+      d->update(1, r);
+    }
+    auto d = DataFile::open(files, dir.file("c.rda"), FileMode::read, &s, fixed_settings());
+    Bytes back;
+    d->read(1, back);
+    const Field& f = s.fields[0];
+    if (f.type == type_re) EXPECT_EQ(get_text(s, back, f), std::string("abcdef").substr(0, f.length));
+    else EXPECT_EQ(get_integer(back, f), 4321);
+  }
+}
+
 TEST(DataFile, VariableLengthRecordsAndTheDirectoryLimit) {
   TempDir dir;
   FileTable files(quick());

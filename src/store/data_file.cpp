@@ -481,10 +481,19 @@ void DataFile::write_header() {
 
 uint32_t DataFile::refresh_count() {
   if (native_) {
-    uint8_t raw[0x14];
+    uint8_t raw[header_read_bytes];
     if (files_.read(slot_, 0, raw, sizeof raw) == sizeof raw && get32(raw) == header_marker) {
-      uint32_t c = get32(raw + 0x10);
-      count_ = std::max(count_, c);
+      FileHeader h = FileHeader::parse(raw);
+      count_ = std::max(count_, h.record_count);
+      // Another copy may have ended the sorted part (a key rewritten): a
+      // search must not trust the order this copy saw when it opened. A
+      // sort state of this copy's own, not written yet, stays.
+      if (!sort_changed_) {
+        header_.sorted_count = h.sorted_count;
+        header_.key_count = h.key_count;
+        constexpr uint16_t sort_flags = file_flag_sorted | file_flag_out_of_order;
+        header_.flags = static_cast<uint16_t>((header_.flags & ~sort_flags) | (h.flags & sort_flags));
+      }
     }
   } else {
     // Without a header the count comes from the file's end; buffered

@@ -101,7 +101,7 @@ TEST(HeaderlessEnd, ZeroRecordLengthIsAnError) {
   s.record_words = 0;
   s.record_bytes = 0;
   write_file(dir.file("z.dat"), "abcdefgh");
-  EXPECT_NE(error_of([&] { DataFile::open(files, dir.file("z.dat"), FileMode::read, &s, {}); }), 0);
+  EXPECT_EQ(error_of([&] { DataFile::open(files, dir.file("z.dat"), FileMode::read, &s, {}); }), error_count_unknown);
 }
 
 // In a child process whose files may not grow past `limit` bytes, appends

@@ -938,11 +938,14 @@ Bytes DataFile::bytes_from(uint64_t at) {
 }
 
 void DataFile::restore_end(uint64_t at, const Bytes& old_end) {
+  // The failed write's own error is the one reported.
   try {
-    files_.truncate(slot_, at);
     if (!old_end.empty()) files_.write(slot_, at, old_end.data(), old_end.size());
   } catch (const Unwind&) {
-    // The failed write's own error is the one reported.
+  }
+  try {
+    files_.truncate(slot_, at + old_end.size());
+  } catch (const Unwind&) {
   }
 }
 

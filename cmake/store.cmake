@@ -18,8 +18,13 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${name} PRIVATE ZLIB::ZLIB Threads::Threads)
     string(REPLACE "_fuzz" "" corpus ${name})
+    # What the smoke run finds goes to a scratch corpus in the build tree,
+    # never into the seed corpus of the sources.
+    set(store_fuzz_scratch ${CMAKE_BINARY_DIR}/fuzz-corpus-${name})
+    file(MAKE_DIRECTORY ${store_fuzz_scratch})
     add_test(NAME fuzz/${name}
-             COMMAND ${name} -runs=2000 -max_len=4096 ${CMAKE_SOURCE_DIR}/tests/store/corpus/${corpus})
+             COMMAND ${name} -runs=2000 -max_len=4096 ${store_fuzz_scratch}
+                     ${CMAKE_SOURCE_DIR}/tests/store/corpus/${corpus})
     set_tests_properties(fuzz/${name} PROPERTIES TIMEOUT 120)
   endforeach()
 endif()

@@ -411,7 +411,12 @@ void DataFile::load_headerless() {
     return;
   }
   count_ = static_cast<uint32_t>(after / static_cast<int64_t>(len));
-  if (rem != 0 && !trailer && settings_.warning) settings_.warning(error_partial_last_record, name_);
+  if (rem != 0 && !trailer && settings_.warning && !partial_reported_) {
+    // Reported when the file is opened, not again at every later look at
+    // its end (each read past the count, each append).
+    partial_reported_ = true;
+    settings_.warning(error_partial_last_record, name_);
+  }
   if (after == (trailer ? trailer_bytes : 0)) summary_ = settings_.headerless_summary;
 }
 

@@ -271,6 +271,7 @@ class DataFile {
   bool native_ = false;      // header present
   bool variable_ = false;    // records found through the directory
   bool summary_ = false;     // headerless file kept with a summary record
+  bool partial_reported_ = false;  // error 180 is reported once per opening
   uint64_t data_start_ = 0;
   uint32_t count_ = 0;
   bool wrote_ = false;       // something was written by this copy

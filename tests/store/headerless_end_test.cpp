@@ -80,8 +80,7 @@ TEST(HeaderlessEnd, ForeignEndsAreNotTakenForTrailerOrSummary) {
       d->append(r);
       d->close();
     }
-    EXPECT_EQ(!warnings.empty(), c.partial);
-    for (int w : warnings) EXPECT_EQ(w, error_partial_last_record);
+    EXPECT_EQ(warnings, c.partial ? std::vector<int>{error_partial_last_record} : std::vector<int>{});
     std::string bytes = read_file(name);
     EXPECT_EQ(bytes.substr(0, 8 * c.count), c.body.substr(0, 8 * c.count));
     auto d = DataFile::open(files, name, FileMode::read, &s, ds);

@@ -71,6 +71,39 @@ struct RememberedExpression {
   int literal_places = 0;
   char decimal_point = '.';
   int century_pivot = 0;
+  // Where the variables of `names` were found: the offsets of their values in
+  // the variable area, valid while the area is at `slots_generation`.
+  std::vector<size_t> slots;
+  uint64_t slots_generation = ~uint64_t(0);
+};
+using RememberedExpressionPtr = std::shared_ptr<RememberedExpression>;
+
+// A condition remembered for one place of a source: a single comparison of
+// two remembered numeric expressions ("i < n", "a = 7"). Used only while the
+// line holds the same bytes there (`text`, up to where the condition and
+// every look-ahead that decided its end stop).
+struct RememberedCondition {
+  std::string text;
+  bool at_line_end = false;
+  size_t consumed = 0;  // bytes the condition takes from its place
+  RememberedExpressionPtr left, right;
+  int compare = 0;      // the comparison operator's code
+  char decimal_point = '.';
+  int century_pivot = 0;
+};
+
+// An assignment "name = expression" of a number remembered for one place:
+// the expression and where the target's value was found.
+struct RememberedAssignment {
+  std::string text;
+  bool at_line_end = false;
+  size_t consumed = 0;
+  std::string name;
+  RememberedExpressionPtr value;
+  size_t target = 0;  // offset of the target's value bytes
+  uint64_t target_generation = ~uint64_t(0);
+  char decimal_point = '.';
+  int century_pivot = 0;
 };
 
 struct Source {
@@ -86,7 +119,9 @@ struct Source {
   std::vector<Label> labels;
   std::string arguments;     // the text after the file's name when it was started
   std::unordered_map<uint64_t, CachedKeyword> keyword_cache;  // by (line offset, statement position)
-  std::unordered_map<uint64_t, std::shared_ptr<const RememberedExpression>> expression_cache;
+  std::unordered_map<uint64_t, RememberedExpressionPtr> expression_cache;
+  std::unordered_map<uint64_t, std::shared_ptr<RememberedCondition>> condition_cache; // by place
+  std::unordered_map<uint64_t, std::shared_ptr<RememberedAssignment>> assignment_cache;  // by place
 
   // Parallel data of the input stack: who entered this level and the state
   // restored when it ends.

@@ -904,6 +904,55 @@ std::string read_name(Runtime& rt) {
   return name;
 }
 
+bool run_remembered_assignment(Runtime& rt) {
+  if (!rememberable_place(rt) || rt.vars.global_assignments) return false;
+  Source& src = rt.source();
+  auto it = src.assignment_cache.find(expression_place(rt.line, false));
+  if (it == src.assignment_cache.end()) return false;
+  RememberedAssignment& a = *it->second;
+  if (a.decimal_point != rt.decimal_point || a.century_pivot != rt.century_pivot ||
+      !same_bytes_at(rt.line, rt.line.stmt, a.text, a.at_line_end))
+    return false;
+  uint64_t g = rt.vars.generation();
+  if (a.target_generation != g) {
+    // Only a number that lies outside the system area is written in place.
+    auto f = rt.vars.find(a.name);
+    if (!f || f->type != VarType::number || f->offset < rt.vars.system_size()) return false;
+    a.target = rt.vars.value_offset(f->offset);
+    a.target_generation = g;
+  }
+  if (!resolve_slots(rt, *a.value)) return false;
+  rt.vars.write_number_value_at(a.target, to_bytes(compute_remembered(rt, *a.value)));
+  rt.line.stmt += a.consumed;
+  return true;
+}
+
+void remember_assignment(Runtime& rt, size_t start, const std::string& name, size_t value_at) {
+  if (!rememberable_place(rt) || rt.vars.global_assignments) return;
+  Source& src = rt.source();
+  if (src.assignment_cache.size() >= 65536) return;
+  const Line& line = rt.line;
+  Line probe;
+  probe.source_offset = line.source_offset;
+  probe.stmt = value_at;
+  auto it = src.expression_cache.find(expression_place(probe, false));
+  if (it == src.expression_cache.end()) return;
+  const RememberedExpression& e = *it->second;
+  if (!same_bytes_at(line, value_at, e.text, e.at_line_end) || value_at + e.text.size() - e.lookahead != line.stmt)
+    return;
+  auto a = std::make_shared<RememberedAssignment>();
+  size_t end = std::max(line.stmt, value_at + e.text.size());
+  a->text = line.text.substr(start, end - start);
+  a->at_line_end = end >= line.text.size();
+  a->consumed = line.stmt - start;
+  a->name = name;
+  a->value = it->second;
+  a->decimal_point = rt.decimal_point;
+  a->century_pivot = rt.century_pivot;
+  probe.stmt = start;
+  src.assignment_cache[expression_place(probe, false)] = std::move(a);
+}
+
 Decimal eval_number(Runtime& rt) { return eval_number_in(rt, false); }
 std::string eval_text(Runtime& rt) { return eval_text_in(rt); }
 bool eval_condition(Runtime& rt) {

@@ -122,6 +122,7 @@ struct Source {
   std::unordered_map<uint64_t, RememberedExpressionPtr> expression_cache;
   std::unordered_map<uint64_t, std::shared_ptr<RememberedCondition>> condition_cache; // by place
   std::unordered_map<uint64_t, std::shared_ptr<RememberedAssignment>> assignment_cache;  // by place
+  std::unordered_map<uint64_t, std::shared_ptr<RememberedAssignment>> increment_cache;   // `.inc name` by place
 
   // Parallel data of the input stack: who entered this level and the state
   // restored when it ends.

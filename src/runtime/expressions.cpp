@@ -241,7 +241,12 @@ bool resolve_slots(Runtime& rt, RememberedExpression& e) {
 // same places rules as a freshly parsed one, with the variables' values read
 // where they lie.
 Decimal compute_remembered(Runtime& rt, const RememberedExpression& e) {
-  constexpr size_t inline_values = 8;
+  if (e.nodes.size() == 1 && e.fixed < 0) {
+    // A lone variable or literal is its own value.
+    const RememberedNode& n = e.nodes[0];
+    return n.var >= 0 ? rt.vars.number_value_at(e.slots[0]) : n.value;
+  }
+  constexpr size_t inline_values = 4;
   std::array<Decimal, inline_values> inline_store;
   std::vector<Decimal> more;
   Decimal* values = inline_store.data();

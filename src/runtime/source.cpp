@@ -72,7 +72,7 @@ ReadResult read_source_line(Source& s, std::string& out, size_t& line_start) {
     if (const void* ff = std::memchr(base + i, '\f', end - i)) end = size_t(static_cast<const char*>(ff) - base);
     size_t stop = end;
     if (stop > i && d[stop - 1] == '\r' && stop < d.size() && d[stop] == '\n') --stop;
-    out.assign(d, i, std::min(stop - i, line_max_chars));
+    out.assign(base + i, std::min(stop - i, line_max_chars));
     i = end;
     if (i < d.size() && d[i] == '\n') ++i;
   }

@@ -201,9 +201,8 @@ static KeywordMatch classify_keyword(Runtime& rt) {
   bool cacheable = s.is_file() && L.source_offset >= 0 && L.stmt < line_max_chars + 1;
   uint64_t key = (uint64_t(L.source_offset) << 11) | L.stmt;
   if (cacheable) {
-    auto it = s.keyword_cache.find(key);
-    if (it != s.keyword_cache.end()) {
-      const CachedKeyword& c = it->second;
+    if (const CachedKeyword* found = s.keyword_cache.find(key)) {
+      const CachedKeyword& c = *found;
       if (L.stmt + c.text_size <= L.text.size() && L.text.compare(L.stmt, c.text_size, c.bytes()) == 0 &&
           (!c.line_ended || L.stmt + c.text_size == L.text.size())) {
         KeywordMatch m;

@@ -80,9 +80,8 @@ Decimal make_decimal(uint64_t m, bool negative, uint8_t places) {
   return d;
 }
 
-bool is_negative(const Decimal& d) { return d.groups[0] < 0; }
 
-uint64_t magnitude(const Decimal& d) {
+uint64_t decimal_detail::magnitude_slow(const Decimal& d) {
   // Four groups of at most 32,767 each fit a 64-bit sum, damaged ones too.
   // A date-time value keeps up to 35,999 tenths in G3: read it unsigned.
   const bool date_time = d.places == date_time_places;
@@ -111,28 +110,6 @@ bool well_formed(const Decimal& d) {
   return make_decimal(magnitude(d), is_negative(d), d.places) == d;
 }
 
-int effective_places(const Decimal& d) {
-  if (d.places == date_time_places) return 0;
-  return std::min<int>(d.places, decimal_max_places);
-}
-
-std::array<uint8_t, decimal_storage_size> to_bytes(const Decimal& d) {
-  std::array<uint8_t, decimal_storage_size> b{};
-  for (int i = 0; i < 4; ++i) {
-    const uint16_t g = uint16_t(d.groups[i]);
-    b[2 * i] = uint8_t(g & 0xFF);
-    b[2 * i + 1] = uint8_t(g >> 8);
-  }
-  b[8] = d.places;
-  return b;
-}
-
-Decimal from_bytes(const uint8_t* b) {
-  Decimal d;
-  for (int i = 0; i < 4; ++i) d.groups[i] = int16_t(uint16_t(b[2 * i] | (b[2 * i + 1] << 8)));
-  d.places = b[8];
-  return d;
-}
 
 Decimal from_int(int32_t v) {
   const int64_t w = v;
@@ -156,6 +133,13 @@ int32_t to_int32(const Decimal& d) {
 }
 
 DecimalResult add(const Decimal& a, const Decimal& b) {
+  if (a.places == b.places && a.places <= decimal_max_places) {
+    // The same scale: nothing to align, and neither magnitude can overflow
+    // on the way.
+    const int64_t xs = is_negative(a) ? -int64_t(magnitude(a)) : int64_t(magnitude(a));
+    const int64_t ys = is_negative(b) ? -int64_t(magnitude(b)) : int64_t(magnitude(b));
+    return stored(xs + ys, a.places);
+  }
   const Parts x = parts_of(a), y = parts_of(b);
   const int places = std::max(x.places, y.places);
   const wide xs = signed_value(x) * pow10_wide(places - x.places);
@@ -225,6 +209,11 @@ Decimal negate(const Decimal& d) { return make_decimal(magnitude(d), !is_negativ
 Decimal absolute(const Decimal& d) { return make_decimal(magnitude(d), false, d.places); }
 
 int compare(const Decimal& a, const Decimal& b) {
+  if (a.places == b.places && a.places <= decimal_max_places) {
+    const int64_t xs = is_negative(a) ? -int64_t(magnitude(a)) : int64_t(magnitude(a));
+    const int64_t ys = is_negative(b) ? -int64_t(magnitude(b)) : int64_t(magnitude(b));
+    return xs < ys ? -1 : (xs > ys ? 1 : 0);
+  }
   const Parts x = parts_of(a), y = parts_of(b);
   const int places = std::max(x.places, y.places);
   const wide xs = signed_value(x) * pow10_wide(places - x.places);

@@ -278,9 +278,9 @@ bool same_bytes_at(const Line& line, size_t at, const std::string& text, bool at
 RememberedExpression* remembered_here(Runtime& rt, bool range_context) {
   if (!rememberable_place(rt)) return nullptr;
   Source& src = rt.source();
-  auto it = src.expression_cache.find(expression_place(rt.line, range_context));
-  if (it == src.expression_cache.end()) return nullptr;
-  RememberedExpression& e = *it->second;
+  RememberedExpressionPtr* found = src.expression_cache.find(expression_place(rt.line, range_context));
+  if (!found) return nullptr;
+  RememberedExpression& e = **found;
   if (e.decimal_point != rt.decimal_point || e.century_pivot != rt.century_pivot ||
       !same_bytes_at(rt.line, rt.line.stmt, e.text, e.at_line_end))
     return nullptr;
@@ -704,9 +704,9 @@ bool eval_or(Runtime& rt, int depth, ConditionShape* shape) {
 std::optional<bool> remembered_condition(Runtime& rt) {
   if (!rememberable_place(rt)) return std::nullopt;
   Source& src = rt.source();
-  auto it = src.condition_cache.find(expression_place(rt.line, false));
-  if (it == src.condition_cache.end()) return std::nullopt;
-  RememberedCondition& c = *it->second;
+  std::shared_ptr<RememberedCondition>* found = src.condition_cache.find(expression_place(rt.line, false));
+  if (!found) return std::nullopt;
+  RememberedCondition& c = **found;
   if (c.decimal_point != rt.decimal_point || c.century_pivot != rt.century_pivot ||
       !same_bytes_at(rt.line, rt.line.stmt, c.text, c.at_line_end) || !resolve_slots(rt, *c.left) ||
       !resolve_slots(rt, *c.right))
@@ -732,12 +732,12 @@ void remember_condition(Runtime& rt, size_t start, const ConditionShape& shape) 
     Line probe;
     probe.source_offset = line.source_offset;
     probe.stmt = at;
-    auto it = src.expression_cache.find(expression_place(probe, range_context));
-    if (it == src.expression_cache.end()) return nullptr;
-    const RememberedExpression& e = *it->second;
+    RememberedExpressionPtr* found = src.expression_cache.find(expression_place(probe, range_context));
+    if (!found) return nullptr;
+    const RememberedExpression& e = **found;
     // It must be the expression just read there, to the same end.
     if (!same_bytes_at(line, at, e.text, e.at_line_end) || at + e.text.size() - e.lookahead != end) return nullptr;
-    return it->second;
+    return *found;
   };
   RememberedExpressionPtr left = expression_at(shape.left_at, shape.left_end, false);
   RememberedExpressionPtr right = expression_at(shape.right_at, shape.right_end, true);
@@ -912,9 +912,9 @@ std::string read_name(Runtime& rt) {
 bool run_remembered_assignment(Runtime& rt) {
   if (!rememberable_place(rt) || rt.vars.global_assignments) return false;
   Source& src = rt.source();
-  auto it = src.assignment_cache.find(expression_place(rt.line, false));
-  if (it == src.assignment_cache.end()) return false;
-  RememberedAssignment& a = *it->second;
+  std::shared_ptr<RememberedAssignment>* found = src.assignment_cache.find(expression_place(rt.line, false));
+  if (!found) return false;
+  RememberedAssignment& a = **found;
   if (a.decimal_point != rt.decimal_point || a.century_pivot != rt.century_pivot ||
       !same_bytes_at(rt.line, rt.line.stmt, a.text, a.at_line_end))
     return false;
@@ -940,9 +940,9 @@ void remember_assignment(Runtime& rt, size_t start, const std::string& name, siz
   Line probe;
   probe.source_offset = line.source_offset;
   probe.stmt = value_at;
-  auto it = src.expression_cache.find(expression_place(probe, false));
-  if (it == src.expression_cache.end()) return;
-  const RememberedExpression& e = *it->second;
+  RememberedExpressionPtr* found = src.expression_cache.find(expression_place(probe, false));
+  if (!found) return;
+  const RememberedExpression& e = **found;
   if (!same_bytes_at(line, value_at, e.text, e.at_line_end) || value_at + e.text.size() - e.lookahead != line.stmt)
     return;
   auto a = std::make_shared<RememberedAssignment>();
@@ -951,7 +951,7 @@ void remember_assignment(Runtime& rt, size_t start, const std::string& name, siz
   a->at_line_end = end >= line.text.size();
   a->consumed = line.stmt - start;
   a->name = name;
-  a->value = it->second;
+  a->value = *found;
   a->decimal_point = rt.decimal_point;
   a->century_pivot = rt.century_pivot;
   probe.stmt = start;

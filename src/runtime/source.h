@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "runtime/decimal.h"
+#include "runtime/place_map.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,11 +119,11 @@ struct Source {
   bool exhausted = false;    // the end was reached once already
   std::vector<Label> labels;
   std::string arguments;     // the text after the file's name when it was started
-  std::unordered_map<uint64_t, CachedKeyword> keyword_cache;  // by (line offset, statement position)
-  std::unordered_map<uint64_t, RememberedExpressionPtr> expression_cache;
-  std::unordered_map<uint64_t, std::shared_ptr<RememberedCondition>> condition_cache; // by place
-  std::unordered_map<uint64_t, std::shared_ptr<RememberedAssignment>> assignment_cache;  // by place
-  std::unordered_map<uint64_t, std::shared_ptr<RememberedAssignment>> increment_cache;   // `.inc name` by place
+  PlaceMap<CachedKeyword> keyword_cache;  // by (line offset, statement position)
+  PlaceMap<RememberedExpressionPtr> expression_cache;
+  PlaceMap<std::shared_ptr<RememberedCondition>> condition_cache; // by place
+  PlaceMap<std::shared_ptr<RememberedAssignment>> assignment_cache;  // by place
+  PlaceMap<std::shared_ptr<RememberedAssignment>> increment_cache;   // `.inc name` by place
 
   // Parallel data of the input stack: who entered this level and the state
   // restored when it ends.

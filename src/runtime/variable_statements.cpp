@@ -132,9 +132,9 @@ bool run_remembered_increment(Runtime& rt) {
   uint64_t key;
   if (rt.vars.global_assignments || !increment_place(rt, key)) return false;
   Source& src = rt.source();
-  auto it = src.increment_cache.find(key);
-  if (it == src.increment_cache.end()) return false;
-  RememberedAssignment& a = *it->second;
+  std::shared_ptr<RememberedAssignment>* found = src.increment_cache.find(key);
+  if (!found) return false;
+  RememberedAssignment& a = **found;
   Line& line = L(rt);
   if (line.stmt + a.text.size() > line.text.size() || line.text.compare(line.stmt, a.text.size(), a.text) != 0 ||
       (a.at_line_end && line.stmt + a.text.size() != line.text.size()))

@@ -107,6 +107,13 @@ struct RememberedAssignment {
   int century_pivot = 0;
 };
 
+// A line of a source read once already, by the offset it starts at: taken
+// again only while the source holds the same bytes there.
+struct KnownLine {
+  std::string raw;       // the line's bytes with the LF or CR LF that ended it
+  size_t text_size = 0;  // the line as read: the first text_size bytes
+};
+
 struct Source {
   SourceKind kind = SourceKind::closed;
   std::string name;          // the name as the program knows it (KOI8-ČS)
@@ -119,6 +126,7 @@ struct Source {
   bool exhausted = false;    // the end was reached once already
   std::vector<Label> labels;
   std::string arguments;     // the text after the file's name when it was started
+  PlaceMap<KnownLine> known_lines;  // by line offset
   PlaceMap<CachedKeyword> keyword_cache;  // by (line offset, statement position)
   PlaceMap<RememberedExpressionPtr> expression_cache;
   PlaceMap<std::shared_ptr<RememberedCondition>> condition_cache; // by place
@@ -142,6 +150,9 @@ enum class ReadResult { line, end, error };
 // feed at the start of a line is a line of its own, elsewhere it ends the
 // line. Lines longer than 1,023 characters are cut.
 ReadResult read_source_line(Source& s, std::string& out, size_t& line_start);
+// As read_source_line, through the source's known lines: a line read once
+// is taken again by comparing its bytes, not by scanning for its end.
+ReadResult read_source_line_known(Source& s, std::string& out, size_t& line_start);
 
 // Turns the bytes of a source file into program text: UTF-16 files (0xFF 0xFE)
 // are converted, a final byte 26 or 0 is dropped, a job file's text start is

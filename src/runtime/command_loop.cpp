@@ -203,7 +203,7 @@ static KeywordMatch classify_keyword(Runtime& rt) {
   if (cacheable) {
     if (const CachedKeyword* found = s.keyword_cache.find(key)) {
       const CachedKeyword& c = *found;
-      if (L.stmt + c.text_size <= L.text.size() && L.text.compare(L.stmt, c.text_size, c.bytes()) == 0 &&
+      if (L.stmt + c.text_size <= L.text.size() && std::memcmp(L.text.data() + L.stmt, c.text.data(), c.text_size) == 0 &&
           (!c.line_ended || L.stmt + c.text_size == L.text.size())) {
         KeywordMatch m;
         m.group = c.group;
@@ -331,7 +331,8 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
           if (first && starts_with(t, "#!")) continue;
           if (t.size() > 3 && (starts_with(t, "+++") || starts_with(t, "---"))) continue;
           // "<*" ... "*>" comment blocks while the option "comment" is on (options.cpp).
-          if (!strip_comment_blocks(rt)) continue;
+          // A line without "<" holds no comment block.
+          if (std::memchr(t.data(), '<', t.size()) && !strip_comment_blocks(rt)) continue;
           if (rt.line_read && rt.line_read(rt)) continue;  // an include line: reading goes on in the included text
           next = Next::classify;
           continue;

@@ -67,10 +67,12 @@ Decimal make_decimal(uint64_t m, bool negative, uint8_t places) {
   m = std::min(m, decimal_max_magnitude);
   Decimal d;
   d.places = places;
-  for (int i = 3; i >= 0; --i) {
-    d.groups[i] = int16_t(m % decimal_group_base);
-    m /= decimal_group_base;
-  }
+  // Two halves of eight digits, each split in 32 bits.
+  const uint32_t high = uint32_t(m / 100000000u), low = uint32_t(m % 100000000u);
+  d.groups[0] = int16_t(high / decimal_group_base);
+  d.groups[1] = int16_t(high % decimal_group_base);
+  d.groups[2] = int16_t(low / decimal_group_base);
+  d.groups[3] = int16_t(low % decimal_group_base);
   if (!negative) return d;
   int i = 3;
   while (i >= 0 && d.groups[i] == 0) --i;

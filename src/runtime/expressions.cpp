@@ -1,6 +1,7 @@
 #include "runtime/expressions.h"
 
 #include <cctype>
+#include <cstring>
 #include <array>
 #include <memory>
 #include <vector>
@@ -269,7 +270,7 @@ Decimal compute_remembered(Runtime& rt, const RememberedExpression& e) {
 
 // The bytes a remembered form was read from stand at `at` of the line again.
 bool same_bytes_at(const Line& line, size_t at, const std::string& text, bool at_line_end) {
-  return at + text.size() <= line.text.size() && line.text.compare(at, text.size(), text) == 0 &&
+  return at + text.size() <= line.text.size() && std::memcmp(line.text.data() + at, text.data(), text.size()) == 0 &&
          (!at_line_end || at + text.size() == line.text.size());
 }
 

@@ -1,6 +1,7 @@
 // Statements that set and remove variables, and the assignments written as
 // a name and an operator.
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -47,8 +48,9 @@ Value number_value(Decimal d) {
 // Changes the number whose value lies at `value_offset` of the variable area.
 void arithmetic_in_place(Runtime& rt, size_t value_offset, const std::string& name, char op,
                          std::optional<Decimal> operand) {
+  static const Decimal one = from_int(1);
   Decimal a = rt.vars.number_value_at(value_offset);
-  Decimal b = operand ? *operand : from_int(1);
+  Decimal b = operand ? *operand : one;
   int places = std::max(effective_places(a), effective_places(b));
   DecimalResult r = op == '+' ? add(a, b) : op == '-' ? subtract(a, b) : op == '*' ? multiply(a, b, places)
                                                                                 : divide(a, b, places);
@@ -136,7 +138,8 @@ bool run_remembered_increment(Runtime& rt) {
   if (!found) return false;
   RememberedAssignment& a = **found;
   Line& line = L(rt);
-  if (line.stmt + a.text.size() > line.text.size() || line.text.compare(line.stmt, a.text.size(), a.text) != 0 ||
+  if (line.stmt + a.text.size() > line.text.size() ||
+      std::memcmp(line.text.data() + line.stmt, a.text.data(), a.text.size()) != 0 ||
       (a.at_line_end && line.stmt + a.text.size() != line.text.size()))
     return false;
   uint64_t g = rt.vars.generation();

@@ -34,7 +34,12 @@ bool ends_with_two_backslashes(const std::string& t) {
   return t.size() >= 2 && t[t.size() - 1] == '\\' && t[t.size() - 2] == '\\';
 }
 
-bool starts_with(const std::string& t, const char* p) { return t.rfind(p, 0) == 0; }
+bool starts_with(const std::string& t, std::string_view p) { return std::string_view(t).substr(0, p.size()) == p; }
+
+// "+++" or "---" and more: a marker line that is skipped.
+bool marker_line(const std::string& t) {
+  return t.size() > 3 && (t[0] == '+' || t[0] == '-') && t[1] == t[0] && t[2] == t[0];
+}
 
 // The break key and the time limit are polled once per statement.
 void poll_break_and_time(Runtime& rt) {
@@ -246,7 +251,7 @@ static bool classify(Runtime& rt) {
     L.skip_blanks();
   }
   if (L.at_end()) return false;
-  if (L.text.compare(L.stmt, std::string::npos, "\\\\") == 0) return false;
+  if (L.text.size() == L.stmt + 2 && L.text[L.stmt] == '\\' && L.text[L.stmt + 1] == '\\') return false;
   show_trace(rt);
   uint8_t c = L.peek_statement();
   rt.regs.abort_state = 0;
@@ -329,7 +334,7 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
           rt.first_line_of_source = false;
           const std::string& t = rt.line.text;
           if (first && starts_with(t, "#!")) continue;
-          if (t.size() > 3 && (starts_with(t, "+++") || starts_with(t, "---"))) continue;
+          if (marker_line(t)) continue;
           // "<*" ... "*>" comment blocks while the option "comment" is on (options.cpp).
           // A line without "<" holds no comment block.
           if (std::memchr(t.data(), '<', t.size()) && !strip_comment_blocks(rt)) continue;

@@ -210,12 +210,7 @@ Decimal negate(const Decimal& d) { return make_decimal(magnitude(d), !is_negativ
 
 Decimal absolute(const Decimal& d) { return make_decimal(magnitude(d), false, d.places); }
 
-int compare(const Decimal& a, const Decimal& b) {
-  if (a.places == b.places && a.places <= decimal_max_places) {
-    const int64_t xs = is_negative(a) ? -int64_t(magnitude(a)) : int64_t(magnitude(a));
-    const int64_t ys = is_negative(b) ? -int64_t(magnitude(b)) : int64_t(magnitude(b));
-    return xs < ys ? -1 : (xs > ys ? 1 : 0);
-  }
+int decimal_detail::compare_scaled(const Decimal& a, const Decimal& b) {
   const Parts x = parts_of(a), y = parts_of(b);
   const int places = std::max(x.places, y.places);
   const wide xs = signed_value(x) * pow10_wide(places - x.places);

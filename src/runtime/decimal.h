@@ -106,6 +106,21 @@ DecimalResult from_int64(int64_t v);   // overflow above sixteen digits
 int64_t to_int64(const Decimal& d);
 int32_t to_int32(const Decimal& d);    // as to_int64, saturated to 32 bits
 
+// --- Comparison (inline: conditions compare on every pass of a loop) ------------
+namespace decimal_detail {
+int compare_scaled(const Decimal& a, const Decimal& b);
+}
+// -1, 0, 1 comparing the values (1.5 equals 1.50).
+inline int compare(const Decimal& a, const Decimal& b) {
+  if (a.places == b.places && a.places <= decimal_max_places) {
+    // The same scale: the signed magnitudes decide.
+    const int64_t x = is_negative(a) ? -int64_t(magnitude(a)) : int64_t(magnitude(a));
+    const int64_t y = is_negative(b) ? -int64_t(magnitude(b)) : int64_t(magnitude(b));
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  return decimal_detail::compare_scaled(a, b);
+}
+
 // --- Arithmetic -------------------------------------------------------------------
 // "+" and "-": the result has the larger number of places of the operands.
 DecimalResult add(const Decimal& a, const Decimal& b);
@@ -119,8 +134,6 @@ DecimalResult divide(const Decimal& a, const Decimal& b, int places);
 DecimalResult round_to(const Decimal& d, int places);
 Decimal negate(const Decimal& d);
 Decimal absolute(const Decimal& d);
-// -1, 0, 1 comparing the values (1.5 equals 1.50).
-int compare(const Decimal& a, const Decimal& b);
 
 // --- Text -------------------------------------------------------------------------
 // A number at the start of `text`: optional sign, digits with at most one

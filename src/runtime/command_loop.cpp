@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/koi8.h"
+#include "runtime/bytes_equal.h"
 #include "runtime/error.h"
 #include "runtime/error_numbers.h"
 #include "runtime/keywords.h"
@@ -208,7 +209,7 @@ static KeywordMatch classify_keyword(Runtime& rt) {
   if (cacheable) {
     if (const CachedKeyword* found = s.keyword_cache.find(key)) {
       const CachedKeyword& c = *found;
-      if (L.stmt + c.text_size <= L.text.size() && std::memcmp(L.text.data() + L.stmt, c.text.data(), c.text_size) == 0 &&
+      if (L.stmt + c.text_size <= L.text.size() && bytes_equal(L.text.data() + L.stmt, c.text.data(), c.text_size) &&
           (!c.line_ended || L.stmt + c.text_size == L.text.size())) {
         KeywordMatch m;
         m.group = c.group;

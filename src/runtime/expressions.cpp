@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/koi8.h"
+#include "runtime/bytes_equal.h"
 #include "runtime/control_flow.h"
 #include "runtime/day_number.h"
 #include "runtime/error.h"
@@ -85,15 +86,9 @@ int add_node(Runtime& rt, Tree& t, char op, int left, int right, Decimal value =
 
 int parse_sum(Runtime& rt, Tree& t, bool range_context, std::optional<Decimal> first = std::nullopt);
 
-// Works out the tree below `index`; `leaf(node)` is the value of a leaf.
-template <class Nodes, class Leaf>
-Decimal compute_nodes(Runtime& rt, const Nodes& nodes, const Leaf& leaf, int index, int places) {
-  const auto& n = nodes[size_t(index)];
-  if (!n.op) return leaf(n);
-  Decimal a = compute_nodes(rt, nodes, leaf, n.left, places);
-  if (n.op == 'n') return negate(a);
-  Decimal b = compute_nodes(rt, nodes, leaf, n.right, places);
-  switch (n.op) {
+// One operator of the tree: "*" and "/" work to `places`.
+Decimal apply_operator(Runtime& rt, char op, const Decimal& a, const Decimal& b, int places) {
+  switch (op) {
     case '+': return checked(rt, add(a, b));
     case '-': return checked(rt, subtract(a, b));
     case '*': return checked(rt, multiply(a, b, places));
@@ -107,6 +102,17 @@ Decimal compute_nodes(Runtime& rt, const Nodes& nodes, const Leaf& leaf, int ind
       return checked(rt, r);
     }
   }
+}
+
+// Works out the tree below `index`; `leaf(node)` is the value of a leaf.
+template <class Nodes, class Leaf>
+Decimal compute_nodes(Runtime& rt, const Nodes& nodes, const Leaf& leaf, int index, int places) {
+  const auto& n = nodes[size_t(index)];
+  if (!n.op) return leaf(n);
+  Decimal a = compute_nodes(rt, nodes, leaf, n.left, places);
+  if (n.op == 'n') return negate(a);
+  Decimal b = compute_nodes(rt, nodes, leaf, n.right, places);
+  return apply_operator(rt, n.op, a, b, places);
 }
 
 Decimal compute(Runtime& rt, const Tree& t, int index, int places) {
@@ -247,6 +253,25 @@ Decimal compute_remembered(Runtime& rt, const RememberedExpression& e) {
     const RememberedNode& n = e.nodes[0];
     return n.var >= 0 ? rt.vars.number_value_at(e.slots[0]) : n.value;
   }
+  if (e.nodes.size() == 3 && e.fixed < 0) {
+    // One operator between two leaves ("i * 2", "n - 1"), worked out directly.
+    const RememberedNode& op = e.nodes[size_t(e.root)];
+    const RememberedNode& l = e.nodes[size_t(op.left >= 0 ? op.left : 0)];
+    const RememberedNode& r = e.nodes[size_t(op.right >= 0 ? op.right : 0)];
+    if (op.op && op.op != 'n' && op.left >= 0 && op.right >= 0 && !l.op && !r.op) {
+      int places = e.literal_places;
+      Decimal a = l.value, b = r.value;
+      if (l.var >= 0) {
+        a = rt.vars.number_value_at(e.slots[size_t(l.var)]);
+        places = std::max(places, effective_places(a));
+      }
+      if (r.var >= 0) {
+        b = rt.vars.number_value_at(e.slots[size_t(r.var)]);
+        places = std::max(places, effective_places(b));
+      }
+      return apply_operator(rt, op.op, a, b, std::min(places, decimal_max_places));
+    }
+  }
   constexpr size_t inline_values = 4;
   std::array<Decimal, inline_values> inline_store;
   std::vector<Decimal> more;
@@ -270,7 +295,7 @@ Decimal compute_remembered(Runtime& rt, const RememberedExpression& e) {
 
 // The bytes a remembered form was read from stand at `at` of the line again.
 bool same_bytes_at(const Line& line, size_t at, const std::string& text, bool at_line_end) {
-  return at + text.size() <= line.text.size() && std::memcmp(line.text.data() + at, text.data(), text.size()) == 0 &&
+  return at + text.size() <= line.text.size() && bytes_equal(line.text.data() + at, text.data(), text.size()) &&
          (!at_line_end || at + text.size() == line.text.size());
 }
 

@@ -16,8 +16,7 @@ class PlaceMap {
   // The entry of `key`, or null. Valid until the next insertion.
   T* find(uint64_t key) {
     if (count_ == 0) return nullptr;
-    size_t mask = slots_.size() - 1;
-    for (size_t i = spread(key) & mask;; i = (i + 1) & mask) {
+    for (size_t i = spread(key) & mask_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (!s.used) return nullptr;
       if (s.key == key) return &s.value;
@@ -45,8 +44,7 @@ class PlaceMap {
   };
   static size_t spread(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 29); }
   Slot& probe(uint64_t key) {
-    size_t mask = slots_.size() - 1;
-    for (size_t i = spread(key) & mask;; i = (i + 1) & mask) {
+    for (size_t i = spread(key) & mask_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (!s.used || s.key == key) return s;
     }
@@ -55,6 +53,7 @@ class PlaceMap {
     std::vector<Slot> old = std::move(slots_);
     slots_.clear();
     slots_.resize(old.empty() ? 64 : old.size() * 2);
+    mask_ = slots_.size() - 1;
     for (Slot& s : old) {
       if (!s.used) continue;
       Slot& to = probe(s.key);
@@ -65,6 +64,7 @@ class PlaceMap {
   }
 
   std::vector<Slot> slots_;
+  size_t mask_ = 0;  // slots_.size() - 1
   size_t count_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/koi8.h"
+#include "runtime/bytes_equal.h"
 #include "runtime/line.h"
 
 namespace sestava {
@@ -85,7 +86,7 @@ ReadResult read_source_line_known(Source& s, std::string& out, size_t& line_star
   const std::string& d = s.data;
   size_t at = s.read_pos;
   if (KnownLine* k = s.known_lines.find(at);
-      k && at + k->raw.size() <= d.size() && std::memcmp(d.data() + at, k->raw.data(), k->raw.size()) == 0) {
+      k && at + k->raw.size() <= d.size() && bytes_equal(d.data() + at, k->raw.data(), k->raw.size())) {
     out.clear();  // clear and append: the buffer is kept, and no aliasing checks
     out.append(k->raw.data(), k->text_size);
     line_start = at;

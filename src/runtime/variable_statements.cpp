@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/koi8.h"
+#include "runtime/bytes_equal.h"
 #include "runtime/error.h"
 #include "runtime/error_numbers.h"
 #include "runtime/expressions.h"
@@ -139,7 +140,7 @@ bool run_remembered_increment(Runtime& rt) {
   RememberedAssignment& a = **found;
   Line& line = L(rt);
   if (line.stmt + a.text.size() > line.text.size() ||
-      std::memcmp(line.text.data() + line.stmt, a.text.data(), a.text.size()) != 0 ||
+      !bytes_equal(line.text.data() + line.stmt, a.text.data(), a.text.size()) ||
       (a.at_line_end && line.stmt + a.text.size() != line.text.size()))
     return false;
   uint64_t g = rt.vars.generation();

@@ -230,9 +230,8 @@ bool rememberable_place(Runtime& rt) {
 // Finds the variables of a remembered expression again when the variable
 // area has changed since they were last found; false when one of them is
 // missing or no number now.
-bool resolve_slots(Runtime& rt, RememberedExpression& e) {
+[[gnu::noinline]] bool find_slots(Runtime& rt, RememberedExpression& e) {
   uint64_t g = rt.vars.generation();
-  if (e.slots_generation == g) return true;
   e.slots_generation = ~uint64_t(0);
   e.slots.resize(e.names.size());
   for (size_t i = 0; i < e.names.size(); ++i) {
@@ -242,6 +241,9 @@ bool resolve_slots(Runtime& rt, RememberedExpression& e) {
   }
   e.slots_generation = g;
   return true;
+}
+inline bool resolve_slots(Runtime& rt, RememberedExpression& e) {
+  return e.slots_generation == rt.vars.generation() || find_slots(rt, e);
 }
 
 // The value of a remembered expression whose variables are resolved: the

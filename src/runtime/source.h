@@ -9,6 +9,7 @@
 
 #include "runtime/decimal.h"
 #include "runtime/place_map.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,12 +127,14 @@ struct Source {
   bool exhausted = false;    // the end was reached once already
   std::vector<Label> labels;
   std::string arguments;     // the text after the file's name when it was started
-  PlaceMap<KnownLine> known_lines;  // by line offset
-  PlaceMap<CachedKeyword> keyword_cache;  // by (line offset, statement position)
-  PlaceMap<RememberedExpressionPtr> expression_cache;
-  PlaceMap<std::shared_ptr<RememberedCondition>> condition_cache; // by place
-  PlaceMap<std::shared_ptr<RememberedAssignment>> assignment_cache;  // by place
-  PlaceMap<std::shared_ptr<RememberedAssignment>> increment_cache;   // `.inc name` by place
+  // What was read and worked out at places of this source, each used again
+  // only while the bytes it came from stand there unchanged.
+  PlaceMap<KnownLine> known_lines;                                   // by line offset
+  PlaceMap<CachedKeyword> keyword_cache;                             // by (line offset, statement position)
+  PlaceMap<RememberedExpressionPtr> expression_cache;                // the places below: see expressions.cpp
+  PlaceMap<std::shared_ptr<RememberedCondition>> condition_cache;
+  PlaceMap<std::shared_ptr<RememberedAssignment>> assignment_cache;
+  PlaceMap<std::shared_ptr<RememberedAssignment>> increment_cache;   // `.inc name`, `.dec name`
 
   // Parallel data of the input stack: who entered this level and the state
   // restored when it ends.

@@ -154,6 +154,17 @@ DecimalResult add(const Decimal& a, const Decimal& b) {
 DecimalResult subtract(const Decimal& a, const Decimal& b) { return add(a, negate(b)); }
 
 DecimalResult multiply(const Decimal& a, const Decimal& b, int places) {
+  if (places == 0 && a.places == 0 && b.places == 0) {
+    // Integers: the product needs no rounding and, below 2^32 each, no
+    // widening.
+    const uint64_t x = magnitude(a), y = magnitude(b);
+    if (x < (uint64_t(1) << 32) && y < (uint64_t(1) << 32)) {
+      const uint64_t m = x * y;
+      if (m > decimal_max_magnitude) return failed(DecimalStatus::overflow);
+      const bool negative = is_negative(a) != is_negative(b);
+      return {make_decimal(m, negative, 0)};
+    }
+  }
   places = clamp_places(places);
   const Parts x = parts_of(a), y = parts_of(b);
   const bool negative = x.negative != y.negative;

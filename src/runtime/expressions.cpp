@@ -249,12 +249,7 @@ inline bool resolve_slots(Runtime& rt, RememberedExpression& e) {
 // The value of a remembered expression whose variables are resolved: the
 // same places rules as a freshly parsed one, with the variables' values read
 // where they lie.
-Decimal compute_remembered(Runtime& rt, const RememberedExpression& e) {
-  if (e.nodes.size() == 1 && e.fixed < 0) {
-    // A lone variable or literal is its own value.
-    const RememberedNode& n = e.nodes[0];
-    return n.var >= 0 ? rt.vars.number_value_at(e.slots[0]) : n.value;
-  }
+Decimal compute_remembered_tree(Runtime& rt, const RememberedExpression& e) {
   if (e.nodes.size() == 3 && e.fixed < 0) {
     // One operator between two leaves ("i * 2", "n - 1"), worked out directly.
     const RememberedNode& op = e.nodes[size_t(e.root)];
@@ -295,8 +290,17 @@ Decimal compute_remembered(Runtime& rt, const RememberedExpression& e) {
   return result;
 }
 
+inline Decimal compute_remembered(Runtime& rt, const RememberedExpression& e) {
+  if (e.nodes.size() == 1 && e.fixed < 0) {
+    // A lone variable or literal is its own value.
+    const RememberedNode& n = e.nodes[0];
+    return n.var >= 0 ? rt.vars.number_value_at(e.slots[0]) : n.value;
+  }
+  return compute_remembered_tree(rt, e);
+}
+
 // The bytes a remembered form was read from stand at `at` of the line again.
-bool same_bytes_at(const Line& line, size_t at, const std::string& text, bool at_line_end) {
+inline bool same_bytes_at(const Line& line, size_t at, const std::string& text, bool at_line_end) {
   return at + text.size() <= line.text.size() && bytes_equal(line.text.data() + at, text.data(), text.size()) &&
          (!at_line_end || at + text.size() == line.text.size());
 }
@@ -510,7 +514,7 @@ struct ConditionShape {
   Compare op = Compare::none;
 };
 
-bool number_holds(const Decimal& a, const Decimal& b, Compare op) {
+inline bool number_holds(const Decimal& a, const Decimal& b, Compare op) {
   int cmp = compare(a, b);
   switch (op) {
     case Compare::eq:

@@ -171,7 +171,7 @@ int next_line(Runtime& rt) {
       // The line is read straight into the line buffer, whose storage is
       // kept from line to line.
       std::string& text = rt.line.text;
-      ReadResult r = read_source_line_known(s, text, start);
+      ReadResult r = take_known_line(s, text, start) ? ReadResult::line : read_source_line_known(s, text, start);
       if (r == ReadResult::error) return -2;
       if (r == ReadResult::end) {
         if (s.exhausted && !(s.flags & source_library)) put_message(rt, channel_message_line, 90);

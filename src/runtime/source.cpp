@@ -83,17 +83,8 @@ ReadResult read_source_line(Source& s, std::string& out, size_t& line_start) {
 }
 
 ReadResult read_source_line_known(Source& s, std::string& out, size_t& line_start) {
+  if (take_known_line(s, out, line_start)) return ReadResult::line;
   const std::string& d = s.data;
-  size_t at = s.read_pos;
-  if (KnownLine* k = s.known_lines.find(at);
-      k && at + k->raw.size() <= d.size() && bytes_equal(d.data() + at, k->raw.data(), k->raw.size())) {
-    out.clear();  // clear and append: the buffer is kept, and no aliasing checks
-    out.append(k->raw.data(), k->text_size);
-    line_start = at;
-    s.read_pos = at + k->raw.size();
-    ++s.line_number;
-    return ReadResult::line;
-  }
   ReadResult r = read_source_line(s, out, line_start);
   if (r != ReadResult::line || s.known_lines.size() >= 65536) return r;
   // Only a line taken whole up to its LF or CR LF is known by its bytes: its

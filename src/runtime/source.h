@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "runtime/bytes_equal.h"
 #include "runtime/decimal.h"
 #include "runtime/place_map.h"
 
@@ -156,6 +157,20 @@ ReadResult read_source_line(Source& s, std::string& out, size_t& line_start);
 // As read_source_line, through the source's known lines: a line read once
 // is taken again by comparing its bytes, not by scanning for its end.
 ReadResult read_source_line_known(Source& s, std::string& out, size_t& line_start);
+// The known line at the read position when the source still holds its
+// bytes: true with the line taken as read_source_line would take it.
+inline bool take_known_line(Source& s, std::string& out, size_t& line_start) {
+  const size_t at = s.read_pos;
+  const KnownLine* k = s.known_lines.find(at);
+  if (!k || at + k->raw.size() > s.data.size() || !bytes_equal(s.data.data() + at, k->raw.data(), k->raw.size()))
+    return false;
+  out.clear();  // clear and append: the buffer is kept, and no aliasing checks
+  out.append(k->raw.data(), k->text_size);
+  line_start = at;
+  s.read_pos = at + k->raw.size();
+  ++s.line_number;
+  return true;
+}
 
 // Turns the bytes of a source file into program text: UTF-16 files (0xFF 0xFE)
 // are converted, a final byte 26 or 0 is dropped, a job file's text start is

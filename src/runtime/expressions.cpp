@@ -934,8 +934,15 @@ std::string read_name(Runtime& rt) {
   }
   if (peek(rt) == '.' && name_start_char(peek(rt, 1)) && is_cursor_name(rt, name)) {
     // "cursor.field": a field of an open relation's record buffer.
+    size_t cursor_end = name.size();
     name.push_back(char(line.take_statement()));
     while (!line.at_end() && name_char(peek(rt), 2)) name.push_back(char(koi8::lower(line.take_statement())));
+    // "cursor.alias.field": a field of one relation of a virtual record.
+    if (peek(rt) == '.' && name_start_char(peek(rt, 1)) &&
+        is_cursor_alias(rt, name.substr(0, cursor_end), name.substr(cursor_end + 1))) {
+      name.push_back(char(line.take_statement()));
+      while (!line.at_end() && name_char(peek(rt), 2)) name.push_back(char(koi8::lower(line.take_statement())));
+    }
   }
   if (name.size() > 255) name.resize(255);
   return name;

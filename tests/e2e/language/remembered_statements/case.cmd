@@ -13,21 +13,23 @@ f = 3
 .end_do
 .; Variables erased and made again elsewhere, or with another type:
 a = 10
-b = 0
 t = 0
+b = 0
 k = 0
 .do k < 3
 .inc k
+.if a > 50 ;k='k' big
+.if a < 50 ;k='k' small
+x = a
 t = k * 2
-.if a > 50 ;k='k' a='a' t='t' b='b'
-.if a < 50 ;k='k' small a='a' t='t' b='b'
 .inc b
+;x='x' t='t' b='b'
 .erase a
 .erase t
-z'k' = 1
-a = 100
-t := "text"
 .erase b
+z'k' = 1
+a = 100 + k
+t := "text"
 b = 5
 .end_do
 .; The same procedure line in scopes of their own:

@@ -86,7 +86,7 @@ ReadResult read_source_line_known(Source& s, std::string& out, size_t& line_star
   if (take_known_line(s, out, line_start)) return ReadResult::line;
   const std::string& d = s.data;
   ReadResult r = read_source_line(s, out, line_start);
-  if (r != ReadResult::line || s.known_lines.size() >= 65536) return r;
+  if (r != ReadResult::line || !s.revisits || s.known_lines.size() >= 65536) return r;
   // Only a line taken whole up to its LF or CR LF is known by its bytes: its
   // end was decided by nothing after them.
   size_t end = line_start + out.size(), ending = s.read_pos - std::min(s.read_pos, end);

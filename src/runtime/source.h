@@ -126,6 +126,7 @@ struct Source {
   int line_number = 0;       // number of the last line read
   uint32_t flags = 0;
   bool exhausted = false;    // the end was reached once already
+  bool revisits = false;     // a jump went back: lines are read again, and known by their bytes
   std::vector<Label> labels;
   std::string arguments;     // the text after the file's name when it was started
   // What was read and worked out at places of this source, each used again

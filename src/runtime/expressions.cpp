@@ -294,7 +294,7 @@ inline Decimal compute_remembered(Runtime& rt, const RememberedExpression& e) {
   if (e.nodes.size() == 1 && e.fixed < 0) {
     // A lone variable or literal is its own value.
     const RememberedNode& n = e.nodes[0];
-    return n.var >= 0 ? rt.vars.number_value_at(e.slots[0]) : n.value;
+    return n.var >= 0 ? rt.vars.number_value_at(e.slots[size_t(n.var)]) : n.value;
   }
   return compute_remembered_tree(rt, e);
 }

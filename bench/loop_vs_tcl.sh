@@ -2,7 +2,8 @@
 # Times a loop of a million iterations (a numeric assignment and a comparison)
 # run by `sestava --headless` against the same loop in tclsh.
 set -euo pipefail
-bin="${1:-$(dirname "$0")/../build/sestava}"
+# Absolute: the loop runs in a directory of its own.
+bin=$(realpath "${1:-$(dirname "$0")/../build/sestava}")
 n="${2:-1000000}"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

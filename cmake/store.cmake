@@ -9,7 +9,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   file(GLOB store_fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/store/*.cpp)
   list(FILTER store_fuzz_sources EXCLUDE REGEX "_fuzz\\.cpp$")
   list(APPEND store_fuzz_sources ${CMAKE_SOURCE_DIR}/src/platform/files.cpp ${CMAKE_SOURCE_DIR}/src/platform/koi8.cpp
-       ${CMAKE_SOURCE_DIR}/src/runtime/decimal.cpp)
+       ${CMAKE_SOURCE_DIR}/src/runtime/decimal.cpp ${CMAKE_SOURCE_DIR}/src/console/code_pages.cpp)
   foreach(target_source ${store_fuzz_targets})
     get_filename_component(name ${target_source} NAME_WE)
     add_executable(${name} ${target_source} ${store_fuzz_sources})
@@ -18,8 +18,13 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${name} PRIVATE ZLIB::ZLIB Threads::Threads)
     string(REPLACE "_fuzz" "" corpus ${name})
+    # What the smoke run finds goes to a scratch corpus in the build tree,
+    # never into the seed corpus of the sources.
+    set(store_fuzz_scratch ${CMAKE_BINARY_DIR}/fuzz-corpus-${name})
+    file(MAKE_DIRECTORY ${store_fuzz_scratch})
     add_test(NAME fuzz/${name}
-             COMMAND ${name} -runs=2000 -max_len=4096 ${CMAKE_SOURCE_DIR}/tests/store/corpus/${corpus})
+             COMMAND ${name} -runs=2000 -max_len=4096 ${store_fuzz_scratch}
+                     ${CMAKE_SOURCE_DIR}/tests/store/corpus/${corpus})
     set_tests_properties(fuzz/${name} PROPERTIES TIMEOUT 120)
   endforeach()
 endif()

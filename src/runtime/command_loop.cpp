@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/koi8.h"
+#include "runtime/bytes_equal.h"
 #include "runtime/error.h"
 #include "runtime/error_numbers.h"
 #include "runtime/keywords.h"
@@ -34,7 +35,12 @@ bool ends_with_two_backslashes(const std::string& t) {
   return t.size() >= 2 && t[t.size() - 1] == '\\' && t[t.size() - 2] == '\\';
 }
 
-bool starts_with(const std::string& t, const char* p) { return t.rfind(p, 0) == 0; }
+bool starts_with(const std::string& t, std::string_view p) { return std::string_view(t).substr(0, p.size()) == p; }
+
+// "+++" or "---" and more: a marker line that is skipped.
+bool marker_line(const std::string& t) {
+  return t.size() > 3 && (t[0] == '+' || t[0] == '-') && t[1] == t[0] && t[2] == t[0];
+}
 
 // The break key and the time limit are polled once per statement.
 void poll_break_and_time(Runtime& rt) {
@@ -165,7 +171,7 @@ int next_line(Runtime& rt) {
       // The line is read straight into the line buffer, whose storage is
       // kept from line to line.
       std::string& text = rt.line.text;
-      ReadResult r = read_source_line(s, text, start);
+      ReadResult r = take_known_line(s, text, start) ? ReadResult::line : read_source_line_known(s, text, start);
       if (r == ReadResult::error) return -2;
       if (r == ReadResult::end) {
         if (s.exhausted && !(s.flags & source_library)) put_message(rt, channel_message_line, 90);
@@ -201,10 +207,9 @@ static KeywordMatch classify_keyword(Runtime& rt) {
   bool cacheable = s.is_file() && L.source_offset >= 0 && L.stmt < line_max_chars + 1;
   uint64_t key = (uint64_t(L.source_offset) << 11) | L.stmt;
   if (cacheable) {
-    auto it = s.keyword_cache.find(key);
-    if (it != s.keyword_cache.end()) {
-      const CachedKeyword& c = it->second;
-      if (L.stmt + c.text_size <= L.text.size() && L.text.compare(L.stmt, c.text_size, c.bytes()) == 0 &&
+    if (const CachedKeyword* found = s.keyword_cache.find(key)) {
+      const CachedKeyword& c = *found;
+      if (L.stmt + c.text_size <= L.text.size() && bytes_equal(L.text.data() + L.stmt, c.text.data(), c.text_size) &&
           (!c.line_ended || L.stmt + c.text_size == L.text.size())) {
         KeywordMatch m;
         m.group = c.group;
@@ -247,7 +252,7 @@ static bool classify(Runtime& rt) {
     L.skip_blanks();
   }
   if (L.at_end()) return false;
-  if (L.text.compare(L.stmt, std::string::npos, "\\\\") == 0) return false;
+  if (L.text.size() == L.stmt + 2 && L.text[L.stmt] == '\\' && L.text[L.stmt + 1] == '\\') return false;
   show_trace(rt);
   uint8_t c = L.peek_statement();
   rt.regs.abort_state = 0;
@@ -330,9 +335,10 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
           rt.first_line_of_source = false;
           const std::string& t = rt.line.text;
           if (first && starts_with(t, "#!")) continue;
-          if (t.size() > 3 && (starts_with(t, "+++") || starts_with(t, "---"))) continue;
+          if (marker_line(t)) continue;
           // "<*" ... "*>" comment blocks while the option "comment" is on (options.cpp).
-          if (!strip_comment_blocks(rt)) continue;
+          // A line without "<" holds no comment block.
+          if (std::memchr(t.data(), '<', t.size()) && !strip_comment_blocks(rt)) continue;
           if (rt.line_read && rt.line_read(rt)) continue;  // an include line: reading goes on in the included text
           next = Next::classify;
           continue;

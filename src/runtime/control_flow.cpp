@@ -89,6 +89,7 @@ int loops_at_this_level(Runtime& rt) {
 
 void jump_to(Runtime& rt, size_t pos, int line_number) {
   Source& s = rt.source();
+  if (pos < s.read_pos) s.revisits = true;
   s.read_pos = std::min(pos, s.data.size());
   s.line_number = line_number;
   s.exhausted = false;

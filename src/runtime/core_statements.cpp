@@ -24,6 +24,7 @@
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "store/statements/database_statements.h"
+#include "store/statements/data_key_statement.h"
 
 namespace sestava {
 namespace {
@@ -196,6 +197,7 @@ void register_core_statements(Runtime& rt) {
   register_console_statements(rt);
   register_sound_statements(rt);  // sound, window title and state
   register_database_functions(rt);
+  register_data_key_statement(rt);  // `.password`: the user key of enciphered data files
 }
 
 }  // namespace sestava

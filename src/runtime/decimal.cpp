@@ -67,10 +67,12 @@ Decimal make_decimal(uint64_t m, bool negative, uint8_t places) {
   m = std::min(m, decimal_max_magnitude);
   Decimal d;
   d.places = places;
-  for (int i = 3; i >= 0; --i) {
-    d.groups[i] = int16_t(m % decimal_group_base);
-    m /= decimal_group_base;
-  }
+  // Two halves of eight digits, each split in 32 bits.
+  const uint32_t high = uint32_t(m / 100000000u), low = uint32_t(m % 100000000u);
+  d.groups[0] = int16_t(high / decimal_group_base);
+  d.groups[1] = int16_t(high % decimal_group_base);
+  d.groups[2] = int16_t(low / decimal_group_base);
+  d.groups[3] = int16_t(low % decimal_group_base);
   if (!negative) return d;
   int i = 3;
   while (i >= 0 && d.groups[i] == 0) --i;
@@ -80,9 +82,8 @@ Decimal make_decimal(uint64_t m, bool negative, uint8_t places) {
   return d;
 }
 
-bool is_negative(const Decimal& d) { return d.groups[0] < 0; }
 
-uint64_t magnitude(const Decimal& d) {
+uint64_t decimal_detail::magnitude_slow(const Decimal& d) {
   // Four groups of at most 32,767 each fit a 64-bit sum, damaged ones too.
   // A date-time value keeps up to 35,999 tenths in G3: read it unsigned.
   const bool date_time = d.places == date_time_places;
@@ -111,28 +112,6 @@ bool well_formed(const Decimal& d) {
   return make_decimal(magnitude(d), is_negative(d), d.places) == d;
 }
 
-int effective_places(const Decimal& d) {
-  if (d.places == date_time_places) return 0;
-  return std::min<int>(d.places, decimal_max_places);
-}
-
-std::array<uint8_t, decimal_storage_size> to_bytes(const Decimal& d) {
-  std::array<uint8_t, decimal_storage_size> b{};
-  for (int i = 0; i < 4; ++i) {
-    const uint16_t g = uint16_t(d.groups[i]);
-    b[2 * i] = uint8_t(g & 0xFF);
-    b[2 * i + 1] = uint8_t(g >> 8);
-  }
-  b[8] = d.places;
-  return b;
-}
-
-Decimal from_bytes(const uint8_t* b) {
-  Decimal d;
-  for (int i = 0; i < 4; ++i) d.groups[i] = int16_t(uint16_t(b[2 * i] | (b[2 * i + 1] << 8)));
-  d.places = b[8];
-  return d;
-}
 
 Decimal from_int(int32_t v) {
   const int64_t w = v;
@@ -156,6 +135,13 @@ int32_t to_int32(const Decimal& d) {
 }
 
 DecimalResult add(const Decimal& a, const Decimal& b) {
+  if (a.places == b.places && a.places <= decimal_max_places) {
+    // The same scale: nothing to align, and neither magnitude can overflow
+    // on the way.
+    const int64_t xs = is_negative(a) ? -int64_t(magnitude(a)) : int64_t(magnitude(a));
+    const int64_t ys = is_negative(b) ? -int64_t(magnitude(b)) : int64_t(magnitude(b));
+    return stored(xs + ys, a.places);
+  }
   const Parts x = parts_of(a), y = parts_of(b);
   const int places = std::max(x.places, y.places);
   const wide xs = signed_value(x) * pow10_wide(places - x.places);
@@ -168,6 +154,17 @@ DecimalResult add(const Decimal& a, const Decimal& b) {
 DecimalResult subtract(const Decimal& a, const Decimal& b) { return add(a, negate(b)); }
 
 DecimalResult multiply(const Decimal& a, const Decimal& b, int places) {
+  if (places == 0 && a.places == 0 && b.places == 0) {
+    // Integers: the product needs no rounding and, below 2^32 each, no
+    // widening.
+    const uint64_t x = magnitude(a), y = magnitude(b);
+    if (x < (uint64_t(1) << 32) && y < (uint64_t(1) << 32)) {
+      const uint64_t m = x * y;
+      if (m > decimal_max_magnitude) return failed(DecimalStatus::overflow);
+      const bool negative = is_negative(a) != is_negative(b);
+      return {make_decimal(m, negative, 0)};
+    }
+  }
   places = clamp_places(places);
   const Parts x = parts_of(a), y = parts_of(b);
   const bool negative = x.negative != y.negative;
@@ -224,7 +221,7 @@ Decimal negate(const Decimal& d) { return make_decimal(magnitude(d), !is_negativ
 
 Decimal absolute(const Decimal& d) { return make_decimal(magnitude(d), false, d.places); }
 
-int compare(const Decimal& a, const Decimal& b) {
+int decimal_detail::compare_scaled(const Decimal& a, const Decimal& b) {
   const Parts x = parts_of(a), y = parts_of(b);
   const int places = std::max(x.places, y.places);
   const wide xs = signed_value(x) * pow10_wide(places - x.places);

@@ -41,19 +41,49 @@ struct Decimal {
 Decimal make_decimal(uint64_t magnitude, bool negative, uint8_t places);
 // The digits without sign or point, read from any groups: out-of-range
 // groups of foreign data are combined as they stand, clamped to 16 digits.
-uint64_t magnitude(const Decimal& d);
-bool is_negative(const Decimal& d);
+namespace decimal_detail {
+uint64_t magnitude_slow(const Decimal& d);
+}
+inline uint64_t magnitude(const Decimal& d) {
+  // The common case inline: a non-negative number of canonical groups.
+  if (d.groups[0] >= 0 && d.groups[1] >= 0 && d.groups[2] >= 0 && d.groups[3] >= 0 && d.places != date_time_places) {
+    const uint64_t m =
+        ((uint64_t(d.groups[0]) * decimal_group_base + uint64_t(d.groups[1])) * decimal_group_base +
+         uint64_t(d.groups[2])) * decimal_group_base + uint64_t(d.groups[3]);
+    return m > decimal_max_magnitude ? decimal_max_magnitude : m;
+  }
+  return decimal_detail::magnitude_slow(d);
+}
+inline bool is_negative(const Decimal& d) { return d.groups[0] < 0; }
 bool is_zero(const Decimal& d);
 // Canonical groups (0..9999 or their negated-with-borrow form) and places
 // within 0..16 or the date-time mark.
 bool well_formed(const Decimal& d);
 // The places arithmetic reads: D, except that a date-time value counts as
 // an integer of its groups and a D above 16 of foreign data as 16.
-int effective_places(const Decimal& d);
+inline int effective_places(const Decimal& d) {
+  if (d.places == date_time_places) return 0;
+  return d.places < decimal_max_places ? d.places : decimal_max_places;
+}
 
 // 8 bytes of groups (each little-endian) followed by the places byte.
-std::array<uint8_t, decimal_storage_size> to_bytes(const Decimal& d);
-Decimal from_bytes(const uint8_t* bytes);  // reads decimal_storage_size bytes
+inline std::array<uint8_t, decimal_storage_size> to_bytes(const Decimal& d) {
+  std::array<uint8_t, decimal_storage_size> b{};
+  for (int i = 0; i < 4; ++i) {
+    const uint16_t g = uint16_t(d.groups[i]);
+    b[2 * i] = uint8_t(g & 0xFF);
+    b[2 * i + 1] = uint8_t(g >> 8);
+  }
+  b[8] = d.places;
+  return b;
+}
+// Reads decimal_storage_size bytes.
+inline Decimal from_bytes(const uint8_t* b) {
+  Decimal d;
+  for (int i = 0; i < 4; ++i) d.groups[i] = int16_t(uint16_t(b[2 * i] | (b[2 * i + 1] << 8)));
+  d.places = b[8];
+  return d;
+}
 
 // --- Results of arithmetic ----------------------------------------------------
 enum class DecimalStatus : uint8_t {
@@ -76,6 +106,21 @@ DecimalResult from_int64(int64_t v);   // overflow above sixteen digits
 int64_t to_int64(const Decimal& d);
 int32_t to_int32(const Decimal& d);    // as to_int64, saturated to 32 bits
 
+// --- Comparison (inline: conditions compare on every pass of a loop) ------------
+namespace decimal_detail {
+int compare_scaled(const Decimal& a, const Decimal& b);
+}
+// -1, 0, 1 comparing the values (1.5 equals 1.50).
+inline int compare(const Decimal& a, const Decimal& b) {
+  if (a.places == b.places && a.places <= decimal_max_places) {
+    // The same scale: the signed magnitudes decide.
+    const int64_t x = is_negative(a) ? -int64_t(magnitude(a)) : int64_t(magnitude(a));
+    const int64_t y = is_negative(b) ? -int64_t(magnitude(b)) : int64_t(magnitude(b));
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  return decimal_detail::compare_scaled(a, b);
+}
+
 // --- Arithmetic -------------------------------------------------------------------
 // "+" and "-": the result has the larger number of places of the operands.
 DecimalResult add(const Decimal& a, const Decimal& b);
@@ -89,8 +134,6 @@ DecimalResult divide(const Decimal& a, const Decimal& b, int places);
 DecimalResult round_to(const Decimal& d, int places);
 Decimal negate(const Decimal& d);
 Decimal absolute(const Decimal& d);
-// -1, 0, 1 comparing the values (1.5 equals 1.50).
-int compare(const Decimal& a, const Decimal& b);
 
 // --- Text -------------------------------------------------------------------------
 // A number at the start of `text`: optional sign, digits with at most one

@@ -1,11 +1,13 @@
 #include "runtime/expressions.h"
 
 #include <cctype>
+#include <cstring>
 #include <array>
 #include <memory>
 #include <vector>
 
 #include "platform/koi8.h"
+#include "runtime/bytes_equal.h"
 #include "runtime/control_flow.h"
 #include "runtime/day_number.h"
 #include "runtime/error.h"
@@ -84,13 +86,9 @@ int add_node(Runtime& rt, Tree& t, char op, int left, int right, Decimal value =
 
 int parse_sum(Runtime& rt, Tree& t, bool range_context, std::optional<Decimal> first = std::nullopt);
 
-Decimal compute(Runtime& rt, const Tree& t, int index, int places) {
-  const Node& n = t.nodes[size_t(index)];
-  if (!n.op) return n.value;
-  Decimal a = compute(rt, t, n.left, places);
-  if (n.op == 'n') return negate(a);
-  Decimal b = compute(rt, t, n.right, places);
-  switch (n.op) {
+// One operator of the tree: "*" and "/" work to `places`.
+Decimal apply_operator(Runtime& rt, char op, const Decimal& a, const Decimal& b, int places) {
+  switch (op) {
     case '+': return checked(rt, add(a, b));
     case '-': return checked(rt, subtract(a, b));
     case '*': return checked(rt, multiply(a, b, places));
@@ -104,6 +102,21 @@ Decimal compute(Runtime& rt, const Tree& t, int index, int places) {
       return checked(rt, r);
     }
   }
+}
+
+// Works out the tree below `index`; `leaf(node)` is the value of a leaf.
+template <class Nodes, class Leaf>
+Decimal compute_nodes(Runtime& rt, const Nodes& nodes, const Leaf& leaf, int index, int places) {
+  const auto& n = nodes[size_t(index)];
+  if (!n.op) return leaf(n);
+  Decimal a = compute_nodes(rt, nodes, leaf, n.left, places);
+  if (n.op == 'n') return negate(a);
+  Decimal b = compute_nodes(rt, nodes, leaf, n.right, places);
+  return apply_operator(rt, n.op, a, b, places);
+}
+
+Decimal compute(Runtime& rt, const Tree& t, int index, int places) {
+  return compute_nodes(rt, t.nodes, [](const Node& n) { return n.value; }, index, places);
 }
 
 Value call_or_variable(Runtime& rt, const std::string& name);
@@ -214,44 +227,105 @@ bool rememberable_place(Runtime& rt) {
   return rt.source().is_file() && rt.line.source_offset >= 0 && rt.line.stmt < 2048;
 }
 
+// Finds the variables of a remembered expression again when the variable
+// area has changed since they were last found; false when one of them is
+// missing or no number now.
+[[gnu::noinline]] bool find_slots(Runtime& rt, RememberedExpression& e) {
+  uint64_t g = rt.vars.generation();
+  e.slots_generation = ~uint64_t(0);
+  e.slots.resize(e.names.size());
+  for (size_t i = 0; i < e.names.size(); ++i) {
+    auto f = rt.vars.find(e.names[i]);
+    if (!f || f->type != VarType::number) return false;
+    e.slots[i] = rt.vars.value_offset(f->offset);
+  }
+  e.slots_generation = g;
+  return true;
+}
+inline bool resolve_slots(Runtime& rt, RememberedExpression& e) {
+  return e.slots_generation == rt.vars.generation() || find_slots(rt, e);
+}
+
+// The value of a remembered expression whose variables are resolved: the
+// same places rules as a freshly parsed one, with the variables' values read
+// where they lie.
+Decimal compute_remembered_tree(Runtime& rt, const RememberedExpression& e) {
+  if (e.nodes.size() == 3 && e.fixed < 0) {
+    // One operator between two leaves ("i * 2", "n - 1"), worked out directly.
+    const RememberedNode& op = e.nodes[size_t(e.root)];
+    const RememberedNode& l = e.nodes[size_t(op.left >= 0 ? op.left : 0)];
+    const RememberedNode& r = e.nodes[size_t(op.right >= 0 ? op.right : 0)];
+    if (op.op && op.op != 'n' && op.left >= 0 && op.right >= 0 && !l.op && !r.op) {
+      int places = e.literal_places;
+      Decimal a = l.value, b = r.value;
+      if (l.var >= 0) {
+        a = rt.vars.number_value_at(e.slots[size_t(l.var)]);
+        places = std::max(places, effective_places(a));
+      }
+      if (r.var >= 0) {
+        b = rt.vars.number_value_at(e.slots[size_t(r.var)]);
+        places = std::max(places, effective_places(b));
+      }
+      return apply_operator(rt, op.op, a, b, std::min(places, decimal_max_places));
+    }
+  }
+  constexpr size_t inline_values = 4;
+  std::array<Decimal, inline_values> inline_store;
+  std::vector<Decimal> more;
+  Decimal* values = inline_store.data();
+  if (e.slots.size() > inline_values) {
+    more.resize(e.slots.size());
+    values = more.data();
+  }
+  int max_places = e.literal_places;
+  for (size_t i = 0; i < e.slots.size(); ++i) {
+    values[i] = rt.vars.number_value_at(e.slots[i]);
+    max_places = std::max(max_places, effective_places(values[i]));
+  }
+  int places = e.fixed >= 0 ? e.fixed : max_places;
+  Decimal result = compute_nodes(
+      rt, e.nodes, [values](const RememberedNode& n) { return n.var >= 0 ? values[n.var] : n.value; }, e.root,
+      std::min(places, decimal_max_places));
+  if (e.fixed >= 0) result = checked(rt, round_to(result, e.fixed));
+  return result;
+}
+
+inline Decimal compute_remembered(Runtime& rt, const RememberedExpression& e) {
+  if (e.nodes.size() == 1 && e.fixed < 0) {
+    // A lone variable or literal is its own value.
+    const RememberedNode& n = e.nodes[0];
+    return n.var >= 0 ? rt.vars.number_value_at(e.slots[size_t(n.var)]) : n.value;
+  }
+  return compute_remembered_tree(rt, e);
+}
+
+// The bytes a remembered form was read from stand at `at` of the line again.
+inline bool same_bytes_at(const Line& line, size_t at, const std::string& text, bool at_line_end) {
+  return at + text.size() <= line.text.size() && bytes_equal(line.text.data() + at, text.data(), text.size()) &&
+         (!at_line_end || at + text.size() == line.text.size());
+}
+
+// The remembered expression at the statement position whose bytes still
+// stand there under the same settings, or null.
+RememberedExpression* remembered_here(Runtime& rt, bool range_context) {
+  if (!rememberable_place(rt)) return nullptr;
+  Source& src = rt.source();
+  RememberedExpressionPtr* found = src.expression_cache.find(expression_place(rt.line, range_context));
+  if (!found) return nullptr;
+  RememberedExpression& e = **found;
+  if (e.decimal_point != rt.decimal_point || e.century_pivot != rt.century_pivot ||
+      !same_bytes_at(rt.line, rt.line.stmt, e.text, e.at_line_end))
+    return nullptr;
+  return &e;
+}
+
 // The remembered expression at the statement position, evaluated; nullopt
 // when there is none or it cannot be used now.
 std::optional<Decimal> remembered_number(Runtime& rt, bool range_context) {
-  if (!rememberable_place(rt)) return std::nullopt;
-  Source& src = rt.source();
-  auto it = src.expression_cache.find(expression_place(rt.line, range_context));
-  if (it == src.expression_cache.end()) return std::nullopt;
-  const RememberedExpression& e = *it->second;
-  const Line& line = rt.line;
-  // The expression's bytes and the ones that decided where it ended.
-  if (e.decimal_point != rt.decimal_point || e.century_pivot != rt.century_pivot ||
-      line.stmt + e.text.size() > line.text.size() ||
-      line.text.compare(line.stmt, e.text.size(), e.text) != 0 ||
-      (e.at_line_end && line.stmt + e.text.size() != line.text.size()))
-    return std::nullopt;
-  Tree t;
-  t.used = e.nodes.size();
-  t.max_places = e.literal_places;
-  for (size_t i = 0; i < t.used; ++i) {
-    const RememberedNode& r = e.nodes[i];
-    Node& n = t.nodes[i];
-    n.op = r.op;
-    n.left = r.left;
-    n.right = r.right;
-    n.var = -1;
-    n.value = r.value;
-    if (r.var >= 0) {
-      auto f = rt.vars.find(e.names[size_t(r.var)]);
-      if (!f || f->type != VarType::number) return std::nullopt;
-      NumberBytes b = rt.vars.number_at(f->offset);
-      n.value = from_bytes(b.data());
-      t.max_places = std::max(t.max_places, effective_places(n.value));
-    }
-  }
-  int places = e.fixed >= 0 ? e.fixed : t.max_places;
-  Decimal result = compute(rt, t, e.root, std::min(places, decimal_max_places));
-  if (e.fixed >= 0) result = checked(rt, round_to(result, e.fixed));
-  rt.line.stmt += e.text.size() - e.lookahead;
+  RememberedExpression* e = remembered_here(rt, range_context);
+  if (!e || !resolve_slots(rt, *e)) return std::nullopt;
+  Decimal result = compute_remembered(rt, *e);
+  rt.line.stmt += e->text.size() - e->lookahead;
   return result;
 }
 
@@ -430,7 +504,17 @@ bool text_holds(Runtime& rt, const std::string& a, const std::string& b, Compare
   }
 }
 
-bool number_holds(const Decimal& a, const Decimal& b, Compare op) {
+// What a condition turned out to be while it was read: one comparison of
+// two numeric expressions can be remembered as such, and where they stood.
+struct ConditionShape {
+  bool simple = true;
+  int terms = 0;
+  size_t left_at = std::string::npos, left_end = 0;
+  size_t right_at = std::string::npos, right_end = 0;
+  Compare op = Compare::none;
+};
+
+inline bool number_holds(const Decimal& a, const Decimal& b, Compare op) {
   int cmp = compare(a, b);
   switch (op) {
     case Compare::eq:
@@ -472,8 +556,11 @@ bool holds(Runtime& rt, const Value& left, const Value& right, Compare op) {
   }
 }
 
-bool eval_term(Runtime& rt) {
+bool eval_term(Runtime& rt, ConditionShape* shape) {
   skip(rt);
+  ConditionShape ignored;
+  if (!shape) shape = &ignored;
+  ++shape->terms;
   Value left;
   uint8_t c = peek(rt);
   std::string_view rest = std::string_view(L(rt).text).substr(L(rt).stmt);
@@ -487,16 +574,20 @@ bool eval_term(Runtime& rt) {
     left.kind = Value::Kind::logical;
     left.logical = word("true");
     L(rt).stmt += left.logical ? 4 : 5;
+    shape->simple = false;
   } else if (c == '?') {
+    shape->simple = false;
     ++L(rt).stmt;
     std::string name = read_name(rt);
     auto v = find_value(rt, name);
     // Defined, and not the one-letter text "f".
     return v && !(v->kind == Value::Kind::text && v->text == "f");
   } else if (c == '"' || c == quote_172 || c == '@') {
+    shape->simple = false;
     left.kind = Value::Kind::text;
     left.text = eval_text_in(rt);
-  } else if (auto remembered = name_starts_here(rt) ? remembered_number(rt, false) : std::nullopt) {
+  } else if (auto remembered = name_starts_here(rt) ? (shape->left_at = L(rt).stmt, remembered_number(rt, false))
+                                                    : std::nullopt) {
     left.kind = Value::Kind::number;
     left.number = *remembered;
   } else if (name_starts_here(rt)) {
@@ -508,27 +599,35 @@ bool eval_term(Runtime& rt) {
     // The first operand is read once; the rest of its expression follows it.
     Value probe = call_or_variable(rt, name);
     if (probe.kind == Value::Kind::text) {
+      shape->simple = false;
       left.kind = Value::Kind::text;
       left.text = eval_text_in(rt, std::move(probe.text));
     } else if (probe.kind == Value::Kind::logical) {
+      shape->simple = false;
       left = probe;
     } else if (plain) {
       // Read again as a whole expression, so that it is remembered here.
       L(rt).stmt = name_start;
+      shape->left_at = name_start;
       left.kind = Value::Kind::number;
       left.number = eval_number_in(rt, false);
     } else {
+      shape->simple = false;
       left.kind = Value::Kind::number;
       left.number = eval_number_in(rt, false, probe.number);
     }
   } else {
+    shape->left_at = L(rt).stmt;
     left.kind = Value::Kind::number;
     left.number = eval_number_in(rt, false);
   }
 
   size_t before_op = L(rt).stmt;
+  shape->left_end = before_op;
   Compare op = read_operator(rt);
+  shape->op = op;
   if (op == Compare::none) {
+    shape->simple = false;
     L(rt).stmt = before_op;
     switch (left.kind) {
       case Value::Kind::logical: return left.logical;
@@ -540,10 +639,14 @@ bool eval_term(Runtime& rt) {
   bool any = false;
   bool all_differ = true;
   for (;;) {
+    skip(rt);
+    shape->right_at = L(rt).stmt;
     Value r = right_operand(rt, left.kind);
+    shape->right_end = L(rt).stmt;
     skip(rt);
     bool ok;
     if (peek(rt) == '/') {
+      shape->simple = false;
       ++L(rt).stmt;
       Value high = right_operand(rt, left.kind);
       ok = holds(rt, left, r, Compare::ge) && holds(rt, left, high, Compare::le);
@@ -556,6 +659,7 @@ bool eval_term(Runtime& rt) {
     all_differ = all_differ && ok;
     skip(rt);
     if (peek(rt) == ',') {
+      shape->simple = false;
       ++L(rt).stmt;
       continue;
     }
@@ -582,9 +686,9 @@ bool read_logical_operator(Runtime& rt, int code) {
   return false;
 }
 
-bool eval_or(Runtime& rt, int depth);
+bool eval_or(Runtime& rt, int depth, ConditionShape* shape = nullptr);
 
-bool eval_factor(Runtime& rt, int depth) {
+bool eval_factor(Runtime& rt, int depth, ConditionShape* shape) {
   skip(rt);
   bool negate = false;
   while (peek(rt) == '!' && peek(rt, 1) != '=') {
@@ -592,35 +696,98 @@ bool eval_factor(Runtime& rt, int depth) {
     ++L(rt).stmt;
     skip(rt);
   }
+  if (negate && shape) shape->simple = false;
   bool v;
   if (peek(rt) == '(') {
+    if (shape) shape->simple = false;
     ++L(rt).stmt;
     v = eval_or(rt, depth + 1);
     skip(rt);
     if (peek(rt) != ')') fail_statement(rt, errors::condition_in_parentheses);
     ++L(rt).stmt;
   } else {
-    v = eval_term(rt);
+    v = eval_term(rt, shape);
   }
   return negate ? !v : v;
 }
 
-bool eval_and(Runtime& rt, int depth) {
-  bool v = eval_factor(rt, depth);
+bool eval_and(Runtime& rt, int depth, ConditionShape* shape) {
+  bool v = eval_factor(rt, depth, shape);
   while (read_logical_operator(rt, 2)) {
-    bool w = eval_factor(rt, depth);
+    if (shape) shape->simple = false;
+    bool w = eval_factor(rt, depth, shape);
     v = v && w;
   }
   return v;
 }
 
-bool eval_or(Runtime& rt, int depth) {
-  bool v = eval_and(rt, depth);
+bool eval_or(Runtime& rt, int depth, ConditionShape* shape) {
+  bool v = eval_and(rt, depth, shape);
   while (read_logical_operator(rt, 1)) {
-    bool w = eval_and(rt, depth);
+    if (shape) shape->simple = false;
+    bool w = eval_and(rt, depth, shape);
     v = v || w;
   }
   return v;
+}
+
+// A condition remembered at the statement position, evaluated; nullopt when
+// there is none or it cannot be used now (then it is read as usual).
+std::optional<bool> remembered_condition(Runtime& rt) {
+  if (!rememberable_place(rt)) return std::nullopt;
+  Source& src = rt.source();
+  std::shared_ptr<RememberedCondition>* found = src.condition_cache.find(expression_place(rt.line, false));
+  if (!found) return std::nullopt;
+  RememberedCondition& c = **found;
+  if (c.decimal_point != rt.decimal_point || c.century_pivot != rt.century_pivot ||
+      !same_bytes_at(rt.line, rt.line.stmt, c.text, c.at_line_end) || !resolve_slots(rt, *c.left) ||
+      !resolve_slots(rt, *c.right))
+    return std::nullopt;
+  Decimal a = compute_remembered(rt, *c.left);
+  Decimal b = compute_remembered(rt, *c.right);
+  Compare op = Compare(c.compare);
+  bool v = op == Compare::ne ? !number_holds(a, b, Compare::eq) : number_holds(a, b, op);
+  rt.line.stmt += c.consumed;
+  return v;
+}
+
+// After a condition was read from `start` to the statement position: when it
+// was one comparison of two remembered expressions, it is remembered whole.
+void remember_condition(Runtime& rt, size_t start, const ConditionShape& shape) {
+  if (!shape.simple || shape.terms != 1 || shape.left_at == std::string::npos ||
+      shape.right_at == std::string::npos)
+    return;
+  Source& src = rt.source();
+  if (src.condition_cache.size() >= 65536) return;
+  const Line& line = rt.line;
+  auto expression_at = [&](size_t at, size_t end, bool range_context) -> RememberedExpressionPtr {
+    Line probe;
+    probe.source_offset = line.source_offset;
+    probe.stmt = at;
+    RememberedExpressionPtr* found = src.expression_cache.find(expression_place(probe, range_context));
+    if (!found) return nullptr;
+    const RememberedExpression& e = **found;
+    // It must be the expression just read there, to the same end.
+    if (!same_bytes_at(line, at, e.text, e.at_line_end) || at + e.text.size() - e.lookahead != end) return nullptr;
+    return *found;
+  };
+  RememberedExpressionPtr left = expression_at(shape.left_at, shape.left_end, false);
+  RememberedExpressionPtr right = expression_at(shape.right_at, shape.right_end, true);
+  if (!left || !right) return;
+  auto c = std::make_shared<RememberedCondition>();
+  size_t end = std::max({line.stmt, shape.left_at + left->text.size(), shape.right_at + right->text.size()});
+  c->text = line.text.substr(start, end - start);
+  c->at_line_end = end >= line.text.size();
+  c->consumed = line.stmt - start;
+  c->left = std::move(left);
+  c->right = std::move(right);
+  c->compare = int(shape.op);
+  c->decimal_point = rt.decimal_point;
+  c->century_pivot = rt.century_pivot;
+  Line at_start;
+  at_start.source_offset = line.source_offset;
+  at_start.stmt = start;
+  src.condition_cache[expression_place(at_start, false)] = std::move(c);
 }
 
 Value call_or_variable(Runtime& rt, const std::string& name) {
@@ -767,21 +934,82 @@ std::string read_name(Runtime& rt) {
   }
   if (peek(rt) == '.' && name_start_char(peek(rt, 1)) && is_cursor_name(rt, name)) {
     // "cursor.field": a field of an open relation's record buffer.
+    size_t cursor_end = name.size();
     name.push_back(char(line.take_statement()));
     while (!line.at_end() && name_char(peek(rt), 2)) name.push_back(char(koi8::lower(line.take_statement())));
+    // "cursor.alias.field": a field of one relation of a virtual record.
+    if (peek(rt) == '.' && name_start_char(peek(rt, 1)) &&
+        is_cursor_alias(rt, name.substr(0, cursor_end), name.substr(cursor_end + 1))) {
+      name.push_back(char(line.take_statement()));
+      while (!line.at_end() && name_char(peek(rt), 2)) name.push_back(char(koi8::lower(line.take_statement())));
+    }
   }
   if (name.size() > 255) name.resize(255);
   return name;
 }
 
+bool run_remembered_assignment(Runtime& rt) {
+  if (!rememberable_place(rt) || rt.vars.global_assignments) return false;
+  Source& src = rt.source();
+  std::shared_ptr<RememberedAssignment>* found = src.assignment_cache.find(expression_place(rt.line, false));
+  if (!found) return false;
+  RememberedAssignment& a = **found;
+  if (a.decimal_point != rt.decimal_point || a.century_pivot != rt.century_pivot ||
+      !same_bytes_at(rt.line, rt.line.stmt, a.text, a.at_line_end))
+    return false;
+  uint64_t g = rt.vars.generation();
+  if (a.target_generation != g) {
+    // Only a number that lies outside the system area is written in place.
+    auto f = rt.vars.find(a.name);
+    if (!f || f->type != VarType::number || f->offset < rt.vars.system_size()) return false;
+    a.target = rt.vars.value_offset(f->offset);
+    a.target_generation = g;
+  }
+  if (!resolve_slots(rt, *a.value)) return false;
+  rt.vars.write_number_value_at(a.target, to_bytes(compute_remembered(rt, *a.value)));
+  rt.line.stmt += a.consumed;
+  return true;
+}
+
+void remember_assignment(Runtime& rt, size_t start, const std::string& name, size_t value_at) {
+  if (!rememberable_place(rt) || rt.vars.global_assignments) return;
+  Source& src = rt.source();
+  if (src.assignment_cache.size() >= 65536) return;
+  const Line& line = rt.line;
+  Line probe;
+  probe.source_offset = line.source_offset;
+  probe.stmt = value_at;
+  RememberedExpressionPtr* found = src.expression_cache.find(expression_place(probe, false));
+  if (!found) return;
+  const RememberedExpression& e = **found;
+  if (!same_bytes_at(line, value_at, e.text, e.at_line_end) || value_at + e.text.size() - e.lookahead != line.stmt)
+    return;
+  auto a = std::make_shared<RememberedAssignment>();
+  size_t end = std::max(line.stmt, value_at + e.text.size());
+  a->text = line.text.substr(start, end - start);
+  a->at_line_end = end >= line.text.size();
+  a->consumed = line.stmt - start;
+  a->name = name;
+  a->value = *found;
+  a->decimal_point = rt.decimal_point;
+  a->century_pivot = rt.century_pivot;
+  probe.stmt = start;
+  src.assignment_cache[expression_place(probe, false)] = std::move(a);
+}
+
 Decimal eval_number(Runtime& rt) { return eval_number_in(rt, false); }
 std::string eval_text(Runtime& rt) { return eval_text_in(rt); }
 bool eval_condition(Runtime& rt) {
-  bool v = eval_or(rt, 0);
+  if (auto remembered = remembered_condition(rt)) return *remembered;
+  size_t start = rt.line.stmt;
+  bool place = rememberable_place(rt);
+  ConditionShape shape;
+  bool v = eval_or(rt, 0, place ? &shape : nullptr);
   skip(rt);
   uint8_t c = peek(rt);
   if (c == '=' || (c == '!' && peek(rt, 1) != '.')) fail_statement(rt, errors::after_condition);
   if (c == ')') fail_statement(rt, errors::paren_out_of_place);
+  if (place) remember_condition(rt, start, shape);
   return v;
 }
 

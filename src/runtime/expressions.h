@@ -50,6 +50,15 @@ void store_array_element(Runtime& rt, const std::string& name, size_t index, con
 // Substitution of "'name'" references inside a text ("''" is a quote).
 std::string substitute_text(Runtime& rt, std::string_view text);
 
+// Assignments "name = expression" of numbers are remembered per place in
+// their source: `run_remembered_assignment` runs the one remembered at the
+// statement position when its bytes still stand there and its target is
+// still a number (true: done, the statement position is past it);
+// `remember_assignment` is called after such an assignment was run from
+// `start`, its value read at `value_at`.
+bool run_remembered_assignment(Runtime& rt);
+void remember_assignment(Runtime& rt, size_t start, const std::string& name, size_t value_at);
+
 void register_expressions(Runtime& rt);
 
 }  // namespace sestava

@@ -1,6 +1,7 @@
 #include "runtime/options.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "runtime/error_numbers.h"
 #include "runtime/expressions.h"
@@ -377,6 +378,8 @@ bool strip_comment_blocks(Runtime& rt) {
   Line& L = rt.line;
   if (!option_on(rt, option::comment) || L.compiled) return true;
   std::string& t = L.text;
+  // Most lines hold no "<" at all: one scan settles it.
+  if (!std::memchr(t.data(), '<', t.size())) return true;
   size_t from = 0;
   bool changed = false;
   for (;;) {

@@ -51,6 +51,10 @@ struct Settings {
   int screen_columns = 80;
   uint16_t compiled_file_key = 0x2B71;   // scrambles this installation's compiled files
   bool run_only_output = false;          // `wrcmp /rt` may write ".crt" files
+  // Data files (store): the system-wide key of enciphered data files, and
+  // whether the relations created without a user key are enciphered with it.
+  uint16_t data_file_key = 0x5C3B;       // same default as store::default_system_key
+  bool encipher_data_files = false;
 };
 
 struct StatementRegisters {

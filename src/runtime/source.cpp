@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/koi8.h"
+#include "runtime/bytes_equal.h"
 #include "runtime/line.h"
 
 namespace sestava {
@@ -72,13 +73,31 @@ ReadResult read_source_line(Source& s, std::string& out, size_t& line_start) {
     if (const void* ff = std::memchr(base + i, '\f', end - i)) end = size_t(static_cast<const char*>(ff) - base);
     size_t stop = end;
     if (stop > i && d[stop - 1] == '\r' && stop < d.size() && d[stop] == '\n') --stop;
-    out.assign(d, i, std::min(stop - i, line_max_chars));
+    out.append(base + i, std::min(stop - i, line_max_chars));  // cleared above
     i = end;
     if (i < d.size() && d[i] == '\n') ++i;
   }
   s.read_pos = i;
   ++s.line_number;
   return ReadResult::line;
+}
+
+ReadResult read_source_line_known(Source& s, std::string& out, size_t& line_start) {
+  if (take_known_line(s, out, line_start)) return ReadResult::line;
+  const std::string& d = s.data;
+  ReadResult r = read_source_line(s, out, line_start);
+  if (r != ReadResult::line || !s.revisits || s.known_lines.size() >= 65536) return r;
+  // Only a line taken whole up to its LF or CR LF is known by its bytes: its
+  // end was decided by nothing after them.
+  size_t end = line_start + out.size(), ending = s.read_pos - std::min(s.read_pos, end);
+  if (out.size() >= line_max_chars || s.read_pos < end || d.compare(line_start, out.size(), out) != 0) return r;
+  bool lf = ending == 1 && d[end] == '\n';
+  bool crlf = ending == 2 && d[end] == '\r' && d[end + 1] == '\n';
+  if (!lf && !crlf) return r;
+  KnownLine& k = s.known_lines[line_start];
+  k.raw.assign(d, line_start, s.read_pos - line_start);
+  k.text_size = out.size();
+  return r;
 }
 
 std::vector<Label> scan_labels(const std::string& text, size_t text_start) {

@@ -7,7 +7,10 @@
 #include <memory>
 #include <unordered_map>
 
+#include "runtime/bytes_equal.h"
 #include "runtime/decimal.h"
+#include "runtime/place_map.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +74,46 @@ struct RememberedExpression {
   int literal_places = 0;
   char decimal_point = '.';
   int century_pivot = 0;
+  // Where the variables of `names` were found: the offsets of their values in
+  // the variable area, valid while the area is at `slots_generation`.
+  std::vector<size_t> slots;
+  uint64_t slots_generation = ~uint64_t(0);
+};
+using RememberedExpressionPtr = std::shared_ptr<RememberedExpression>;
+
+// A condition remembered for one place of a source: a single comparison of
+// two remembered numeric expressions ("i < n", "a = 7"). Used only while the
+// line holds the same bytes there (`text`, up to where the condition and
+// every look-ahead that decided its end stop).
+struct RememberedCondition {
+  std::string text;
+  bool at_line_end = false;
+  size_t consumed = 0;  // bytes the condition takes from its place
+  RememberedExpressionPtr left, right;
+  int compare = 0;      // the comparison operator's code
+  char decimal_point = '.';
+  int century_pivot = 0;
+};
+
+// An assignment "name = expression" of a number remembered for one place:
+// the expression and where the target's value was found.
+struct RememberedAssignment {
+  std::string text;
+  bool at_line_end = false;
+  size_t consumed = 0;
+  std::string name;
+  RememberedExpressionPtr value;
+  size_t target = 0;  // offset of the target's value bytes
+  uint64_t target_generation = ~uint64_t(0);
+  char decimal_point = '.';
+  int century_pivot = 0;
+};
+
+// A line of a source read once already, by the offset it starts at: taken
+// again only while the source holds the same bytes there.
+struct KnownLine {
+  std::string raw;       // the line's bytes with the LF or CR LF that ended it
+  size_t text_size = 0;  // the line as read: the first text_size bytes
 };
 
 struct Source {
@@ -83,10 +126,17 @@ struct Source {
   int line_number = 0;       // number of the last line read
   uint32_t flags = 0;
   bool exhausted = false;    // the end was reached once already
+  bool revisits = false;     // a jump went back: lines are read again, and known by their bytes
   std::vector<Label> labels;
   std::string arguments;     // the text after the file's name when it was started
-  std::unordered_map<uint64_t, CachedKeyword> keyword_cache;  // by (line offset, statement position)
-  std::unordered_map<uint64_t, std::shared_ptr<const RememberedExpression>> expression_cache;
+  // What was read and worked out at places of this source, each used again
+  // only while the bytes it came from stand there unchanged.
+  PlaceMap<KnownLine> known_lines;                                   // by line offset
+  PlaceMap<CachedKeyword> keyword_cache;                             // by (line offset, statement position)
+  PlaceMap<RememberedExpressionPtr> expression_cache;                // the places below: see expressions.cpp
+  PlaceMap<std::shared_ptr<RememberedCondition>> condition_cache;
+  PlaceMap<std::shared_ptr<RememberedAssignment>> assignment_cache;
+  PlaceMap<std::shared_ptr<RememberedAssignment>> increment_cache;   // `.inc name`, `.dec name`
 
   // Parallel data of the input stack: who entered this level and the state
   // restored when it ends.
@@ -105,6 +155,23 @@ enum class ReadResult { line, end, error };
 // feed at the start of a line is a line of its own, elsewhere it ends the
 // line. Lines longer than 1,023 characters are cut.
 ReadResult read_source_line(Source& s, std::string& out, size_t& line_start);
+// As read_source_line, through the source's known lines: a line read once
+// is taken again by comparing its bytes, not by scanning for its end.
+ReadResult read_source_line_known(Source& s, std::string& out, size_t& line_start);
+// The known line at the read position when the source still holds its
+// bytes: true with the line taken as read_source_line would take it.
+inline bool take_known_line(Source& s, std::string& out, size_t& line_start) {
+  const size_t at = s.read_pos;
+  const KnownLine* k = s.known_lines.find(at);
+  if (!k || at + k->raw.size() > s.data.size() || !bytes_equal(s.data.data() + at, k->raw.data(), k->raw.size()))
+    return false;
+  out.clear();  // clear and append: the buffer is kept, and no aliasing checks
+  out.append(k->raw.data(), k->text_size);
+  line_start = at;
+  s.read_pos = at + k->raw.size();
+  ++s.line_number;
+  return true;
+}
 
 // Turns the bytes of a source file into program text: UTF-16 files (0xFF 0xFE)
 // are converted, a final byte 26 or 0 is dropped, a job file's text start is

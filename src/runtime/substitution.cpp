@@ -536,16 +536,19 @@ void substitute_current_statement(Runtime& rt, bool whole_line) {
   L.data_spans = std::move(spans);
 }
 
+[[gnu::noinline]] static void substitute_statement_with_quote(Runtime& rt) {
+  if (handler_reads_raw(rt)) return;
+  substitute_current_statement(rt);
+  rt.line.substituted = true;
+}
+
 void substitute_before_statement(Runtime& rt) {
   rt.line.substituted = false;
   if (!rt.substitution_on) return;
   // Most statements hold no reference: one scan for a quote settles it.
   const Line& L = rt.line;
   size_t from = std::min(L.stmt, L.text.size());
-  if (!std::memchr(L.text.data() + from, quote, L.text.size() - from)) return;
-  if (handler_reads_raw(rt)) return;
-  substitute_current_statement(rt);
-  rt.line.substituted = true;
+  if (std::memchr(L.text.data() + from, quote, L.text.size() - from)) substitute_statement_with_quote(rt);
 }
 
 void reset_substitution_switches(Runtime& rt) {

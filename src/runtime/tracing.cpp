@@ -31,6 +31,7 @@ struct PasswordStatement {
 constexpr PasswordStatement password_statements[] = {
     {".openftp ", 2, 87, 2},
     {".crypt_genpasswdkey ", 3, 56, 0},
+    {".password ", 2, 14, 0},
 };
 
 struct TraceCategoryWord {

@@ -1,10 +1,12 @@
 // Statements that set and remove variables, and the assignments written as
 // a name and an operator.
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "platform/koi8.h"
+#include "runtime/bytes_equal.h"
 #include "runtime/error.h"
 #include "runtime/error_numbers.h"
 #include "runtime/expressions.h"
@@ -44,19 +46,25 @@ Value number_value(Decimal d) {
   return v;
 }
 
+// Changes the number whose value lies at `value_offset` of the variable area.
+void arithmetic_in_place(Runtime& rt, size_t value_offset, const std::string& name, char op,
+                         std::optional<Decimal> operand) {
+  static const Decimal one = from_int(1);
+  Decimal a = rt.vars.number_value_at(value_offset);
+  Decimal b = operand ? *operand : one;
+  int places = std::max(effective_places(a), effective_places(b));
+  DecimalResult r = op == '+' ? add(a, b) : op == '-' ? subtract(a, b) : op == '*' ? multiply(a, b, places)
+                                                                                : divide(a, b, places);
+  if (r.status == DecimalStatus::overflow) fail_statement(rt, errors::overflow, name);
+  rt.vars.write_number_value_at(value_offset, to_bytes(r.value));
+}
+
 void arithmetic_assign(Runtime& rt, const std::string& name, char op, std::optional<Decimal> operand) {
   // A number variable of the variable area is changed where it lies: found
   // once, its record rewritten in place.
   if (!rt.vars.global_assignments) {
     if (auto f = rt.vars.find(name); f && f->type == VarType::number && name.find('.') == std::string::npos) {
-      NumberBytes bytes = rt.vars.number_at(f->offset);
-      Decimal a = from_bytes(bytes.data());
-      Decimal b = operand ? *operand : from_int(1);
-      int places = std::max(effective_places(a), effective_places(b));
-      DecimalResult r = op == '+' ? add(a, b) : op == '-' ? subtract(a, b) : op == '*' ? multiply(a, b, places)
-                                                                                    : divide(a, b, places);
-      if (r.status == DecimalStatus::overflow) fail_statement(rt, errors::overflow, name);
-      rt.vars.write_number(f->offset, to_bytes(r.value));
+      arithmetic_in_place(rt, rt.vars.value_offset(f->offset), name, op, operand);
       return;
     }
   }
@@ -113,8 +121,65 @@ StatementResult set_logical(Runtime& rt) {
   return StatementResult::rest_of_line;
 }
 
+// `.inc name` and `.dec name` without an operand are remembered per place
+// of their source: the bytes from the name to the end of the statement, and
+// where the number was found while the variable area keeps its generation.
+bool increment_place(Runtime& rt, uint64_t& key) {
+  const Line& line = rt.line;
+  if (!rt.source().is_file() || line.source_offset < 0 || line.stmt >= 2048) return false;
+  key = (uint64_t(line.source_offset) << 12) | (uint64_t(line.stmt) << 1) | (rt.regs.code == 21 ? 1 : 0);
+  return true;
+}
+
+bool run_remembered_increment(Runtime& rt) {
+  uint64_t key;
+  if (rt.vars.global_assignments || !increment_place(rt, key)) return false;
+  Source& src = rt.source();
+  std::shared_ptr<RememberedAssignment>* found = src.increment_cache.find(key);
+  if (!found) return false;
+  RememberedAssignment& a = **found;
+  Line& line = L(rt);
+  if (line.stmt + a.text.size() > line.text.size() ||
+      !bytes_equal(line.text.data() + line.stmt, a.text.data(), a.text.size()) ||
+      (a.at_line_end && line.stmt + a.text.size() != line.text.size()))
+    return false;
+  uint64_t g = rt.vars.generation();
+  if (a.target_generation != g) {
+    auto f = rt.vars.find(a.name);
+    if (!f || f->type != VarType::number) return false;
+    a.target = rt.vars.value_offset(f->offset);
+    a.target_generation = g;
+  }
+  arithmetic_in_place(rt, a.target, a.name, rt.regs.code == 21 ? '+' : '-', std::nullopt);
+  line.stmt += a.consumed;
+  return true;
+}
+
+void remember_increment(Runtime& rt, size_t start, const std::string& name) {
+  uint64_t key;
+  Line& line = L(rt);
+  size_t at = line.stmt;
+  line.stmt = start;
+  bool place = increment_place(rt, key);
+  line.stmt = at;
+  if (!place || rt.vars.global_assignments) return;
+  Source& src = rt.source();
+  if (src.increment_cache.size() >= 65536) return;
+  // The byte that ended the statement decided it too.
+  size_t end = std::min(line.text.size(), at + 1);
+  auto a = std::make_shared<RememberedAssignment>();
+  a->text = line.text.substr(start, end - start);
+  a->at_line_end = end == line.text.size();
+  a->consumed = at - start;
+  a->name = name;
+  src.increment_cache[key] = std::move(a);
+}
+
 StatementResult inc_dec(Runtime& rt) {
+  if (run_remembered_increment(rt)) return StatementResult::rest_of_line;
+  size_t start = L(rt).stmt;
   std::string name = read_name(rt);
+  bool plain_name = L(rt).text.find_first_of("<{.", start) >= L(rt).stmt;
   L(rt).skip_blanks();
   char op = rt.regs.code == 21 ? '+' : '-';
   uint8_t c = L(rt).peek_statement(), d = L(rt).at(L(rt).stmt + 1);
@@ -127,7 +192,9 @@ StatementResult inc_dec(Runtime& rt) {
       return StatementResult::rest_of_line;
     }
   }
-  arithmetic_assign(rt, name, op, optional_operand(rt));
+  std::optional<Decimal> operand = optional_operand(rt);
+  arithmetic_assign(rt, name, op, operand);
+  if (!operand && plain_name && op == (rt.regs.code == 21 ? '+' : '-')) remember_increment(rt, start, name);
   return StatementResult::rest_of_line;
 }
 
@@ -257,8 +324,12 @@ StatementResult assignment_or_command(Runtime& rt) {
   Line& line = L(rt);
   line.skip_blanks();
   size_t start = line.stmt;
+  if (run_remembered_assignment(rt)) return StatementResult::rest_of_line;
   if (!name_starts_here(rt)) fail_statement(rt, errors::not_a_keyword, line.rest());
   std::string name = read_name(rt);
+  // A name written out as it stands: no "<...>", no "{...}" and no field of
+  // a cursor, which could name another variable next time.
+  bool plain_name = line.text.find_first_of("<{.", start) >= line.stmt;
   if (line.peek_statement() == '[') {
     // An array element: "name[i:j] = value".
     auto f = rt.vars.find(name);
@@ -285,7 +356,11 @@ StatementResult assignment_or_command(Runtime& rt) {
   auto take = [&](int n) { line.stmt += size_t(n); };
   if (c == '=' && d != '=') {
     take(1);
-    store_value(rt, name, eval_value(rt));
+    size_t value_at = line.stmt;
+    while (line.at(value_at) == ' ' || line.at(value_at) == '\t') ++value_at;
+    Value v = eval_value(rt);
+    store_value(rt, name, v);
+    if (plain_name && v.kind == Value::Kind::number) remember_assignment(rt, start, name, value_at);
   } else if (c == ':' && d == '=') {
     take(2);
     Value v;

@@ -170,6 +170,7 @@ size_t VariableArea::record_size(size_t offset) const {
 }
 
 void VariableArea::reset(std::string_view user_text) {
+  ++generation_;
   area_.clear();
   blocks_.clear();
   for (size_t i = 0; i < system_variable_count; ++i) {
@@ -288,6 +289,7 @@ std::optional<VariableArea::Found> VariableArea::find(std::string_view name) {
 void VariableArea::replace_record(size_t off, size_t old_size, std::string_view record) {
   long delta = long(record.size()) - long(old_size);
   area_.replace(off, old_size, record);
+  ++generation_;  // even at the same size: the type may have changed
   if (delta != 0) {
     // Scopes that end after this record move with the records behind it.
     for (auto& s : scopes_) {
@@ -302,6 +304,7 @@ void VariableArea::replace_record(size_t off, size_t old_size, std::string_view 
 void VariableArea::insert_record(size_t target, std::string_view record) {
   size_t at = scopes_[target].end;
   area_.insert(at, record);
+  ++generation_;
   size_t delta = record.size();
   scopes_[target].end += delta;
   for (size_t i = target + 1; i < scopes_.size(); ++i) {
@@ -489,6 +492,7 @@ void VariableArea::erase_to(size_t offset) {
 void VariableArea::push_scope(bool shares_caller) {
   size_t end = area_.size();
   scopes_.push_back(Scope{end, end, end, shares_caller});
+  ++generation_;
 }
 
 void VariableArea::pop_scope() {
@@ -497,6 +501,7 @@ void VariableArea::pop_scope() {
   if (s.end > s.start) area_.erase(s.start, s.end - s.start);
   scopes_.pop_back();
   cache_count_ = 0;
+  ++generation_;
 }
 
 void VariableArea::set_export_mark() { scopes_.back().export_mark = scopes_.back().end; }
@@ -558,6 +563,7 @@ VariableArea::LoadError VariableArea::load_scope(std::string_view bytes, bool ap
     s.end = s.start + records.size();
     s.export_mark = s.start + mark;
     cache_count_ = 0;
+    ++generation_;
   } else {
     for (size_t off = 0; off < records.size();) {
       size_t size = size_from(records, off);

@@ -3,10 +3,13 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "runtime/decimal.h"
 
 namespace sestava {
 
@@ -59,6 +62,19 @@ class VariableArea {
   std::optional<Found> find(std::string_view name);
   // The record of a system variable.
   size_t system_offset(SysVar v) const { return sys_offsets_[size_t(v)]; }
+  // Records below this offset are the system variables.
+  size_t system_size() const { return system_size_; }
+
+  // Where the value of the record at `offset` begins (after its name and
+  // type), and the bytes there: for places remembered while the generation
+  // stays the same.
+  size_t value_offset(size_t offset) const { return offset + 2 + uint8_t(area_[offset]); }
+  Decimal number_value_at(size_t value_offset) const {
+    return from_bytes(reinterpret_cast<const uint8_t*>(area_.data()) + value_offset);
+  }
+  void write_number_value_at(size_t value_offset, const NumberBytes& value) {
+    std::memcpy(area_.data() + value_offset, value.data(), value.size());
+  }
 
   // Values of the record at `offset`.
   VarType type_at(size_t offset) const;
@@ -121,6 +137,12 @@ class VariableArea {
   std::vector<size_t> scope_records(int index) const;
   size_t record_size(size_t offset) const;
   size_t used_bytes() const { return area_.size(); }
+  // Changes whenever a record is created, removed, replaced or moved, or a
+  // scope opens or closes: an offset found by `find` stays valid, and the
+  // record keeps its type, for as long as the generation stays the same.
+  // Values rewritten in place (write_number, set_logical of a logical...)
+  // leave it alone.
+  uint64_t generation() const { return generation_; }
   size_t variable_count() const;
 
   // Array element blocks live beside the area.
@@ -157,6 +179,7 @@ class VariableArea {
   std::array<size_t, system_variable_count> sys_offsets_{};
   size_t system_size_ = 0;
   std::vector<std::string> blocks_;  // element blocks of arrays, by block number - 1
+  uint64_t generation_ = 0;
 };
 
 // The 9-byte storage form of an integer (places 0), and back (the fraction

@@ -32,7 +32,7 @@ namespace {
 constexpr const char* usage_text =
     "usage: sestava [--headless|--terminal|--window] [--keys FILE] [--dump FILE] [--png FILE]\n"
     "               [--system-dir DIR]... [--log-dir DIR] [--drive X=DIR]... [--run-only]\n"
-    "               [--time-limit SECONDS] [start-file [arguments]]\n"
+    "               [--time-limit SECONDS] [--encipher-data] [start-file [arguments]]\n"
     "       sestava --write-error-file FILE\n";
 
 struct CommandLine {
@@ -88,6 +88,14 @@ CommandLine parse(int argc, char** argv) {
       start = colon + 1;
     }
   }
+  // The system-wide key of enciphered data files comes from the environment,
+  // never from the command line (where every user of the machine sees it).
+  if (const char* k = std::getenv("SESTAVA_DATA_KEY")) {
+    char* end = nullptr;
+    unsigned long v = std::strtoul(k, &end, 0);
+    if (end != k && *end == '\0' && v <= 0xFFFF) cl.settings.data_file_key = static_cast<uint16_t>(v);
+    else std::fprintf(stderr, "sestava: SESTAVA_DATA_KEY is not a number from 0 to 65535; the built-in key is used\n");
+  }
   std::vector<std::string> system_dirs;
   cl.settings.log_dir = default_log_dir();
   int i = 1;
@@ -111,6 +119,7 @@ CommandLine parse(int argc, char** argv) {
     else if (a == "--log-dir") cl.settings.log_dir = value("--log-dir");
     else if (a == "--run-only") cl.settings.run_only = true;
     else if (a == "--time-limit") cl.settings.time_limit_seconds = std::atoi(value("--time-limit").c_str());
+    else if (a == "--encipher-data") cl.settings.encipher_data_files = true;  // new relations: system-wide key
     else if (a == "--write-error-file") cl.write_error_file = value("--write-error-file");
     else if (a == "--to-koi8") {
       // Converts a UTF-8 file to KOI8-ČS (the test harness writes fixtures with it).

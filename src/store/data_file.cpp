@@ -18,6 +18,7 @@
 #include "store/index_file.h"
 #include "store/key_list.h"
 #include "store/store_errors.h"
+#include "store/volume_file.h"
 
 namespace sestava::store {
 
@@ -152,9 +153,26 @@ std::string short_name_of(const std::string& file_name) {
   return base.substr(0, 8);
 }
 
-std::string initial_contents(const std::string& name, const Structure& structure, const DataFileSettings& settings,
-                             const std::string& key_area) {
-  if (structure.headerless()) return {};
+uint16_t file_key_flags(const DataFileSettings& settings, const std::string& name) {
+  switch (settings.encipher_new) {
+    case KeyKind::none: return 0;
+    case KeyKind::system: return file_flag_system_key;
+    case KeyKind::user:
+      if (!settings.user_key) fail(error_user_key_missing, name);
+      return file_flag_user_key;
+  }
+  return 0;
+}
+
+std::string relation_contents(const std::string& name, const Structure& structure, const DataFileSettings& settings,
+                              const std::string& key_area) {
+  uint16_t key_flags = file_key_flags(settings, name);
+  if (structure.headerless()) {
+    // An enciphered headerless file starts as its trailer alone.
+    if (!key_flags) return {};
+    auto t = make_trailer(random_salt(), settings.encipher_new);
+    return std::string(t.begin(), t.end());
+  }
   Structure s = structure;
   if (s.short_name.empty()) s.short_name = short_name_of(name);
   std::string block = pack_structure(s);
@@ -168,7 +186,8 @@ std::string initial_contents(const std::string& name, const Structure& structure
   h.record_bytes = static_cast<uint16_t>(s.fixed_bytes());
   h.checksum_word = static_cast<uint16_t>((s.fixed_bytes() + 1) / 2 - 1);
   h.flags = static_cast<uint16_t>(file_flags_created | (s.is_index() ? file_flag_index : 0) |
-                                  ((s.code_page() & 0xF) << file_code_page_shift));
+                                  ((s.code_page() & 0xF) << file_code_page_shift) | key_flags);
+  if (key_flags) h.salt = random_salt();
   Clock clock = settings.clock ? settings.clock : system_clock();
   h.created = static_cast<uint32_t>(clock().unix_seconds);
   std::string reserve;
@@ -188,6 +207,21 @@ std::string initial_contents(const std::string& name, const Structure& structure
   std::string out(header_bytes, '\0');
   h.write(reinterpret_cast<uint8_t*>(out.data()));
   return out + block + keys + reserve;
+}
+
+// A new file under a volume name is a volume file whose volume v holds the
+// new relation.
+std::string initial_contents(const std::string& name, const Structure& structure, const DataFileSettings& settings,
+                             const std::string& key_area) {
+  std::string relation = relation_contents(name, structure, settings, key_area);
+  std::optional<int> v = volume_number_of(name);
+  if (!v) return relation;
+  if (*v == 0) fail(error_volume_number, name);
+  std::vector<std::string> volumes(static_cast<size_t>(*v));
+  volumes.back() = relation.empty() ? std::string(1, '\0') : relation;
+  std::string image = build_volume_file(volumes);
+  if (relation.empty()) image.pop_back();
+  return image;
 }
 
 }  // namespace
@@ -251,6 +285,7 @@ std::unique_ptr<DataFile> DataFile::open(FileTable& files, const std::string& na
   int slot = files.open(name, mode);
   std::unique_ptr<DataFile> d(new DataFile(files, slot, name, mode, settings));
   try {
+    enter_volume(files, slot, name);
     uint8_t raw[header_read_bytes] = {};
     uint64_t size = files.size(slot);
     size_t got = size >= 4 ? files.read(slot, 0, raw, sizeof raw) : 0;
@@ -270,8 +305,10 @@ std::unique_ptr<DataFile> DataFile::open(FileTable& files, const std::string& na
       if (h.structure_offset != header_bytes || h.structure_end != header_bytes + h.structure_length ||
           h.data_start < h.structure_end || h.data_start > size || h.structure_length < structure_block_header_bytes)
         fail(error_header_unreadable, reason(name, "header offsets"));
-      if (h.flags & file_flag_user_key) fail(error_user_key_missing, name);
-      if (h.flags & file_flag_system_key) fail(error_header_unreadable, reason(name, "enciphered records"));
+      d->set_key(h.flags & file_flag_user_key     ? KeyKind::user
+                 : h.flags & file_flag_system_key ? KeyKind::system
+                                                  : KeyKind::none,
+                 h.salt);
       if (structure) {
         d->structure_ = *structure;
       } else {
@@ -282,6 +319,8 @@ std::unique_ptr<DataFile> DataFile::open(FileTable& files, const std::string& na
       }
       if (h.record_bytes != d->structure_.fixed_bytes()) fail(error_record_length_differs, name);
       d->checksum_word_ = d->structure_.checksum_word();
+      d->code_page_ = RecordCodePage(d->structure_, (h.flags >> file_code_page_shift) & 0xF,
+                                     settings.internal_code_page);
       d->data_start_ = h.data_start;
       d->count_ = h.record_count;
       d->variable_ = h.directory_levels != 0;
@@ -298,6 +337,7 @@ std::unique_ptr<DataFile> DataFile::open(FileTable& files, const std::string& na
       if (!structure) fail(error_header_unreadable, reason(name, "no header and no structure"));
       d->structure_ = *structure;
       if (d->structure_.variable_length()) fail(error_record_length_differs, reason(name, "headerless file"));
+      d->code_page_ = RecordCodePage(d->structure_, d->structure_.code_page(), settings.internal_code_page);
       d->load_headerless();
     }
   } catch (...) {
@@ -312,35 +352,111 @@ void DataFile::load_headerless() {
   native_ = false;
   data_start_ = 0;
   const uint64_t len = structure_.record_bytes;
+  if (len == 0) fail(error_count_unknown, reason(name_, "record length 0"));
   int64_t size = static_cast<int64_t>(files_.size(slot_));
   int64_t after = size - static_cast<int64_t>(data_start_);
   if (after < 0) fail(error_count_unknown, name_);
   int64_t rem = after % static_cast<int64_t>(len);
   int64_t body = after - rem;
-  header_.checksum_total = 0;
-  header_.sorted_count = 0;
   summary_ = false;
-  // A summary record (status 0xFFFF) closes files the system wrote; search
-  // back at most 512 bytes' worth of records, at least one.
-  if (body >= static_cast<int64_t>(len) && len >= 2) {
+  // A summary record (status 0xFFFF, checksum total, records after the
+  // sorted part, the rest zero) closes files the system wrote; search back
+  // at most 512 bytes' worth of records, at least one. A record that merely
+  // begins with 0xFFFF (a number at its largest, a copied status word) has
+  // something else in its rest and is data.
+  auto find_summary = [&] {
+    header_.checksum_total = 0;
+    header_.sorted_count = 0;
+    if (body < static_cast<int64_t>(len) || len < 2) return false;
     int64_t records = body / static_cast<int64_t>(len);
     int64_t look = std::max<int64_t>(1, summary_search_bytes / static_cast<int64_t>(len));
+    Bytes w(len, '\0');
     for (int64_t k = records - 1; k >= 0 && k >= records - look; --k) {
-      uint8_t w[6] = {};
-      files_.read(slot_, data_start_ + k * len, w, std::min<uint64_t>(6, len));
-      if (get16(w) == status_summary) {
-        count_ = static_cast<uint32_t>(k);
-        summary_ = true;
-        if (len >= 4) header_.checksum_total = get16(w + 2);
-        uint16_t unsorted = len >= 6 ? get16(w + 4) : 0xFFFF;
-        header_.sorted_count = unsorted == 0xFFFF || unsorted > count_ ? 0 : count_ - unsorted;
-        return;
+      uint64_t at = data_start_ + static_cast<uint64_t>(k) * len;
+      size_t n = files_.read(slot_, at, w.data(), w.size());
+      if (n != w.size()) continue;
+      scramble_.apply(at, w.data(), n);
+      if (word_at(w, 0) != status_summary) continue;
+      if (len > 6 && w.find_first_not_of('\0', 6) != std::string::npos) continue;
+      uint16_t unsorted = len >= 6 ? word_at(w, 2) : 0xFFFF;
+      if (unsorted != 0xFFFF && unsorted > k) continue;
+      count_ = static_cast<uint32_t>(k);
+      if (len >= 4) header_.checksum_total = word_at(w, 1);
+      header_.sorted_count = unsorted == 0xFFFF ? 0 : count_ - unsorted;
+      return true;
+    }
+    return false;
+  };
+  // Three bytes past the last whole record may be the trailer of an
+  // enciphered file. The system writes such a file only with its summary
+  // record, so the trailer counts only when the summary reads through it
+  // (or the file is the trailer alone); otherwise the three bytes are the
+  // partial last record of a plain file, which deciphering would garble.
+  bool trailer = false, found = false;
+  if (rem == trailer_bytes && len > trailer_bytes) {
+    uint8_t t[trailer_bytes];
+    if (files_.read(slot_, data_start_ + body, t, sizeof t) == sizeof t) {
+      if (std::optional<Trailer> tr = parse_trailer(t)) {
+        set_key(tr->kind, tr->salt);
+        // Without the user's key (structure only) nothing can be checked.
+        found = scramble_.active() && find_summary();
+        trailer = found || body == 0 || !scramble_.active();
       }
     }
   }
+  if (!trailer) {
+    set_key(KeyKind::none, 0);
+    found = find_summary();
+  }
+  if (found) {
+    summary_ = true;
+    return;
+  }
   count_ = static_cast<uint32_t>(after / static_cast<int64_t>(len));
-  if (rem != 0 && rem != 3 && settings_.warning) settings_.warning(error_partial_last_record, name_);
-  if (size == 0) summary_ = settings_.headerless_summary;
+  if (rem != 0 && !trailer && settings_.warning && !partial_reported_) {
+    // Reported when the file is opened, not again at every later look at
+    // its end (each read past the count, each append).
+    partial_reported_ = true;
+    settings_.warning(error_partial_last_record, name_);
+  }
+  if (after == (trailer ? trailer_bytes : 0)) summary_ = settings_.headerless_summary;
+}
+
+void DataFile::set_key(KeyKind kind, uint16_t salt) {
+  key_kind_ = kind;
+  header_.salt = salt;
+  switch (kind) {
+    case KeyKind::none: scramble_ = Scramble(); break;
+    case KeyKind::system: scramble_ = Scramble(settings_.system_key, salt); break;
+    case KeyKind::user:
+      if (!settings_.user_key) {
+        if (!settings_.header_only) fail(error_user_key_missing, name_);
+        scramble_ = Scramble();
+      } else {
+        scramble_ = Scramble(*settings_.user_key, salt);
+      }
+      break;
+  }
+}
+
+Bytes DataFile::stored_form(const Bytes& record) const {
+  Bytes out = record;
+  code_page_.to_file(out);
+  return out;
+}
+
+// A block of records just read for the block cache: deciphered, and when
+// texts are converted, checked while still in the file's form (the bits
+// of the good records set) and converted.
+void DataFile::decode_block(char* bytes, uint32_t first, uint32_t records, uint64_t& checked) const {
+  const size_t len = structure_.record_bytes;
+  scramble_.apply(record_offset(first), bytes, records * len);
+  if (!code_page_.converts()) return;
+  for (uint32_t i = 0; i < records; ++i) {
+    char* p = bytes + i * len;
+    if (checksum_ok(p)) checked |= uint64_t{1} << i;
+    code_page_.to_internal(p, len);
+  }
 }
 
 // --- Header under the lock ----------------------------------------------
@@ -372,10 +488,19 @@ void DataFile::write_header() {
 
 uint32_t DataFile::refresh_count() {
   if (native_) {
-    uint8_t raw[0x14];
+    uint8_t raw[header_read_bytes];
     if (files_.read(slot_, 0, raw, sizeof raw) == sizeof raw && get32(raw) == header_marker) {
-      uint32_t c = get32(raw + 0x10);
-      count_ = std::max(count_, c);
+      FileHeader h = FileHeader::parse(raw);
+      count_ = std::max(count_, h.record_count);
+      // Another copy may have ended the sorted part (a key rewritten): a
+      // search must not trust the order this copy saw when it opened. A
+      // sort state of this copy's own, not written yet, stays.
+      if (!sort_changed_) {
+        header_.sorted_count = h.sorted_count;
+        header_.key_count = h.key_count;
+        constexpr uint16_t sort_flags = file_flag_sorted | file_flag_out_of_order;
+        header_.flags = static_cast<uint16_t>((header_.flags & ~sort_flags) | (h.flags & sort_flags));
+      }
     }
   } else {
     // Without a header the count comes from the file's end; buffered
@@ -402,7 +527,14 @@ Bytes DataFile::blank_record() const {
   return r;
 }
 
+// The checksum covers the record as it lies in the file (texts in the
+// file's code page, not enciphered), so that stations with different
+// internal code pages agree on it.
 uint16_t DataFile::record_checksum(const Bytes& record) const {
+  return code_page_.converts() ? stored_checksum(stored_form(record)) : stored_checksum(record);
+}
+
+uint16_t DataFile::stored_checksum(const Bytes& record) const {
   int c = structure_.checksum_word();
   if (c >= 0 && record.size() >= static_cast<size_t>(2 * c)) return checksum_of(record.data());
   uint16_t sum = checksum_seed;
@@ -456,6 +588,7 @@ bool DataFile::read_raw(uint32_t r, Bytes& record) {
   if (!variable_) {
     size_t got = files_.read(slot_, record_offset(r), record.data(), record.size());
     if (got != record.size()) fail(error_read_past_end, reason(name_, "record " + std::to_string(r)));
+    scramble_.apply(record_offset(r), record.data(), record.size());
   } else {
     auto [offset, length] = leaf_entry(r, false);
     uint64_t size = files_.size(slot_);
@@ -465,10 +598,13 @@ bool DataFile::read_raw(uint32_t r, Bytes& record) {
     std::string stored(length, '\0');
     if (files_.read(slot_, offset, stored.data(), stored.size()) != stored.size())
       fail(error_read_past_end, reason(name_, "record " + std::to_string(r)));
+    scramble_.apply(offset, stored.data(), stored.size());
     unpack_variable(stored, record);
   }
-  if (!native_ || structure_.checksum_word() < 0) return true;
-  return word_at(record, structure_.checksum_word()) == record_checksum(record);
+  bool ok = !native_ || structure_.checksum_word() < 0 ||
+            word_at(record, structure_.checksum_word()) == stored_checksum(record);
+  code_page_.to_internal(record);
+  return ok;
 }
 
 // --- Record block cache of read runs -------------------------------------------
@@ -573,6 +709,9 @@ const char* DataFile::cached_record(uint32_t r, RecordBlock*& slot, uint64_t& bi
     b.records = static_cast<uint32_t>(got / len);
     b.number = block + 1;
     b.checked = 0;
+    // The cache holds records as the system sees them: lookups compare
+    // them where they lie.
+    decode_block(bytes, first, b.records, b.checked);
     if (r - first >= b.records) {
       b.number = 0;
       return nullptr;
@@ -602,7 +741,9 @@ const char* DataFile::checked_in_block(uint32_t n) {
   uint64_t bit = 0;
   const char* p = cached_record(n, block, bit);
   if (!p) return nullptr;
-  if ((block->checked & bit) || checksum_ok(p)) {
+  // Records of a file with converted texts were checked when their block
+  // was read; their bytes no longer match the stored checksum.
+  if ((block->checked & bit) || (!code_page_.converts() && checksum_ok(p))) {
     block->checked |= bit;
     return p;
   }
@@ -652,6 +793,7 @@ int DataFile::read(int64_t r, Bytes& record) {
       if (records > 1) {
         cache_.resize(records * len);
         cache_.resize(files_.read(slot_, record_offset(n), cache_.data(), cache_.size()) / len * len);
+        scramble_.apply(record_offset(n), cache_.data(), cache_.size());
         cache_first_ = n;
         cached = cache_.size() >= len;
       }
@@ -661,6 +803,7 @@ int DataFile::read(int64_t r, Bytes& record) {
       const char* p = cache_.data() + (n - cache_first_) * len;
       if (checksum_ok(p)) {
         record.assign(p, len);
+        code_page_.to_internal(record);
         header_.last_record = n;
         return get16(p);
       }
@@ -690,7 +833,9 @@ int DataFile::read(int64_t r, Bytes& record) {
 
 void DataFile::write_fixed(uint32_t r, const Bytes& record) {
   drop_blocks();
-  files_.write(slot_, record_offset(r), record.data(), record.size());
+  Bytes out = stored_form(record);
+  scramble_.apply(record_offset(r), out.data(), out.size());
+  files_.write(slot_, record_offset(r), out.data(), out.size());
 }
 
 uint32_t DataFile::append(Bytes& record) {
@@ -759,13 +904,31 @@ void DataFile::flush_locked() {
   if (!variable_) {
     std::string all;
     all.reserve(pending.size() * structure_.record_bytes);
-    for (const Bytes& rec : pending) all += rec;
-    if (!all.empty()) files_.write(slot_, record_offset(first), all.data(), all.size());
+    for (const Bytes& rec : pending) all += stored_form(rec);
+    scramble_.apply(record_offset(first), all.data(), all.size());
+    // Appends to a headerless file carry its new end along in the same
+    // write: the trailer of an enciphered file is never missing.
+    if (!native_ && !all.empty()) all += headerless_tail(count_ + static_cast<uint32_t>(pending.size()));
+    if (!all.empty()) {
+      // The records go where the old end of a headerless file (its summary
+      // record and trailer) lies: a write that fails halfway puts it back,
+      // so that the file reads as before. A native file keeps its count in
+      // the header and needs nothing back.
+      Bytes old_end;
+      if (!native_) old_end = bytes_from(record_offset(first));
+      try {
+        files_.write(slot_, record_offset(first), all.data(), all.size());
+      } catch (...) {
+        if (!native_) restore_end(record_offset(first), old_end);
+        throw;
+      }
+    }
   } else {
     uint32_t r = first;
     for (const Bytes& rec : pending) {
-      Bytes stored = pack_variable(rec);
+      Bytes stored = pack_variable(stored_form(rec));
       uint64_t at = end_of_file();
+      scramble_.apply(at, stored.data(), stored.size());
       files_.write(slot_, at, stored.data(), stored.size());
       set_leaf(r++, at, stored.size());
     }
@@ -788,21 +951,56 @@ void DataFile::flush_locked() {
     if (touched_) header_.updated = static_cast<uint32_t>(now().unix_seconds);
     touched_ = false;
     write_header();
-  } else if (summary_) {
+  } else if (summary_ || scramble_.active()) {
     write_summary();
   }
   for (size_t i = 0; i < pending.size(); ++i) maintain_indexes(first + static_cast<uint32_t>(i), nullptr, &pending[i]);
 }
 
+// The end of a headerless file: the summary record (when kept) and, for
+// an enciphered file, the trailer after it.
 void DataFile::write_summary() {
-  Bytes s(structure_.record_bytes, '\0');
-  set_word(s, 0, status_summary);
-  set_word(s, 1, header_.checksum_total);
-  uint32_t unsorted = count_ - std::min(count_, header_.sorted_count);
-  set_word(s, 2, unsorted > 0xFFFE ? 0xFFFF : static_cast<uint16_t>(unsorted));
   uint64_t at = data_start_ + static_cast<uint64_t>(count_) * structure_.record_bytes;
+  Bytes s = headerless_tail(count_);
   files_.write(slot_, at, s.data(), s.size());
   files_.truncate(slot_, at + s.size());
+}
+
+Bytes DataFile::bytes_from(uint64_t at) {
+  uint64_t size = files_.size(slot_);
+  Bytes out(size > at ? size - at : 0, '\0');
+  out.resize(files_.read(slot_, at, out.data(), out.size()));
+  return out;
+}
+
+void DataFile::restore_end(uint64_t at, const Bytes& old_end) {
+  // The failed write's own error is the one reported.
+  try {
+    if (!old_end.empty()) files_.write(slot_, at, old_end.data(), old_end.size());
+  } catch (const Unwind&) {
+  }
+  try {
+    files_.truncate(slot_, at + old_end.size());
+  } catch (const Unwind&) {
+  }
+}
+
+Bytes DataFile::headerless_tail(uint32_t count) const {
+  uint64_t at = data_start_ + static_cast<uint64_t>(count) * structure_.record_bytes;
+  Bytes s;
+  if (summary_) {
+    s.assign(structure_.record_bytes, '\0');
+    set_word(s, 0, status_summary);
+    set_word(s, 1, header_.checksum_total);
+    uint32_t unsorted = count - std::min(count, header_.sorted_count);
+    set_word(s, 2, unsorted > 0xFFFE ? 0xFFFF : static_cast<uint16_t>(unsorted));
+    scramble_.apply(at, s.data(), s.size());
+  }
+  if (scramble_.active()) {
+    auto t = make_trailer(header_.salt, key_kind_);
+    s.append(t.begin(), t.end());
+  }
+  return s;
 }
 
 void DataFile::update(uint32_t r, Bytes& record, const Bytes* previous) {
@@ -830,11 +1028,12 @@ void DataFile::update(uint32_t r, Bytes& record, const Bytes* previous) {
       // A changed variable-length record is written to new space and the
       // leaf entry switched afterwards, so a reader sees the old or the new
       // version, never a mix.
-      Bytes stored = pack_variable(record);
+      Bytes stored = pack_variable(stored_form(record));
       uint64_t lock_at = header_lock_position();
       files_.lock_range(slot_, lock_at, 1);
       try {
         uint64_t at = end_of_file();
+        scramble_.apply(at, stored.data(), stored.size());
         files_.write(slot_, at, stored.data(), stored.size());
         set_leaf(r, at, stored.size());
       } catch (...) {
@@ -1033,22 +1232,27 @@ std::string DataFile::read_memo(const Bytes& record, const Field& f, int element
     if (static_cast<uint64_t>(ref.length) > memo_value_limit || ref.offset + ref.length > size) damaged();
     std::string v(ref.length, '\0');
     if (files_.read(slot_, ref.offset, v.data(), v.size()) != v.size()) damaged();
+    scramble_.apply(ref.offset, v.data(), v.size());
+    code_page_.memo_to_internal(f, v);
     return v;
   }
   if (ref.length != -1 || ref.offset + memo_header_bytes > size) damaged();
   uint8_t h[memo_header_bytes];
-  files_.read(slot_, ref.offset, h, sizeof h);
+  if (files_.read(slot_, ref.offset, h, sizeof h) != sizeof h) damaged();
+  scramble_.apply(ref.offset, reinterpret_cast<char*>(h), sizeof h);
   uint32_t packed = get32(h + 4), plain = get32(h + 8);
   if (packed > memo_value_limit || plain > memo_value_limit || ref.offset + memo_header_bytes + packed > size)
     damaged();
   std::string in(packed, '\0');
-  files_.read(slot_, ref.offset + memo_header_bytes, in.data(), in.size());
+  if (files_.read(slot_, ref.offset + memo_header_bytes, in.data(), in.size()) != in.size()) damaged();
+  scramble_.apply(ref.offset + memo_header_bytes, in.data(), in.size());
   std::string out(plain, '\0');
   uLongf out_len = plain;
   if (uncompress(reinterpret_cast<Bytef*>(out.data()), &out_len, reinterpret_cast<const Bytef*>(in.data()),
                  in.size()) != Z_OK ||
       out_len != plain)
     damaged();
+  code_page_.memo_to_internal(f, out);
   return out;
 }
 
@@ -1061,6 +1265,10 @@ void DataFile::store_memo(Bytes& record, const Field& f, std::string_view value,
     set_reference(record, f, {0, 0}, element);
     return;
   }
+  // Texts are kept in the file's code page.
+  std::string text(value);
+  code_page_.memo_to_file(f, text);
+  value = text;
   std::string stored(value);
   int64_t length = static_cast<int64_t>(value.size());
   if (settings_.memo_compression) {
@@ -1085,6 +1293,7 @@ void DataFile::store_memo(Bytes& record, const Field& f, std::string_view value,
   files_.lock_range(slot_, lock_at, 1);
   try {
     uint64_t at = end_of_file();
+    scramble_.apply(at, stored.data(), stored.size());
     files_.write(slot_, at, stored.data(), stored.size());
     set_reference(record, f, {at, length}, element);
   } catch (...) {
@@ -1148,8 +1357,9 @@ void DataFile::journal(const Bytes& old_record) {
     if (c >= 0) set_word(copy, c, journal_->record_checksum(copy));
     if (!journal_->variable_) journal_->write_fixed(r, copy);
     else {
-      Bytes stored = journal_->pack_variable(copy);
+      Bytes stored = journal_->pack_variable(journal_->stored_form(copy));
       uint64_t at = journal_->end_of_file();
+      journal_->scramble_.apply(at, stored.data(), stored.size());
       files_.write(journal_->slot_, at, stored.data(), stored.size());
       journal_->set_leaf(r, at, stored.size());
     }

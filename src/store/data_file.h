@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "store/byte_order.h"
+#include "store/encipherment.h"
 #include "store/field_value.h"
 #include "store/file_table.h"
+#include "store/record_code_page.h"
 #include "store/structure.h"
 
 namespace sestava::store {
@@ -97,6 +99,17 @@ struct DataFileSettings {
   Clock clock;                     // system clock when empty
   // Errors that are reported but do not stop (180: partial last record).
   std::function<void(int number, const std::string& detail)> warning;
+  // Encipherment: the key the user set (none: files enciphered with a user
+  // key cannot be opened, error 197), the system-wide key, and which of
+  // them enciphers the files created with these settings.
+  std::optional<uint16_t> user_key;
+  uint16_t system_key = default_system_key;
+  KeyKind encipher_new = KeyKind::none;
+  // Texts of records and memo values are handed out in this code page.
+  int internal_code_page = 0;
+  // Opened only to read the structure block: no record is read, so a file
+  // enciphered with a user key opens without the key.
+  bool header_only = false;
 };
 
 // One open relation data file.
@@ -134,6 +147,11 @@ class DataFile {
   bool variable_length() const { return variable_; }
   int record_bytes() const { return structure_.record_bytes; }
   uint64_t data_start() const { return data_start_; }
+  // Which key enciphers the records (none: plain), the code page of the
+  // stored texts, and whether the file is one volume of a multi-volume file.
+  KeyKind key_kind() const { return key_kind_; }
+  int file_code_page() const { return code_page_.file_page(); }
+  bool in_volume() const { return files_.in_volume(slot_); }
 
   // Records known to this copy; refresh_count re-reads them from the file.
   uint32_t count() const { return count_; }
@@ -223,12 +241,20 @@ class DataFile {
   void write_header();                 // the first 102 bytes
   void load_headerless();
   void write_summary();
+  Bytes headerless_tail(uint32_t count) const;  // summary record and trailer
+  Bytes bytes_from(uint64_t at);                 // the file from `at` to its end
+  void restore_end(uint64_t at, const Bytes& old_end);  // puts back what lay there
   uint64_t record_offset(uint32_t r) const;  // fixed-length records
   void finish_record(Bytes& record, bool inserted, uint32_t serial);
   void write_fixed(uint32_t r, const Bytes& record);
   bool read_raw(uint32_t r, Bytes& record);   // false on a checksum mismatch
   bool checksum_ok(const char* record) const;
   uint16_t checksum_of(const char* record) const;
+  uint16_t stored_checksum(const Bytes& record) const;  // of the stored form
+  // Encipherment and code page at the file boundary.
+  void set_key(KeyKind kind, uint16_t salt);
+  Bytes stored_form(const Bytes& record) const;  // texts in the file's code page
+  void decode_block(char* bytes, uint32_t first, uint32_t records, uint64_t& checked) const;
   // The record block cache of read runs.
   struct RecordBlock;
   const char* cached_record(uint32_t r, RecordBlock*& block, uint64_t& bit);
@@ -255,6 +281,7 @@ class DataFile {
   bool native_ = false;      // header present
   bool variable_ = false;    // records found through the directory
   bool summary_ = false;     // headerless file kept with a summary record
+  bool partial_reported_ = false;  // error 180 is reported once per opening
   uint64_t data_start_ = 0;
   uint32_t count_ = 0;
   bool wrote_ = false;       // something was written by this copy
@@ -307,6 +334,9 @@ class DataFile {
   bool run_trusted_ = false;
   int checksum_word_ = -1;   // structure_.checksum_word(), kept
   std::unique_ptr<DataFile> journal_;
+  KeyKind key_kind_ = KeyKind::none;
+  Scramble scramble_;         // of records and memo values, by file offset
+  RecordCodePage code_page_;  // file page <-> internal page of the texts
   std::vector<IndexFile*> indexes_;
   bool closed_ = false;
 };

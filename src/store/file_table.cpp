@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -42,7 +43,16 @@ bool ranges_overlap(uint64_t a, uint64_t al, uint64_t b, uint64_t bl) {
 
 }  // namespace
 
-FileTable::FileTable(FileTableSettings settings) : settings_(std::move(settings)) {}
+FileTable::FileTable(FileTableSettings settings) : settings_(std::move(settings)) {
+  // A write past the process's file-size limit must fail like a full disk
+  // (error 47, the file left as it was), not end the process halfway
+  // through an append.
+  static const bool file_size_signal_ignored = [] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)file_size_signal_ignored;
+}
 
 FileTable::~FileTable() {
   for (auto& e : shared_) e.file.close();
@@ -249,6 +259,13 @@ void FileTable::disk_error(int slot, int error, int number) {
 
 size_t FileTable::read(int slot, uint64_t offset, void* buffer, size_t length) {
   SharedEntry& e = entry(slot);
+  const Slot& sl = slots_[slot];
+  if (sl.volume) {
+    // A volume ends where the next one begins.
+    if (offset >= sl.limit - sl.base) return 0;
+    length = static_cast<size_t>(std::min<uint64_t>(length, sl.limit - sl.base - offset));
+    offset += sl.base;
+  }
   for (int attempt = 0;; ++attempt) {
     int64_t n = e.file.read_at(offset, buffer, length);
     if (n >= 0) return static_cast<size_t>(n);
@@ -262,16 +279,39 @@ size_t FileTable::read(int slot, uint64_t offset, void* buffer, size_t length) {
 void FileTable::write(int slot, uint64_t offset, const void* buffer, size_t length) {
   SharedEntry& e = entry(slot);
   if (!slots_[slot].writing && !e.writable) fail(error_cannot_open_write, e.full_name);
+  const Slot& sl = slots_[slot];
+  if (sl.volume) {
+    if (offset > sl.limit - sl.base || length > sl.limit - sl.base - offset)
+      fail(error_write_failed, e.full_name + ": volume full");
+    offset += sl.base;
+  }
   if (auto r = e.file.write_at(offset, buffer, length); !r.ok()) disk_error(slot, r.error, error_write_failed);
 }
 
 uint64_t FileTable::size(int slot) {
   int64_t n = entry(slot).file.size();
   if (n < 0) disk_error(slot, static_cast<int>(-n), error_disk_read);
-  return static_cast<uint64_t>(n);
+  const Slot& sl = slots_[slot];
+  if (!sl.volume) return static_cast<uint64_t>(n);
+  uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(n), sl.limit);
+  return end > sl.base ? end - sl.base : 0;
+}
+
+void FileTable::set_region(int slot, uint64_t base, uint64_t limit) {
+  entry(slot);
+  Slot& sl = slots_[slot];
+  sl.volume = true;
+  sl.base = base;
+  sl.limit = std::max(limit, base);
 }
 
 void FileTable::truncate(int slot, uint64_t length) {
+  const Slot& sl = slots_[slot];
+  if (sl.volume) {
+    // Cutting a volume that others follow would cut them off too.
+    if (sl.limit != UINT64_MAX) fail(error_write_failed, entry(slot).full_name + ": volume cannot shrink");
+    length += sl.base;
+  }
   if (auto r = entry(slot).file.truncate(length); !r.ok()) disk_error(slot, r.error, error_write_failed);
 }
 
@@ -290,6 +330,7 @@ bool FileTable::locking_active(int slot) const { return entry(slot).lockable; }
 
 int FileTable::lock_depth(int slot, uint64_t offset, uint64_t length) const {
   const SharedEntry& e = entry(slot);
+  offset += slots_[slot].base;
   for (int l = e.lock_head; l != 0; l = locks_[l].next)
     if (locks_[l].offset == offset && locks_[l].length == length) return locks_[l].nesting;
   return 0;
@@ -343,11 +384,13 @@ bool FileTable::acquire(SharedEntry& e, uint64_t offset, uint64_t length, bool w
 }
 
 void FileTable::lock_range(int slot, uint64_t offset, uint64_t length) {
-  acquire(entry(slot), offset, length, true);
+  SharedEntry& e = entry(slot);
+  acquire(e, offset + slots_[slot].base, length, true);
 }
 
 bool FileTable::try_lock_range(int slot, uint64_t offset, uint64_t length) {
-  return acquire(entry(slot), offset, length, false);
+  SharedEntry& e = entry(slot);
+  return acquire(e, offset + slots_[slot].base, length, false);
 }
 
 // Locks of one description coalesce in the kernel: unlocking a range would
@@ -370,6 +413,7 @@ void FileTable::release_uncovered(SharedEntry& e, uint64_t offset, uint64_t leng
 
 void FileTable::unlock_range(int slot, uint64_t offset, uint64_t length) {
   SharedEntry& e = entry(slot);
+  offset += slots_[slot].base;
   int prev = 0;
   for (int l = e.lock_head; l != 0; prev = l, l = locks_[l].next) {
     LockEntry& le = locks_[l];

@@ -108,6 +108,12 @@ class FileTable {
   void unlock_range(int slot, uint64_t offset, uint64_t length);
   int lock_depth(int slot, uint64_t offset, uint64_t length) const;
 
+  // Confines a slot to one volume of a multi-volume file: from then on its
+  // offsets (reads, writes, size, truncation, locks) count from `base`, and
+  // nothing is written at or past `limit` (the next volume; error 47).
+  void set_region(int slot, uint64_t base, uint64_t limit);
+  bool in_volume(int slot) const { return in_use(slot) && slots_[slot].volume; }
+
   // The lines of ".showopenfile": slot, W or R, structure number, name.
   std::vector<std::string> open_file_lines() const;
   int slots_in_use() const;
@@ -129,6 +135,9 @@ class FileTable {
     int shared = 0;          // shared entry number, 0 = free
     bool writing = false;
     int structure = 0;       // owner's structure number (for listings)
+    bool volume = false;     // confined to one volume of its file
+    uint64_t base = 0;       // where the slot's offset 0 lies in the file
+    uint64_t limit = UINT64_MAX;  // end of the slot's volume
   };
   struct LockEntry {
     int next = 0;           // next lock of the same file

@@ -72,6 +72,20 @@ void fuzz_data_file(const uint8_t* data, size_t size) {
     if (d->header().key_count > 0) (void)unpack_sort_description(s, d->sort_area(), d->header().key_count);
   } catch (const Unwind&) {
   }
+  // The same bytes as a headerless file: its end (summary record, trailer,
+  // partial record) decides the count.
+  try {
+    static const Structure headerless = parse_structure_text("4#\nn 1 1 0 16 32 5 13\nt 2 2 0 6 58 6 13\n$\n");
+    FileTable files;
+    DataFileSettings settings;
+    settings.user_key = 0x1234;
+    auto d = DataFile::open(files, name, FileMode::read, &headerless, settings);
+    Bytes r;
+    uint32_t count = std::min(d->count(), fuzz_record_limit);
+    for (uint32_t n = 1; n <= count; ++n)
+      if (d->read(n, r) < 0) __builtin_trap();  // every counted record is there
+  } catch (const Unwind&) {
+  }
   close(fd);
 }
 

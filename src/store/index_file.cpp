@@ -1,5 +1,7 @@
 #include "store/index_file.h"
 
+#include "store/volume_file.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -99,6 +101,9 @@ Structure IndexFile::index_structure(const Structure& relation, const KeyList& k
 void IndexFile::build(FileTable& files, const std::string& name, DataFile& relation, const KeyList& keys,
                       const DataFileSettings& settings, const ComputedKeyEvaluator* computed) {
   if (!relation.has_header()) fail(error_record_length_differs, relation.name() + ": " + std::string(text_index_native_only));
+  // The index of a volume is a volume itself, and a plain file's plain.
+  if (volume_number_of(name).has_value() != relation.in_volume())
+    fail(error_index_volume_mix, name + ": " + relation.name());
   Structure is = index_structure(relation.structure(), keys);
   DataFile::create(files, name, is, settings, key_area_for(relation.structure(), is, keys));
   DataFileSettings batch = settings;
@@ -130,6 +135,7 @@ std::unique_ptr<IndexFile> IndexFile::open(FileTable& files, const std::string& 
   std::unique_ptr<IndexFile> index(new IndexFile());
   index->file_ = DataFile::open(files, name, mode, nullptr, settings);
   DataFile& f = *index->file_;
+  if (f.in_volume() != relation.in_volume()) fail(error_index_volume_mix, name + ": " + relation.name());
   const Structure& is = f.structure();
   if (!is.is_index() || !f.has_header()) fail(error_header_unreadable, name + ": not an index");
   // The key count is 0 only while the index is being built.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "store/volume_file.h"
 #include "platform/koi8.h"
 #include "runtime/error.h"
 #include "store/byte_order.h"
@@ -45,6 +46,7 @@ bool is_native_data_file(FileTable& files, const std::string& name, uint16_t* fl
   uint8_t head[0x32] = {};
   size_t got = 0;
   try {
+    enter_volume(files, slot, name);
     got = files.read(slot, 0, head, sizeof head);
   } catch (...) {
     files.close(slot);
@@ -56,7 +58,9 @@ bool is_native_data_file(FileTable& files, const std::string& name, uint16_t* fl
 }
 
 Structure structure_of_data_file(FileTable& files, const std::string& name) {
-  auto d = DataFile::open(files, name, FileMode::read, nullptr, {});
+  DataFileSettings only_structure;
+  only_structure.header_only = true;  // the structure block is never enciphered
+  auto d = DataFile::open(files, name, FileMode::read, nullptr, only_structure);
   Structure s = d->structure();
   d->close();
   return s;

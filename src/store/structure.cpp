@@ -140,7 +140,15 @@ int Structure::reference_first_word() const {
 int Structure::checksum_word() const {
   int fixed = fixed_bytes();
   if (fixed < 2 || (fixed & 1)) return -1;
-  return fixed / 2 - 1;
+  int c = fixed / 2 - 1;
+  // A field of the user's that reaches into the last word keeps it: the
+  // checksum would overwrite the field's value on every write.
+  for (const Field& f : fields) {
+    if (f.system || f.storage() == StorageClass::computed || f.storage() == StorageClass::declaration) continue;
+    Extent e = extent_of(f);
+    if (e.ok && e.end > 2 * c && e.begin < 2 * c + 2) return -1;
+  }
+  return c;
 }
 
 int Structure::audit_word() const {

@@ -90,7 +90,8 @@ struct Structure {
   // Bytes before the rv text area: the part stored at a fixed length.
   int fixed_bytes() const { return record_bytes - rv_area_size(); }
   // The last word of the fixed part holds the record checksum; -1 when the
-  // fixed part has an odd length (such files carry no checksum).
+  // fixed part has an odd length or a stored field of the user's lies in
+  // that word (such records carry no checksum).
   int checksum_word() const;
   // Word position of the first audit field (#cv), -1 without audit fields.
   int audit_word() const;

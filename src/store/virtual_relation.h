@@ -67,6 +67,13 @@ class VirtualRelation {
   // the end of the pass, rewind and close end it.
   bool next(Bytes& record);
   void rewind();
+  // The main record of the virtual record next() gave last.
+  uint32_t main_record() const { return main_next_ - 1; }
+  // The next pass starts at main record `main` (ending the open read run).
+  void seek(uint32_t main) {
+    rewind();
+    main_next_ = main < 1 ? 1 : main;
+  }
   void close();
   ~VirtualRelation();
 

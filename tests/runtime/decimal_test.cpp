@@ -96,6 +96,10 @@ TEST(Decimal, Arithmetic) {
       {mul_op, "1.5", "1.5", 3, "2.250", ok},
       {mul_op, "0.04", "-1", 1, "0.0", ok},  // rounds to zero, no sign left
       {mul_op, "99999999", "99999999", 0, "9999999800000001", ok},
+      {mul_op, "-3", "4", 0, "-12", ok},  // integers: signs of the short product
+      {mul_op, "-3", "-4", 0, "12", ok},
+      {mul_op, "0", "-5", 0, "0", ok},
+      {mul_op, "4294967296", "2", 0, "8589934592", ok},  // an operand of 2^32 takes the wide product
       {mul_op, "100000000", "100000000", 0, "", DecimalStatus::overflow},
       {mul_op, "9999999999999999", "9999999999999999", 0, "", DecimalStatus::overflow},
       {mul_op, "0.0000000000000001", "0.0000000000000001", 16, "0.0000000000000000", ok},
@@ -115,6 +119,8 @@ TEST(Decimal, Arithmetic) {
       {add_op, "1.5", "0.25", 0, "1.75", ok},
       {add_op, "1", "-1.5", 0, "-0.5", ok},
       {add_op, "-0.5", "0.5", 0, "0.0", ok},
+      {add_op, "-7", "3", 0, "-4", ok},  // the same scale: no alignment
+      {add_op, "-2.50", "-7.25", 0, "-9.75", ok},
       {sub_op, "1", "1.5", 0, "-0.5", ok},
       {sub_op, "-9999999999999999", "1", 0, "", DecimalStatus::overflow},
       {add_op, "9999999999999999", "1", 0, "", DecimalStatus::overflow},
@@ -152,6 +158,10 @@ TEST(Decimal, CompareAlignsPlaces) {
   EXPECT_EQ(compare(num("-2"), num("-1.99")), -1);
   EXPECT_EQ(compare(num("9999999999999999"), num("0.0000000000000001")), 1);
   EXPECT_EQ(compare(num("0"), num("-0.000")), 0);
+  // The same scale, both signs and the largest magnitudes.
+  EXPECT_EQ(compare(num("-3"), num("-4")), 1);
+  EXPECT_EQ(compare(num("-9999999999999999"), num("9999999999999999")), -1);
+  EXPECT_EQ(compare(num("12.34"), num("12.35")), -1);
 }
 
 TEST(Decimal, Parsing) {

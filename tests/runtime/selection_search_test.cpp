@@ -154,5 +154,26 @@ TEST_F(SelectionSearchTest, RewritingAKeyThroughTheStoreEndsTheSortedPart) {
   EXPECT_EQ(run(*d, "~cislo 7;", &scan), (std::vector<uint32_t>{20}));
 }
 
+// The same when the key changes through another copy of the relation (a
+// cursor, another station): the copy that searches reads the sort state
+// from the file, not from what it saw when it opened.
+TEST_F(SelectionSearchTest, AKeyRewrittenByAnotherCopyEndsTheSortedPartForThisOne) {
+  auto d = make(50, {});
+  SelectionScan scan;
+  EXPECT_EQ(run(*d, "~cislo 20;", &scan), (std::vector<uint32_t>{11}));
+  {
+    auto other = store::DataFile::open(files_, name_, store::FileMode::read_write, &s_, settings_);
+    Bytes r, moved;
+    ASSERT_GE(other->read(3, r), 0);
+    moved = r;
+    store::set_integer(moved, s_.fields[0], 999);
+    other->update(3, moved, &r);
+    other->close();
+  }
+  EXPECT_EQ(run(*d, "~cislo 999;", &scan), (std::vector<uint32_t>{3}));
+  EXPECT_EQ(run(*d, "~cislo 4;", &scan), (std::vector<uint32_t>{}));
+  EXPECT_EQ(run(*d, "~cislo 40;", &scan), (std::vector<uint32_t>{21}));
+}
+
 }  // namespace
 }  // namespace sestava

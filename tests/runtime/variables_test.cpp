@@ -23,6 +23,43 @@ TEST(VariableArea, NumbersInStorageForm) {
   EXPECT_EQ(number_to_int(half), 0);  // the fraction is dropped, 0.5 is not 5
 }
 
+// Places remembered by the interpreter hold an offset found by `find` for as
+// long as the generation stays: every change that can move a record or give
+// it another type must change it, writes of a value in place must not.
+TEST(VariableArea, GenerationChangesWhenRecordsMoveOrChangeType) {
+  struct Step {
+    const char* what;
+    void (*run)(VariableArea&);
+    bool changes;
+  };
+  const Step steps[] = {
+      {"number written in place", [](VariableArea& v) { v.set_number("n", number_from_int(7)); }, false},
+      {"logical written in place", [](VariableArea& v) { v.set_logical("l", true); }, false},
+      {"value rewritten at its offset",
+       [](VariableArea& v) { v.write_number_value_at(v.value_offset(v.find("n")->offset), number_from_int(8)); },
+       false},
+      {"system number", [](VariableArea& v) { v.set_system_number(SysVar::strlen_, number_from_int(3)); }, false},
+      {"new variable", [](VariableArea& v) { v.set_number("m", number_from_int(1)); }, true},
+      // "1234567" as a short string takes the 9 bytes of a number's value.
+      {"same size, another type", [](VariableArea& v) { v.set_string("n", "1234567"); }, true},
+      {"erased", [](VariableArea& v) { v.erase_name("m"); }, true},
+      {"scope opened", [](VariableArea& v) { v.push_scope(false); }, true},
+      {"scope closed", [](VariableArea& v) { v.pop_scope(); }, true},
+      {"erased by prefix", [](VariableArea& v) { v.erase_prefix("l"); }, true},
+      {"reset", [](VariableArea& v) { v.reset(); }, true},
+  };
+  VariableArea v;
+  v.set_number("n", number_from_int(1));
+  v.set_logical("l", false);
+  for (const Step& s : steps) {
+    uint64_t before = v.generation();
+    s.run(v);
+    EXPECT_EQ(v.generation() != before, s.changes) << s.what;
+  }
+  auto f = v.find("n");
+  EXPECT_FALSE(f);
+}
+
 TEST(VariableArea, ShortStringsKeepTheirCapacity) {
   VariableArea v;
   v.set_string("s", "0123456789");

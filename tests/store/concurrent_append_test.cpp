@@ -196,3 +196,50 @@ TEST(ConcurrentUpdate, OptimisticIncrementsAreNeverLost) {
 
 }  // namespace
 }  // namespace sestava::store
+
+#include <fcntl.h>
+#include <thread>
+
+#include "store_fixtures.h"
+
+namespace sestava::store {
+namespace {
+
+// A reader that meets a record half rewritten (its checksum wrong) while
+// another station holds the record's lock waits for the lock and reads the
+// finished record: it never reports the torn one as damaged (339).
+TEST(ConcurrentUpdate, ARecordHalfWrittenUnderItsLockIsReadWhole) {
+  using testing::small_file;
+  using testing::small_record;
+  testing::TempDir dir;
+  const std::string name = dir.file("t.rda");
+  const std::string good = small_record(1, "nove", 7);
+  std::string torn = small_record(1, "alfa", 1);
+  torn.replace(2, 4, "nove");  // the new name, the old checksum
+  testing::write_file(name, small_file({small_record(1, "alfa", 1)}));
+  Structure s = testing::small_structure();
+  const uint64_t at = testing::small_data_start;
+
+  FileTable writer_files(station_settings());
+  auto writer = DataFile::open(writer_files, name, FileMode::read_write, &s, {});
+  writer->lock_record(1);
+  int fd = ::open(name.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, torn.data(), torn.size(), at), ssize_t(torn.size()));
+  std::thread finish([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    (void)::pwrite(fd, good.data(), good.size(), at);
+    writer->unlock_record(1);
+  });
+  FileTable reader_files(station_settings());
+  auto reader = DataFile::open(reader_files, name, FileMode::read, &s, {});
+  Bytes r;
+  int number = testing::error_of([&] { reader->read(1, r); });
+  finish.join();
+  ::close(fd);
+  EXPECT_EQ(number, 0);
+  EXPECT_EQ(r, good);
+}
+
+}  // namespace
+}  // namespace sestava::store

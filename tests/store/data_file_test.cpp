@@ -282,13 +282,56 @@ TEST(DataFile, HeaderlessFilesSummaryAndTrailer) {
   EXPECT_EQ(bytes.substr(24, 6), std::string("\xFF\xFF\0\0\3\0", 6));  // summary: no sorted part
   auto d = DataFile::open(files, dir.file("h.dat"), FileMode::read, &s, ds);
   EXPECT_EQ(d->count(), 3u);
-  // Without a summary record the size decides; 3 bytes more are a trailer.
+  // Without a summary record the size decides; 3 bytes more are a partial
+  // record of a plain file ("y" only looks like a trailer's key mark).
   write_file(dir.file("f.dat"), std::string(16, 'a') + "xyz");
-  EXPECT_EQ(DataFile::open(files, dir.file("f.dat"), FileMode::read, &s, ds)->count(), 2u);
-  EXPECT_TRUE(warnings.empty());
+  auto f = DataFile::open(files, dir.file("f.dat"), FileMode::read, &s, ds);
+  EXPECT_EQ(f->count(), 2u);
+  EXPECT_EQ(f->key_kind(), KeyKind::none);
+  EXPECT_EQ(warnings, std::vector<std::string>{"180"});
   write_file(dir.file("g.dat"), std::string(17, 'a'));
   EXPECT_EQ(DataFile::open(files, dir.file("g.dat"), FileMode::read, &s, ds)->count(), 2u);
-  EXPECT_EQ(warnings, std::vector<std::string>{"180"});
+  EXPECT_EQ(warnings, (std::vector<std::string>{"180", "180"}));
+}
+
+// The checksum goes into the last word of the fixed part only when no
+// field of the user's lies there; otherwise writing it would overwrite the
+// field's last characters, so such records carry no checksum.
+TEST(DataFile, ChecksumNeverOverwritesAUserField) {
+  struct Case {
+    const char* structure;
+    bool checksum;
+  };
+  const Case cases[] = {
+      {"5\nt 2 2 0 6 58 6 13\n$\n", true},    // words 2-4, the checksum in word 5
+      {"4\nt 2 2 0 6 58 6 13\n$\n", false},   // the text reaches the last word
+      {"4\nn 1 4 0 16 32 5 13\n$\n", false},  // a number in the last word
+      {"4.\nt 2 2 0 5 58 5 13\n$\n", false},  // odd byte length: no whole last word
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.structure);
+    TempDir dir;
+    FileTable files(quick());
+    Structure s = parse_structure_text(c.structure);
+    EXPECT_EQ(s.checksum_word() >= 0, c.checksum);
+    DataFile::create(files, dir.file("c.rda"), s, fixed_settings());
+    Bytes r;
+    {
+      auto d = DataFile::open(files, dir.file("c.rda"), FileMode::read_write, &s, fixed_settings());
+      r = d->blank_record();
+      const Field& f = s.fields[0];
+      if (f.type == type_re) set_text(s, r, f, "abcdef");
+      else set_integer(r, f, 4321);
+      d->append(r);
+      d->update(1, r);
+    }
+    auto d = DataFile::open(files, dir.file("c.rda"), FileMode::read, &s, fixed_settings());
+    Bytes back;
+    d->read(1, back);
+    const Field& f = s.fields[0];
+    if (f.type == type_re) EXPECT_EQ(get_text(s, back, f), std::string("abcdef").substr(0, f.length));
+    else EXPECT_EQ(get_integer(back, f), 4321);
+  }
 }
 
 TEST(DataFile, VariableLengthRecordsAndTheDirectoryLimit) {

@@ -1,5 +1,6 @@
 #include "store/statements/database_state.h"
 
+#include "console/console_host.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
@@ -15,6 +16,17 @@ uint32_t Cursor::record_at(int64_t p) const {
   if (p < 1) return 0;
   if (index) return size_t(p) <= order.size() ? order[size_t(p - 1)] : 0;
   return uint32_t(p);
+}
+
+store::Bytes Cursor::blank_record() const {
+  if (!virtual_relation) return file->blank_record();
+  store::Bytes r(size_t(virtual_relation->structure().record_bytes), '\0');
+  for (size_t i = 0; i < virtual_relation->parts(); ++i) {
+    store::Bytes b = virtual_relation->part_file(i).blank_record();
+    size_t at = virtual_relation->part_offset(i);
+    if (at < r.size()) r.replace(at, std::min(b.size(), r.size() - at), b, 0, std::min(b.size(), r.size() - at));
+  }
+  return r;
 }
 
 DatabaseState::~DatabaseState() {
@@ -59,11 +71,32 @@ Cursor* find_cursor(Runtime& rt, const std::string& name) {
 store::DataFileSettings cursor_data_settings(Runtime& rt) {
   store::DataFileSettings s;
   s.user = rt.settings.user_text.substr(0, 6);
+  // Encipherment and code pages of data files.
+  s.system_key = rt.settings.data_file_key;
+  s.user_key = database_state(rt).user_key;
+  s.encipher_new = s.user_key                         ? store::KeyKind::user
+                   : rt.settings.encipher_data_files ? store::KeyKind::system
+                                                     : store::KeyKind::none;
+  if (console::ConsoleHost* c = rt.host.console_host()) s.internal_code_page = c->code_pages().internal_page();
   Runtime* r = &rt;
   s.warning = [r](int number, const std::string& detail) {
     put_line(*r, -channel_message_line, detail + " " + error_text(*r, number));
   };
   return s;
+}
+
+bool read_cursor_position(Cursor& c, int64_t p) {
+  uint32_t r = c.record_at(p);
+  c.has_read = false;
+  if (r == 0) return false;
+  store::Bytes rec;
+  int status = c.file->read(r, rec);
+  if (status < 0 || (status & store::status_deleted)) return false;
+  c.record = std::move(rec);
+  c.as_read = c.record;
+  c.has_read = true;
+  c.read_number = r;
+  return true;
 }
 
 void close_cursor(Cursor& c) {
@@ -75,6 +108,10 @@ void close_cursor(Cursor& c) {
   if (c.index) {
     c.index->close();
     c.index.reset();
+  }
+  if (c.virtual_relation) {
+    c.virtual_relation->close();
+    c.virtual_relation.reset();
   }
   c.file->close();
   c.file.reset();

@@ -7,12 +7,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "store/data_file.h"
 #include "store/file_table.h"
 #include "store/index_file.h"
+#include "store/key_list.h"
+#include "store/virtual_relation.h"
 
 namespace sestava {
 
@@ -37,7 +41,37 @@ struct Cursor {
   bool locked = false;
   int64_t locked_record = 0;
 
-  const store::Structure& structure() const { return file->structure(); }
+  // A cursor on a virtual relation: `file` is then its main relation (what
+  // writes go to), `record` the whole virtual record and `current` the main
+  // record it was joined from; `combination` tells which of the virtual
+  // records of that main record it is (0 = its first match).
+  std::unique_ptr<store::VirtualRelation> virtual_relation;
+  uint32_t combination = 0;
+  // The joined stream is read forward; while it stands right after the
+  // cursor's record and nothing was written through any cursor since (the
+  // runtime's write count is unchanged), the next record is simply the
+  // stream's next one. Otherwise the stream is positioned again first.
+  bool stream_in_step = false;
+  uint64_t stream_writes = 0;
+  uint64_t* writes = nullptr;  // the runtime's count of cursor writes
+
+  // The search key list of `_putkey` (text as given, and compiled against
+  // the cursor's structure); empty = the relation's stored sort keys.
+  std::string key_text;
+  store::KeyList keys;
+
+  // The position remembered by `_savetag`; tagged = false until then.
+  bool tagged = false;
+  int64_t tag_current = 0;
+  uint32_t tag_combination = 0;
+
+  bool is_virtual() const { return virtual_relation != nullptr; }
+  const store::Structure& structure() const {
+    return virtual_relation ? virtual_relation->structure() : file->structure();
+  }
+  // An empty record buffer: the relation's blank record, or on a virtual
+  // cursor each part's blank record at its place.
+  store::Bytes blank_record() const;
   // Records visible through the cursor (index entries when read through one).
   uint32_t count() const;
   // The relation's record number at cursor position p (1-based).
@@ -54,6 +88,13 @@ struct DatabaseState {
   std::shared_ptr<store::FileTable> files;  // the runtime's file table
   std::map<std::string, std::unique_ptr<Cursor>> cursors;
   DatabaseModes modes;
+  // Writes through cursors (records, memo values, sort states, creations):
+  // a virtual cursor's stream is positioned again after any of them.
+  uint64_t writes = 0;
+  // `_random`: seeded from the system at first, or by `_random` n.
+  std::mt19937_64 random{std::random_device{}()};
+  // Data file encipherment: the user key set by `.password` (never shown).
+  std::optional<uint16_t> user_key;
 
   ~DatabaseState();
 };
@@ -66,6 +107,13 @@ DatabaseState& database_state(Runtime& rt);
 Cursor* find_cursor(Runtime& rt, const std::string& name);
 // The data file settings cursors open relations with.
 store::DataFileSettings cursor_data_settings(Runtime& rt);
+// Reads the record at cursor position p of a plain cursor; false when there
+// is none there or it is deleted (deleted records are invisible to cursors).
+bool read_cursor_position(Cursor& c, int64_t p);
+// Counts a write through a cursor (see DatabaseState::writes).
+inline void note_cursor_write(Cursor& c) {
+  if (c.writes) ++*c.writes;
+}
 // Unlocks and closes a cursor's relation; the cursor stays in the table.
 void close_cursor(Cursor& c);
 

@@ -1,5 +1,6 @@
 #include "store/statements/database_statements.h"
 
+#include <cctype>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -11,13 +12,16 @@
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "store/field_types.h"
 #include "store/field_value.h"
 #include "store/key_list.h"
 #include "store/key_search.h"
 #include "store/relation_spec.h"
 #include "store/statements/database_state.h"
 #include "store/statements/field_variables.h"
+#include "store/statements/cursor_keys.h"
 #include "store/statements/record_selection.h"
+#include "store/statements/virtual_cursor.h"
 #include "store/store_errors.h"
 
 namespace sestava {
@@ -28,6 +32,9 @@ using store::Bytes;
 constexpr int error_next_on_update_cursor = 269;  // `_read c 0` on a cursor of `_openrw`
 constexpr int error_unknown_option = 76;
 constexpr int message_not_implemented = 200;
+constexpr int error_no_search_keys = 460;        // `_search`/`_getkey` on a cursor without keys
+constexpr int error_too_many_key_values = 461;   // more `_search` values than keys
+constexpr int error_virtual_not_writable = 462;  // `_openw` of a virtual relation
 constexpr std::string_view deleted_mark = "****Zrušen****";
 // Two-letter options of "_mode " followed by a list.
 constexpr std::string_view mode_option_table = "jvcecspiknvlpwxmnmvnlnunrmbuwmlfipfrdicbvokctpifbgr3bmfmlpbwdb";
@@ -140,6 +147,60 @@ void store_cursor_variable(Runtime& rt, const std::string& name, int slot) {
   rt.vars.store_record(r);
 }
 
+// A plain relation, or records read through an index.
+void open_plain(Runtime& rt, Cursor& c, const std::string& text, const store::DataFileSettings& ds) {
+  store::FileTable& files = runtime_file_table(rt);
+  store::RelationSpec spec = store::parse_relation_spec(text);
+  store::ResolvedRelation rel = store::resolve_relation(files, spec);
+  if (!rel.index_name.empty()) {
+    // Read through an index: the relation's records in key order.
+    if (c.mode != CursorMode::read) fail_file(rt, rel.index_name, store::error_cannot_open_write, -1);
+    c.file = store::DataFile::open(files, rel.indexed_data_name, store::FileMode::read, nullptr, ds);
+    c.index = store::IndexFile::open(files, rel.index_name, *c.file, store::FileMode::read, ds);
+    c.order = c.index->in_order();
+    return;
+  }
+  const store::Structure* s = rel.self_describing ? nullptr : &rel.structure;
+  switch (c.mode) {
+    case CursorMode::write:
+      store::DataFile::create(files, rel.data_name, rel.structure, ds);
+      break;
+    case CursorMode::read_write:
+      // Created first only when missing, and never over another copy's
+      // file: two stations creating at once both end up appending.
+      store::DataFile::create_new(files, rel.data_name, rel.structure, ds);
+      break;
+    case CursorMode::read: break;
+  }
+  store::FileMode fm = c.mode == CursorMode::read ? store::FileMode::read : store::FileMode::read_write;
+  c.file = store::DataFile::open(files, rel.data_name, fm, s, ds);
+}
+
+// A virtual relation. The cursor's `file` is the main relation opened once
+// more on its own: the joined stream reads through the virtual relation's
+// copies, writes of `_openrw` go to the main relation only. `_openw` would
+// create a relation, which a join of existing ones cannot be.
+void open_virtual(Runtime& rt, Cursor& c, const std::string& text, const store::DataFileSettings& ds) {
+  store::FileTable& files = runtime_file_table(rt);
+  // The answers are read first, so that a refused opening does not leave
+  // them to be run as statements.
+  store::VirtualDefinition def = read_virtual_definition(rt, text);
+  if (c.mode == CursorMode::write) fail_statement(rt, error_virtual_not_writable, text);
+  if (c.mode == CursorMode::read_write) {
+    store::ResolvedRelation main = store::resolve_relation(files, def.parts[0].spec);
+    if (!main.index_name.empty()) fail_file(rt, main.index_name, store::error_cannot_open_write, -1);
+    store::DataFile::create_new(files, main.data_name, main.structure, ds);
+  }
+  store::VirtualSettings vs;
+  vs.data = ds;
+  Runtime* r = &rt;
+  vs.search.message_line = [r](std::string_view t) { r->host.message_line(t); };
+  c.virtual_relation = store::VirtualRelation::open(files, def, vs);
+  store::FileMode fm = c.mode == CursorMode::read ? store::FileMode::read : store::FileMode::read_write;
+  store::DataFile& main = c.virtual_relation->part_file(0);
+  c.file = store::DataFile::open(files, main.name(), fm, &main.structure(), ds);
+}
+
 StatementResult open_cursor(Runtime& rt, CursorMode mode) {
   if (statement_ends(rt)) fail_statement(rt, errors::out_of_place, rt.statement_name(rt.regs.group, rt.regs.code));
   std::string name = read_name(rt);
@@ -148,42 +209,22 @@ StatementResult open_cursor(Runtime& rt, CursorMode mode) {
   text = substitute_text(rt, text);
 
   DatabaseState& db = database_state(rt);
-  store::FileTable& files = *db.files;
   if (auto it = db.cursors.find(name); it != db.cursors.end()) {
     // Opening a name again closes what it held first.
     close_cursor(*it->second);
     db.cursors.erase(it);
   }
-  store::RelationSpec spec = store::parse_relation_spec(text);
-  store::ResolvedRelation rel = store::resolve_relation(files, spec);
-  store::DataFileSettings ds = cursor_data_settings(rt);
-
   auto c = std::make_unique<Cursor>();
   c->name = name;
   c->mode = mode;
-  if (!rel.index_name.empty()) {
-    // Read through an index: the relation's records in key order.
-    if (mode != CursorMode::read) fail_file(rt, rel.index_name, store::error_cannot_open_write, -1);
-    c->file = store::DataFile::open(files, rel.indexed_data_name, store::FileMode::read, nullptr, ds);
-    c->index = store::IndexFile::open(files, rel.index_name, *c->file, store::FileMode::read, ds);
-    c->order = c->index->in_order();
+  c->writes = &db.writes;
+  ++db.writes;  // `_openw` may have created a file anew under other cursors
+  if (names_virtual_relation(text)) {
+    open_virtual(rt, *c, text, cursor_data_settings(rt));
   } else {
-    const store::Structure* s = rel.self_describing ? nullptr : &rel.structure;
-    switch (mode) {
-      case CursorMode::write:
-        store::DataFile::create(files, rel.data_name, rel.structure, ds);
-        break;
-      case CursorMode::read_write:
-        // Created first only when missing, and never over another copy's
-        // file: two stations creating at once both end up appending.
-        store::DataFile::create_new(files, rel.data_name, rel.structure, ds);
-        break;
-      case CursorMode::read: break;
-    }
-    store::FileMode fm = mode == CursorMode::read ? store::FileMode::read : store::FileMode::read_write;
-    c->file = store::DataFile::open(files, rel.data_name, fm, s, ds);
+    open_plain(rt, *c, text, cursor_data_settings(rt));
   }
-  c->record = c->file->blank_record();
+  c->record = c->blank_record();
   int slot = c->file->slot();
   db.cursors[name] = std::move(c);
   store_cursor_variable(rt, name, slot);
@@ -214,24 +255,10 @@ StatementResult close(Runtime& rt) {
 
 // --- Reading ------------------------------------------------------------
 
-// Reads the record at cursor position p; false when there is none there or
-// it is deleted (deleted records are invisible to cursors).
-bool read_position(Cursor& c, int64_t p) {
-  uint32_t r = c.record_at(p);
-  c.has_read = false;
-  if (r == 0) return false;
-  Bytes rec;
-  int status = c.file->read(r, rec);
-  if (status < 0 || (status & store::status_deleted)) return false;
-  c.record = std::move(rec);
-  c.as_read = c.record;
-  c.has_read = true;
-  c.read_number = r;
-  return true;
-}
+bool read_position(Cursor& c, int64_t p) { return read_cursor_position(c, p); }
 
 void no_record(Runtime& rt, Cursor& c) {
-  c.record = c.file->blank_record();
+  c.record = c.blank_record();
   c.has_read = false;
   set_eof(rt, true);
   set_position_results(rt, c, 0);
@@ -250,6 +277,10 @@ uint32_t fresh_count(Cursor& c) {
 
 // Moves from the current position in a direction to the next live record.
 void step(Runtime& rt, Cursor& c, int direction) {
+  if (c.is_virtual()) {
+    if (virtual_step(c, direction)) return found_record(rt, c, c.current);
+    return no_record(rt, c);
+  }
   int64_t count = fresh_count(c);
   for (int64_t p = c.current + direction; p >= 1 && p <= count; p += direction) {
     // The cursor stands on p even when reading it fails (a damaged record):
@@ -270,16 +301,19 @@ StatementResult read(Runtime& rt) {
     step(rt, c, -1);
   } else if (ref.prefix == "++") {
     c.current = 0;
+    c.combination = 0;
     step(rt, c, 1);
   } else if (ref.prefix == "--") {
     c.current = int64_t(fresh_count(c)) + 1;
+    c.combination = 0;
     step(rt, c, -1);
   } else {
     int64_t n = statement_ends(rt) ? 0 : to_int64(eval_number(rt));
     if (n == 0) {
       if (c.mode == CursorMode::read_write) fail_statement(rt, error_next_on_update_cursor, c.name);
       step(rt, c, 1);
-    } else if (read_position(c, n)) {
+    } else if (c.is_virtual() ? virtual_read_at(c, n, 0) : read_position(c, n)) {
+      // On a virtual cursor: main record n and its first match.
       found_record(rt, c, n);
     } else {
       int64_t count = fresh_count(c);
@@ -294,6 +328,7 @@ StatementResult rewind(Runtime& rt) {
   CursorRef ref = read_cursor(rt);
   Cursor& c = *ref.cursor;
   c.current = ref.prefix == "-" ? int64_t(fresh_count(c)) + 1 : 0;
+  c.combination = 0;
   rt.vars.set_system_number(SysVar::strlen_, int_bytes(c.current));
   rt.vars.set_system_number(SysVar::veta, int_bytes(c.current));
   return StatementResult::rest_of_line;
@@ -306,7 +341,8 @@ void require_writable(Runtime& rt, Cursor& c) {
 }
 
 void wrote(Runtime& rt, Cursor& c, uint32_t r) {
-  c.as_read = c.record;
+  if (r != c.current) c.combination = 0;
+  c.as_read = c.is_virtual() ? virtual_main_record(c) : c.record;
   c.has_read = true;
   c.read_number = r;
   c.current = r;
@@ -317,12 +353,29 @@ void wrote(Runtime& rt, Cursor& c, uint32_t r) {
 void rewrite(Runtime& rt, Cursor& c, uint32_t r) {
   // The update check compares with the copy taken when this record was read.
   const Bytes* previous = c.has_read && c.read_number == r ? &c.as_read : nullptr;
-  c.file->update(r, c.record, previous);
+  note_cursor_write(c);
+  if (c.is_virtual()) {
+    // Only the main relation's part of a virtual record is written; the
+    // sub-records stay as they are in their relations.
+    Bytes main = virtual_main_record(c);
+    c.file->update(r, main, previous);
+    set_virtual_main_record(c, main);
+  } else {
+    c.file->update(r, c.record, previous);
+  }
   wrote(rt, c, r);
 }
 
 void append(Runtime& rt, Cursor& c) {
-  uint32_t r = c.file->append(c.record);
+  note_cursor_write(c);
+  uint32_t r;
+  if (c.is_virtual()) {
+    Bytes main = virtual_main_record(c);
+    r = c.file->append(main);
+    set_virtual_main_record(c, main);
+  } else {
+    r = c.file->append(c.record);
+  }
   wrote(rt, c, r);
 }
 
@@ -332,6 +385,7 @@ void delete_or_restore(Runtime& rt, Cursor& c, bool restore) {
   int64_t n = statement_ends(rt) ? -1 : to_int64(eval_number(rt));
   int64_t r = n == -1 ? c.current : n;
   if (r < 1 || r > int64_t(fresh_count(c))) fail_file(rt, c.file->name(), store::error_read_past_end, -1);
+  note_cursor_write(c);
   if (restore) {
     c.file->restore(uint32_t(r));
   } else {
@@ -374,11 +428,20 @@ StatementResult write(Runtime& rt) {
 
 StatementResult null_record(Runtime& rt) {
   CursorRef ref = read_cursor(rt);
-  ref.cursor->record = ref.cursor->file->blank_record();
+  ref.cursor->record = ref.cursor->blank_record();
   return StatementResult::rest_of_line;
 }
 
 // --- Searching ----------------------------------------------------------
+
+// A key list as typed: the ending '.' may be left out.
+std::string key_list_text(std::string text) {
+  size_t last = text.find_last_not_of(" \t");
+  if (last == std::string::npos) return text;
+  text.resize(last + 1);
+  if (text.back() != '.' && text.back() != '!') text.push_back('.');
+  return text;
+}
 
 StatementResult find(Runtime& rt) {
   CursorRef ref = read_cursor(rt);
@@ -386,6 +449,12 @@ StatementResult find(Runtime& rt) {
   std::string expression = statement_text(rt);
   RecordSelection selection(rt, c, expression);
   int direction = ref.prefix == "-" ? -1 : 1;
+  if (c.is_virtual()) {
+    while (virtual_step(c, direction))
+      if (selection.matches()) return found_record(rt, c, c.current), StatementResult::rest_of_line;
+    no_record(rt, c);
+    return StatementResult::rest_of_line;
+  }
   int64_t count = fresh_count(c);
   for (int64_t p = c.current + direction; p >= 1 && p <= count; p += direction) {
     c.current = p;
@@ -404,25 +473,17 @@ StatementResult cstat(Runtime& rt) {
   return StatementResult::rest_of_line;
 }
 
-// "_findrec cursor keys": the first live record whose key fields equal
+// "_findrec cursor [keys]": the first live record whose key fields equal
 // those of the record buffer (binary search over the sorted part, a scan
-// over the rest).
+// over the rest); without keys those of `_putkey` or the stored sort keys.
 StatementResult findrec(Runtime& rt) {
   CursorRef ref = read_cursor(rt);
   Cursor& c = *ref.cursor;
   std::string text = substitute_text(rt, statement_text(rt));
-  if (c.index) fail_statement(rt, errors::out_of_place, c.name);
-  const store::Structure& s = c.structure();
-  store::KeyList keys = store::parse_key_list(s, text);
-  store::SearchSettings ss;
-  Runtime* r = &rt;
-  ss.message_line = [r](std::string_view t) { r->host.message_line(t); };
-  c.file->refresh_count();
-  uint32_t sorted = store::sorted_prefix(*c.file, keys, true, ss);
+  store::KeyList keys = text.empty() ? cursor_search_keys(c) : store::parse_key_list(c.structure(), key_list_text(text));
+  if (keys.keys.empty()) fail_statement(rt, error_no_search_keys, c.name);
   Bytes probe = c.record;
-  std::vector<uint32_t> hits = store::find_equal(*c.file, keys, sorted, s, probe, keys, ss);
-  for (uint32_t h : hits)
-    if (read_position(c, h)) return found_record(rt, c, h), StatementResult::rest_of_line;
+  if (search_cursor(rt, c, keys, probe)) return found_record(rt, c, c.current), StatementResult::rest_of_line;
   no_record(rt, c);
   return StatementResult::rest_of_line;
 }
@@ -432,6 +493,7 @@ StatementResult setunsort(Runtime& rt) {
   CursorRef ref = read_cursor(rt);
   Cursor& c = *ref.cursor;
   require_writable(rt, c);
+  note_cursor_write(c);
   c.file->set_sort_state(std::string(store::sort_area_bytes, '\0'), 0, 0, 0,
                          store::file_flag_sorted | store::file_flag_out_of_order, true);
   return StatementResult::rest_of_line;
@@ -504,7 +566,7 @@ StatementResult savebig(Runtime& rt) {
   if (file.empty()) fail_statement(rt, errors::out_of_place, c.name);
   // Text memos are held in the internal code page, as text files are; the
   // relation's own code page is the store's business.
-  std::string value = c.file->read_memo(c.record, *f);
+  std::string value = read_cursor_memo(c, *f);
   // Written beside the target and renamed over it: a failed write leaves
   // the old file as it was.
   std::string target = koi8::to_utf8(file);
@@ -540,8 +602,44 @@ StatementResult loadbig(Runtime& rt) {
   if (!in) fail_file(rt, file, errors::cannot_open, errno ? errno : ENOENT);
   std::string value((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (value.size() > store::memo_value_limit) fail_file(rt, file, store::error_write_failed, -1);
-  c.file->store_memo(c.record, *f, value);
+  store_cursor_memo(rt, c, *f, value);
   return StatementResult::rest_of_line;
+}
+
+// One listing line: the fields as listings show them, memo values in full.
+std::string record_line(Cursor& c, const Bytes& rec) {
+  const store::Structure& s = c.structure();
+  std::string line;
+  for (const store::Field& f : s.fields) {
+    if (f.system) continue;
+    store::StorageClass k = f.storage();
+    if (k == store::StorageClass::computed || k == store::StorageClass::declaration) continue;
+    if (!line.empty()) line.push_back(' ');
+    if (k == store::StorageClass::reference) {
+      Bytes saved = std::move(c.record);
+      c.record = rec;
+      line += read_cursor_memo(c, f);
+      c.record = std::move(saved);
+    } else {
+      line += store::format_value(s, rec, f);
+    }
+  }
+  return line;
+}
+
+// The virtual records of a pass, from the first main record on; the
+// cursor's position and buffer stay as they were.
+void list_virtual(Runtime& rt, Cursor& c) {
+  store::VirtualRelation& v = *c.virtual_relation;
+  c.stream_in_step = false;
+  v.seek(1);
+  Bytes rec;
+  uint32_t n = 0;
+  while (v.next(rec)) {
+    put_line(rt, 5, record_line(c, rec));
+    ++n;
+  }
+  rt.vars.set_system_number(SysVar::strlen_, int_bytes(n));
 }
 
 // "_list cursor": every record on the screen, its fields as listings show
@@ -549,7 +647,10 @@ StatementResult loadbig(Runtime& rt) {
 StatementResult list(Runtime& rt) {
   CursorRef ref = read_cursor(rt);
   Cursor& c = *ref.cursor;
-  const store::Structure& s = c.structure();
+  if (c.is_virtual()) {
+    list_virtual(rt, c);
+    return StatementResult::rest_of_line;
+  }
   uint32_t count = fresh_count(c);
   for (uint32_t p = 1; p <= count; ++p) {
     Bytes rec;
@@ -559,15 +660,7 @@ StatementResult list(Runtime& rt) {
       put_line(rt, 5, koi8::from_utf8(deleted_mark));
       continue;
     }
-    std::string line;
-    for (const store::Field& f : s.fields) {
-      if (f.system) continue;
-      store::StorageClass k = f.storage();
-      if (k == store::StorageClass::computed || k == store::StorageClass::declaration) continue;
-      if (!line.empty()) line.push_back(' ');
-      line += k == store::StorageClass::reference ? c.file->read_memo(rec, f) : store::format_value(s, rec, f);
-    }
-    put_line(rt, 5, line);
+    put_line(rt, 5, record_line(c, rec));
   }
   rt.vars.set_system_number(SysVar::strlen_, int_bytes(count));
   return StatementResult::rest_of_line;
@@ -591,6 +684,189 @@ StatementResult list_cursors(Runtime& rt) {
     put_line(rt, 5, name + " " + mode + " " + std::to_string(c->current) + "/" + std::to_string(c->count()) + " " +
                         c->file->name());
   }
+  return StatementResult::rest_of_line;
+}
+
+// --- Keys, random reads, tags, resets ----------------------------------
+
+std::string type_key(int type) {
+  const store::FieldTypeInfo* info = store::field_type_info(type);
+  return info ? std::string(info->key) : "??";
+}
+
+// "_putkey cursor keylist": the key list `_search`, `_getkey` and `_findrec`
+// without keys use from now on (fields of a virtual cursor may be written
+// "alias.field"); "_putkey cursor" alone goes back to the keys the relation
+// is stored sorted by. $strlen: the number of keys.
+StatementResult putkey(Runtime& rt) {
+  CursorRef ref = read_cursor(rt);
+  Cursor& c = *ref.cursor;
+  std::string text = substitute_text(rt, statement_text(rt));
+  if (text.empty()) {
+    c.keys = {};
+    c.key_text.clear();
+  } else {
+    c.keys = store::parse_key_list(c.structure(), key_list_text(text));
+    c.key_text = text;
+  }
+  rt.vars.set_system_number(SysVar::strlen_, int_bytes(int64_t(cursor_search_keys(c).keys.size())));
+  return StatementResult::rest_of_line;
+}
+
+// "_getkey cursor variable": the key value of the record buffer, as the
+// text "value,value,..." that `_search` takes back. $strlen: the number of
+// keys; $eof "y" when the buffer holds no record read.
+StatementResult getkey(Runtime& rt) {
+  CursorRef ref = read_cursor(rt);
+  Cursor& c = *ref.cursor;
+  if (statement_ends(rt)) fail_statement(rt, errors::out_of_place, c.name);
+  std::string target = read_name(rt);
+  store::KeyList keys = cursor_search_keys(c);
+  if (keys.keys.empty()) fail_statement(rt, error_no_search_keys, c.name);
+  Value v;
+  v.kind = Value::Kind::text;
+  v.text = key_value_text(rt, c, keys);
+  store_value(rt, target, v);
+  rt.vars.set_system_number(SysVar::strlen_, int_bytes(int64_t(keys.keys.size())));
+  set_eof(rt, !c.has_read);
+  return StatementResult::rest_of_line;
+}
+
+// "_search cursor value,value,...": the first record whose leading keys
+// (of `_putkey`, or the stored sort keys) equal the values, by binary
+// search over the relation's sorted part and a scan over the rest. Found:
+// read as by `_read`; not found: $eof "y", the buffer cleared, the cursor
+// where it was.
+StatementResult search(Runtime& rt) {
+  CursorRef ref = read_cursor(rt);
+  Cursor& c = *ref.cursor;
+  std::vector<std::string> values = split_key_values(substitute_text(rt, statement_text(rt)));
+  store::KeyList keys = cursor_search_keys(c);
+  if (keys.keys.empty()) fail_statement(rt, error_no_search_keys, c.name);
+  if (values.empty()) fail_statement(rt, errors::out_of_place, c.name);
+  if (values.size() > keys.keys.size()) fail_statement(rt, error_too_many_key_values, values[keys.keys.size()]);
+  keys.keys.resize(values.size());
+  Bytes probe = probe_record(rt, c, keys, values);
+  if (search_cursor(rt, c, keys, probe)) return found_record(rt, c, c.current), StatementResult::rest_of_line;
+  no_record(rt, c);
+  return StatementResult::rest_of_line;
+}
+
+// "_random cursor": reads a record chosen at random among the live ones
+// (on a virtual cursor a random main record and its first match);
+// "_random n" seeds the generator, so that a run can be repeated, and
+// "_random" alone seeds it afresh from the system.
+StatementResult random_read(Runtime& rt) {
+  DatabaseState& db = database_state(rt);
+  Line& line = L(rt);
+  line.skip_blanks();
+  if (statement_ends(rt)) {
+    db.random.seed(std::random_device{}());
+    return StatementResult::rest_of_line;
+  }
+  uint8_t first = line.peek_statement();
+  if (std::isdigit(first) || first == '(') {
+    db.random.seed(uint64_t(to_int64(eval_number(rt))));
+    return StatementResult::rest_of_line;
+  }
+  CursorRef ref = read_cursor(rt);
+  Cursor& c = *ref.cursor;
+  int64_t count = fresh_count(c);
+  if (count > 0) {
+    // A random start, then on to the next live record (wrapping round), so
+    // deleted records never make the choice fail.
+    int64_t start = int64_t(db.random() % uint64_t(count)) + 1;
+    for (int64_t i = 0; i < count; ++i) {
+      int64_t p = (start - 1 + i) % count + 1;
+      if (c.is_virtual() ? virtual_read_at(c, p, 0) : read_position(c, p)) {
+        found_record(rt, c, p);
+        return StatementResult::rest_of_line;
+      }
+    }
+  }
+  no_record(rt, c);
+  return StatementResult::rest_of_line;
+}
+
+// "_savetag cursor": remembers the cursor's position (on a virtual cursor
+// also which virtual record of its main record); "_savetag -cursor" goes
+// back there and reads the record again, as `_read` does.
+StatementResult savetag(Runtime& rt) {
+  CursorRef ref = read_cursor(rt);
+  Cursor& c = *ref.cursor;
+  if (ref.prefix.empty()) {
+    c.tagged = true;
+    c.tag_current = c.current;
+    c.tag_combination = c.combination;
+    rt.vars.set_system_number(SysVar::exstat, int_bytes(c.record_at(c.current)));
+    return StatementResult::rest_of_line;
+  }
+  if (ref.prefix != "-") fail_statement(rt, errors::out_of_place, ref.prefix + c.name);
+  if (!c.tagged) fail_statement(rt, errors::out_of_place, c.name);
+  bool ok = c.is_virtual() ? virtual_read_at(c, c.tag_current, c.tag_combination) : read_position(c, c.tag_current);
+  if (ok) return found_record(rt, c, c.tag_current), StatementResult::rest_of_line;
+  c.current = c.tag_current;
+  no_record(rt, c);
+  return StatementResult::rest_of_line;
+}
+
+// "_reset": every cursor closed and the access modes switched off (a known
+// state, as at start); "_reset cursor": that cursor before its first record
+// with a cleared buffer, its lock released, its `_putkey` keys and tag
+// forgotten.
+StatementResult reset(Runtime& rt) {
+  if (statement_ends(rt)) {
+    close_all_cursors(rt);
+    database_state(rt).modes = {};
+    return StatementResult::rest_of_line;
+  }
+  CursorRef ref = read_cursor(rt);
+  Cursor& c = *ref.cursor;
+  if (c.locked) {
+    c.locked = false;
+    c.file->unlock_record(c.locked_record);
+  }
+  c.current = 0;
+  c.combination = 0;
+  c.keys = {};
+  c.key_text.clear();
+  c.tagged = false;
+  c.record = c.blank_record();
+  c.has_read = false;
+  rt.vars.set_system_number(SysVar::strlen_, int_bytes(0));
+  return StatementResult::rest_of_line;
+}
+
+// "_slist cursor": the cursor's fields, one line each: the name (qualified
+// by its relation on a virtual cursor), the type, and the value in the
+// record buffer; first a line with the position and the key list.
+// "_slist" alone lists the cursors as "_" does.
+StatementResult slist(Runtime& rt) {
+  if (statement_ends(rt)) return list_cursors(rt);
+  CursorRef ref = read_cursor(rt);
+  Cursor& c = *ref.cursor;
+  const store::Structure& s = c.structure();
+  store::KeyList keys = cursor_search_keys(c);
+  std::string head = c.name + " " + std::to_string(c.current);
+  if (c.is_virtual()) head += ":" + std::to_string(c.combination + 1);
+  head += "/" + std::to_string(c.count());
+  if (!c.key_text.empty()) {
+    head += " " + key_list_text(c.key_text);
+  } else if (!keys.keys.empty()) {
+    std::string names;
+    for (const store::Key& k : keys.keys) names += (names.empty() ? "" : ",") + s.fields[size_t(k.field)].name;
+    head += " " + names + ".";
+  }
+  put_line(rt, 5, head);
+  for (const store::Field& f : s.fields) {
+    if (f.system) continue;
+    store::StorageClass k = f.storage();
+    if (k == store::StorageClass::declaration) continue;
+    std::string name = c.is_virtual() && !f.relation.empty() ? f.relation + "." + f.name : f.name;
+    std::string value = k == store::StorageClass::computed ? std::string() : value_text(get_field(rt, c, f));
+    put_line(rt, 5, name + " " + type_key(f.type) + " " + value);
+  }
+  rt.vars.set_system_number(SysVar::strlen_, int_bytes(int64_t(s.fields.size())));
   return StatementResult::rest_of_line;
 }
 
@@ -660,11 +936,13 @@ struct DatabaseFunction {
 
 // ORDER: by keyword code of group 13.
 constexpr DatabaseFunction database_functions[] = {
-    {1, list_cursors}, {2, openr},     {3, openw},      {4, openrw},     {5, read},      {6, write},
-    {7, rewind},       {8, list},      {9, close},      {10, find},      {11, mode},     {12, move},
-    {16, save_load},   {18, save_load}, {20, setunsort}, {25, null_record}, {27, savebig}, {28, loadbig},
-    {30, cstat},       {40, write},    {41, lock},      {42, unlock},    {43, findrec},  {44, test},
-    {47, mode_digit},  {48, mode_digit}, {49, mode_digit}, {50, mode_digit},
+    {1, list_cursors},  {2, openr},       {3, openw},        {4, openrw},       {5, read},
+    {6, write},         {7, rewind},      {8, list},         {9, close},        {10, find},
+    {11, mode},         {12, move},       {13, putkey},      {14, getkey},      {15, random_read},
+    {16, save_load},    {17, reset},      {18, save_load},   {20, setunsort},   {25, null_record},
+    {26, search},       {27, savebig},    {28, loadbig},     {30, cstat},       {39, savetag},
+    {40, write},        {41, lock},       {42, unlock},      {43, findrec},     {44, test},
+    {45, slist},        {47, mode_digit}, {48, mode_digit},  {49, mode_digit},  {50, mode_digit},
 };
 
 StatementHandler handler_for(uint8_t code) {

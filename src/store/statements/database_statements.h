@@ -1,7 +1,10 @@
 // The database functions of command files (keyword group 13): cursors over
-// relations opened by `_openr`, `_openw` and `_openrw`, record reads and
-// writes by number or direction, searches by selection expression and by
-// key, record locks, memo values to and from files.
+// relations and virtual relations opened by `_openr`, `_openw` and
+// `_openrw`, record reads and writes by number or direction, searches by
+// selection expression and by key (`_putkey`, `_getkey`, `_search`,
+// `_findrec`), random reads, position tags, record locks, memo values to
+// and from files. The functions of forms, libraries and SQL belong to other
+// subsystems and are reported as not available here.
 #pragma once
 #include "runtime/statement_result.h"
 

@@ -6,6 +6,7 @@
 #include "runtime/runtime.h"
 #include "store/field_value.h"
 #include "store/statements/database_state.h"
+#include "store/statements/virtual_cursor.h"
 #include "store/store_errors.h"
 
 namespace sestava {
@@ -28,20 +29,62 @@ Value text_value(std::string t) {
 
 bool is_cursor_name(Runtime& rt, const std::string& name) { return find_cursor(rt, name) != nullptr; }
 
+bool is_cursor_alias(Runtime& rt, const std::string& cursor, const std::string& alias) {
+  Cursor* c = find_cursor(rt, cursor);
+  if (!c || !c->file || !c->is_virtual()) return false;
+  for (const store::Field& f : c->structure().fields)
+    if (koi8::lower(f.relation) == alias) return true;
+  return false;
+}
+
 const store::Field* cursor_field(const Cursor& c, const std::string& field) {
   const store::Structure& s = c.structure();
+  // "alias.name" on a virtual cursor: the field of the relation with that
+  // alias; a bare name is the first field of that name in chain order.
+  std::string alias, name = field;
+  if (size_t dot = field.find('.'); dot != std::string::npos && c.is_virtual()) {
+    alias = koi8::lower(field.substr(0, dot));
+    name = field.substr(dot + 1);
+  }
+  auto in_relation = [&](const store::Field& f) { return alias.empty() || koi8::lower(f.relation) == alias; };
   for (const store::Field& f : s.fields)
-    if (f.name == field) return &f;
-  std::string folded = koi8::lower(field);
+    if (f.name == name && in_relation(f)) return &f;
+  std::string folded = koi8::lower(name);
   for (const store::Field& f : s.fields)
-    if (koi8::lower(f.name) == folded) return &f;
+    if (koi8::lower(f.name) == folded && in_relation(f)) return &f;
   return nullptr;
+}
+
+std::string read_cursor_memo(Cursor& c, const store::Field& f) {
+  if (!c.is_virtual()) return c.file->read_memo(c.record, f);
+  VirtualPartField pf = virtual_part_of(c, f);
+  store::VirtualRelation& v = *c.virtual_relation;
+  size_t at = v.part_offset(pf.part);
+  store::Bytes part = c.record.substr(at, size_t(v.part_structure(pf.part).record_bytes));
+  return v.part_file(pf.part).read_memo(part, pf.field);
+}
+
+// Memo values are written at once, so only a writable relation takes one:
+// on a virtual cursor that is the main relation, never a sub-relation.
+void store_cursor_memo(Runtime& rt, Cursor& c, const store::Field& f, const std::string& value) {
+  if (c.mode == CursorMode::read) fail_statement(rt, store::error_cannot_open_write, c.file->name());
+  note_cursor_write(c);
+  if (!c.is_virtual()) {
+    c.file->store_memo(c.record, f, value);
+    return;
+  }
+  VirtualPartField pf = virtual_part_of(c, f);
+  if (pf.part != 0)
+    fail_statement(rt, store::error_cannot_open_write, c.virtual_relation->part_file(pf.part).name());
+  store::Bytes main = virtual_main_record(c);
+  c.file->store_memo(main, pf.field, value);
+  set_virtual_main_record(c, main);
 }
 
 Value get_field(Runtime&, Cursor& c, const store::Field& f) {
   StorageClass k = f.storage();
   if (is_text_storage(k)) return text_value(store::get_text(c.structure(), c.record, f));
-  if (k == StorageClass::reference) return text_value(c.file->read_memo(c.record, f));
+  if (k == StorageClass::reference) return text_value(read_cursor_memo(c, f));
   if (k == StorageClass::computed || k == StorageClass::declaration || k == StorageClass::unused)
     return text_value({});
   Value v;
@@ -58,8 +101,7 @@ void set_field(Runtime& rt, Cursor& c, const store::Field& f, const Value& v) {
   }
   if (k == StorageClass::reference) {
     // A memo is written at once; the record buffer gets its reference.
-    if (c.mode == CursorMode::read) fail_statement(rt, store::error_cannot_open_write, c.file->name());
-    c.file->store_memo(c.record, f, value_text(v));
+    store_cursor_memo(rt, c, f, value_text(v));
     return;
   }
   if (k == StorageClass::computed || k == StorageClass::declaration || k == StorageClass::unused)

@@ -64,6 +64,16 @@ std::string qualify_field_names(const Cursor& c, const std::string& e) {
     while (after < e.size() && e[after] == ' ') ++after;
     bool call = after < e.size() && e[after] == '(';
     bool qualified_already = end < e.size() && e[end] == '.' && end + 1 < e.size() && name_start(uint8_t(e[end + 1]));
+    if (qualified_already && c.is_virtual()) {
+      // "alias.field" of a virtual cursor's sub-relation.
+      size_t field_end = end + 1;
+      while (field_end < e.size() && name_part(uint8_t(e[field_end]))) ++field_end;
+      if (cursor_field(c, token + "." + e.substr(end + 1, field_end - end - 1))) {
+        out += c.name + "." + e.substr(i, field_end - i);
+        i = field_end;
+        continue;
+      }
+    }
     if (!call && !qualified_already && cursor_field(c, token)) {
       out += c.name + "." + token;
     } else {

@@ -1,0 +1,212 @@
+#include "store/statements/cursor_keys.h"
+
+#include <algorithm>
+
+#include "runtime/expressions.h"
+#include "runtime/runtime.h"
+#include "store/key_search.h"
+#include "store/statements/database_state.h"
+#include "store/statements/field_variables.h"
+#include "store/statements/virtual_cursor.h"
+
+namespace sestava {
+namespace {
+
+using store::Bytes;
+using store::StorageClass;
+
+bool text_field(const store::Field& f) {
+  StorageClass k = f.storage();
+  return k == StorageClass::bytes || k == StorageClass::packed || k == StorageClass::variable;
+}
+
+std::string trimmed(const std::string& t) {
+  size_t a = t.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return t.substr(a, t.find_last_not_of(' ') - a + 1);
+}
+
+store::SearchSettings search_settings(Runtime& rt) {
+  store::SearchSettings ss;
+  Runtime* r = &rt;
+  ss.message_line = [r](std::string_view t) { r->host.message_line(t); };
+  return ss;
+}
+
+// What a failed search puts back: the cursor stays where it was.
+struct SavedPosition {
+  Cursor& c;
+  int64_t current;
+  uint32_t combination;
+  Bytes record, as_read;
+  bool has_read;
+  uint32_t read_number;
+  explicit SavedPosition(Cursor& cur)
+      : c(cur), current(cur.current), combination(cur.combination), record(cur.record), as_read(cur.as_read),
+        has_read(cur.has_read), read_number(cur.read_number) {}
+  void restore() {
+    c.current = current;
+    c.combination = combination;
+    c.record = record;
+    c.as_read = as_read;
+    c.has_read = has_read;
+    c.read_number = read_number;
+  }
+};
+
+// Binary search over the sorted part of `file`, a scan over the rest; the
+// hits in record order.
+std::vector<uint32_t> equal_records(Runtime& rt, store::DataFile& file, const store::Structure& s,
+                                    const store::KeyList& keys, const Bytes& probe) {
+  store::SearchSettings ss = search_settings(rt);
+  file.refresh_count();
+  uint32_t sorted = store::sorted_prefix(file, keys, true, ss);
+  std::vector<uint32_t> hits = store::find_equal(file, keys, sorted, s, probe, keys, ss);
+  std::sort(hits.begin(), hits.end());
+  return hits;
+}
+
+// The keys over the main relation's own structure when every key is a
+// field of the main relation; empty otherwise.
+store::KeyList main_keys(const Cursor& c, const store::KeyList& keys) {
+  const store::Structure& vs = c.structure();
+  const store::Structure& ms = c.virtual_relation->part_structure(0);
+  store::KeyList out;
+  out.final = keys.final;
+  for (store::Key k : keys.keys) {
+    const store::Field& f = vs.fields[size_t(k.field)];
+    if (virtual_part_of(c, f).part != 0) return {};
+    int found = -1;
+    for (size_t i = 0; i < ms.fields.size(); ++i)
+      if (ms.fields[i].word == f.word && ms.fields[i].name == f.name) found = int(i);
+    if (found < 0) return {};
+    k.field = found;
+    out.keys.push_back(k);
+  }
+  return out;
+}
+
+bool scan(Cursor& c, const store::KeyList& keys, const Bytes& probe) {
+  const store::Structure& s = c.structure();
+  store::KeyValues values = store::key_values(s, probe, keys);
+  if (c.is_virtual()) {
+    c.current = 0;
+    c.combination = 0;
+    while (virtual_step(c, 1))
+      if (store::compare_to_values(s, c.record, keys, values) == 0) return true;
+    return false;
+  }
+  uint32_t count = c.count();
+  for (uint32_t p = 1; p <= count; ++p) {
+    if (read_cursor_position(c, p) && store::compare_to_values(s, c.record, keys, values) == 0) {
+      c.current = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+store::KeyList cursor_search_keys(Cursor& c) {
+  if (!c.keys.keys.empty()) return c.keys;
+  const store::FileHeader& h = c.file->header();
+  if (!c.file->has_header() || h.key_count == 0) return {};
+  return store::unpack_sort_description(c.structure(), c.file->sort_area(), h.key_count);
+}
+
+std::string key_value_text(Runtime& rt, Cursor& c, const store::KeyList& keys) {
+  std::string out;
+  for (size_t i = 0; i < keys.keys.size(); ++i) {
+    const store::Key& k = keys.keys[i];
+    const store::Field& f = c.structure().fields[size_t(k.field)];
+    std::string v = value_text(get_field(rt, c, f));
+    if (k.partial && text_field(f)) v = k.start < v.size() ? v.substr(k.start, k.length) : std::string();
+    v = trimmed(v);
+    if (v.find_first_of(",\"") != std::string::npos) {
+      std::string q = "\"";
+      for (char ch : v) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+      v = q + "\"";
+    }
+    if (i) out += ',';
+    out += v;
+  }
+  return out;
+}
+
+std::vector<std::string> split_key_values(const std::string& text) {
+  std::vector<std::string> out;
+  if (trimmed(text).empty()) return out;
+  std::string cur;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char ch = text[i];
+    if (quoted) {
+      if (ch == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        cur += '"';
+        ++i;
+      } else if (ch == '"') {
+        quoted = false;
+      } else {
+        cur += ch;
+      }
+    } else if (ch == '"') {
+      quoted = true;
+    } else if (ch == ',') {
+      out.push_back(trimmed(cur));
+      cur.clear();
+    } else {
+      cur += ch;
+    }
+  }
+  out.push_back(quoted ? cur : trimmed(cur));
+  return out;
+}
+
+std::string probe_record(Runtime& rt, Cursor& c, const store::KeyList& keys, const std::vector<std::string>& values) {
+  struct Restore {
+    Cursor& c;
+    Bytes saved;
+    ~Restore() { c.record = std::move(saved); }
+  } restore{c, c.record};
+  c.record = c.blank_record();
+  for (size_t i = 0; i < values.size() && i < keys.keys.size(); ++i) {
+    const store::Key& k = keys.keys[i];
+    const store::Field& f = c.structure().fields[size_t(k.field)];
+    Value v;
+    v.kind = Value::Kind::text;
+    v.text = values[i];
+    if (k.partial && text_field(f)) v.text = std::string(k.start, ' ') + v.text;
+    set_field(rt, c, f, v);
+  }
+  return c.record;
+}
+
+bool search_cursor(Runtime& rt, Cursor& c, const store::KeyList& keys, const std::string& probe) {
+  SavedPosition saved(c);
+  if (c.is_virtual()) {
+    store::KeyList mk = main_keys(c, keys);
+    if (!mk.keys.empty()) {
+      Bytes main_probe = probe.substr(0, size_t(c.virtual_relation->part_structure(0).record_bytes));
+      for (uint32_t h : equal_records(rt, *c.file, c.virtual_relation->part_structure(0), mk, main_probe))
+        if (virtual_read_at(c, h, 0)) return true;
+      saved.restore();
+      return false;
+    }
+  } else if (!c.index) {
+    for (uint32_t h : equal_records(rt, *c.file, c.structure(), keys, probe)) {
+      if (read_cursor_position(c, h)) {
+        c.current = h;
+        return true;
+      }
+    }
+    saved.restore();
+    return false;
+  }
+  // Keys over sub-relations, or records read through an index: in order.
+  if (scan(c, keys, probe)) return true;
+  saved.restore();
+  return false;
+}
+
+}  // namespace sestava

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "../temp_dir.h"
+#include "platform/headless_host.h"
+#include "runtime/runtime.h"
+#include "store/key_search.h"
+#include "store/statements/cursor_keys.h"
+#include "store/statements/database_state.h"
+#include "store/structure_text.h"
+
+namespace sestava {
+namespace {
+
+using store::testing::TempDir;
+
+// cislo dd(8), jmeno re(6).
+constexpr const char* structure_text = "8 6\ncislo 4 2 0 2 32 8 13\njmeno 2 4 0 6 58 6 13\n$\n";
+
+// A relation stored as sorted by cislo over its first records, with an
+// unsorted tail appended after the sort: a cursor without `_putkey` keys is
+// searched by the stored keys, by binary search over the prefix and a scan
+// over the tail.
+class StoredKeysFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = std::tmpfile();
+    host_ = std::make_unique<HeadlessHost>(ring_, std::vector<KeyCode>{}, out_);
+    Settings settings;
+    settings.batch = true;
+    rt_ = std::make_unique<Runtime>(*host_, ring_, settings);
+    store::FileTable& files = runtime_file_table(*rt_);
+    store::Structure s = store::parse_structure_text(structure_text);
+    std::string name = dir_.file("t.rda");
+    store::DataFile::create(files, name, s, cursor_data_settings(*rt_));
+    auto c = std::make_unique<Cursor>();
+    c->name = "o";
+    c->mode = CursorMode::read_write;
+    c->file = store::DataFile::open(files, name, store::FileMode::read_write, &s, cursor_data_settings(*rt_));
+    for (int v : {10, 20, 30, 40, 50, 60}) append(*c, v);
+    store::mark_sorted(*c->file, store::parse_key_list(c->file->structure(), "cislo."), 6);
+    for (int v : {35, 20}) append(*c, v);
+    c->record = c->file->blank_record();
+    cursor_ = c.get();
+    database_state(*rt_).cursors["o"] = std::move(c);
+  }
+  void TearDown() override {
+    rt_.reset();
+    std::fclose(out_);
+  }
+  void append(Cursor& c, int v) {
+    store::Bytes r = c.file->blank_record();
+    const store::Structure& s = c.file->structure();
+    store::set_integer(r, s.fields[0], v);
+    c.file->append(r);
+  }
+  // The record found for a value, 0 when none.
+  int64_t found(const char* value) {
+    store::KeyList keys = cursor_search_keys(*cursor_);
+    std::string probe = probe_record(*rt_, *cursor_, keys, {value});
+    return search_cursor(*rt_, *cursor_, keys, probe) ? cursor_->current : 0;
+  }
+
+  TempDir dir_;
+  KeyRing ring_;
+  std::FILE* out_ = nullptr;
+  std::unique_ptr<HeadlessHost> host_;
+  std::unique_ptr<Runtime> rt_;
+  Cursor* cursor_ = nullptr;
+};
+
+TEST_F(StoredKeysFixture, StoredSortKeysAreTheDefaultKeys) {
+  store::KeyList keys = cursor_search_keys(*cursor_);
+  ASSERT_EQ(keys.keys.size(), 1u);
+  EXPECT_EQ(cursor_->file->structure().fields[size_t(keys.keys[0].field)].name, "cislo");
+}
+
+TEST_F(StoredKeysFixture, SearchCoversThePrefixAndTheTail) {
+  struct {
+    const char* value;
+    int64_t record;
+  } cases[] = {
+      {"10", 1}, {"60", 6},  // the ends of the sorted prefix
+      {"35", 7},             // only in the tail
+      {"20", 2},             // in both: the first in record order
+      {"45", 0}, {"5", 0}, {"99", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(found(c.value), c.record) << c.value;
+}
+
+TEST_F(StoredKeysFixture, FailedSearchLeavesTheCursorWhereItWas) {
+  ASSERT_EQ(found("40"), 4);
+  EXPECT_EQ(found("45"), 0);
+  EXPECT_EQ(cursor_->current, 4);
+  EXPECT_TRUE(cursor_->has_read);
+}
+
+}  // namespace
+}  // namespace sestava

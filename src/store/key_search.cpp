@@ -151,9 +151,11 @@ int compare_midpoint_keys(const MidpointKey& a, const MidpointKey& b) {
 // relation; false when the sort-key path cannot serve the lookup.
 bool prepare_midpoints(MidpointCache& c, DataFile& d, const KeyList& keys, uint32_t sorted, const Structure& ps,
                        const KeyList& pk, bool lookup = true) {
-  const void* owner[4] = {&d, &keys, &ps, &pk};
-  if (!std::equal(owner, owner + 4, c.owner)) {
-    std::copy(owner, owner + 4, c.owner);
+  const void* owner[2] = {&d, &ps};
+  if (!std::equal(owner, owner + 2, c.owner) || keys.keys != c.keys_planned || pk.keys != c.probe_keys_planned) {
+    std::copy(owner, owner + 2, c.owner);
+    c.keys_planned = keys.keys;
+    c.probe_keys_planned = pk.keys;
     c.lookups = 0;
     c.layout.plan(ps, pk, d.structure(), keys);
     c.nodes.clear();

@@ -63,7 +63,8 @@ struct MidpointWalk {
   size_t node = 1;
 };
 struct MidpointCache {
-  const void* owner[4] = {};  // relation, keys, probe structure, probe keys planned for
+  const void* owner[2] = {};  // relation and probe structure planned for
+  std::vector<Key> keys_planned, probe_keys_planned;
   uint32_t lookups = 0;
   SortKeyLayout layout;
   SortKeyProbe probe, last_probe;

@@ -295,6 +295,56 @@ TEST(JoinSearchAhead, ALargeSubRelationJoinsAsSingleLookupsFind) {
   v->close();
 }
 
+// Another station writes the sub-relation anew between two passes, every
+// name moved five records down: midpoints kept from the first pass would
+// send the second pass's searches the wrong way.
+TEST(JoinSearchAhead, ASubRelationWrittenAnewIsSearchedAsItIsNow) {
+  TempDir dir;
+  Structure ms = parse_structure_text(main_structure), ss = parse_structure_text(sub_structure);
+  std::string main_path = dir.file("m.rda"), sub_path = dir.file("k.rda");
+  constexpr uint32_t n = 2000;
+  auto name = [](uint32_t i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "N%07u", i);
+    return std::string(buf);
+  };
+  auto write = [&](const std::string& path, const Structure& s, uint32_t shift) {
+    FileTable files;
+    DataFileSettings ds;
+    ds.batch = true;
+    DataFile::create(files, path, s, ds);
+    auto d = DataFile::open(files, path, FileMode::read_write, &s, ds);
+    for (uint32_t i = 1; i <= n; ++i) {
+      Bytes r = record_with(s, name(i + shift), i);
+      d->append(r);
+    }
+    mark_sorted(*d, parse_key_list(s, "name."), n);
+    d->close();
+  };
+  write(main_path, ms, 0);
+  write(sub_path, ss, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // its blocks are kept between runs
+  FileTable files;
+  auto v = VirtualRelation::open(files, parse_virtual_answers(main_path + "[M]>\n" + sub_path + "[K]\nname.\n"));
+  const Field* ka = v->structure().find("K.a");
+  ASSERT_NE(ka, nullptr);
+  auto pass = [&] {
+    std::vector<int64_t> out;
+    v->rewind();
+    Bytes r;
+    while (v->next(r)) out.push_back(get_integer(r, *ka));
+    return out;
+  };
+  std::vector<int64_t> before = pass();
+  ASSERT_EQ(before.size(), n);
+  EXPECT_EQ(before[1002], 1003);
+  write(sub_path, ss, 5);
+  std::vector<int64_t> after = pass();
+  ASSERT_EQ(after.size(), n);
+  for (uint32_t i : {1u, 5u, 6u, 1000u, 1003u, 1006u, 1999u}) EXPECT_EQ(after[i - 1], i > 5 ? i - 5 : 0) << i;
+  v->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, JoinSearch,
                          ::testing::Values(JoinCase{"name.", "", 0, false}, JoinCase{"name.", "", 0, true},
                                            JoinCase{"name&.", "", 0, false}, JoinCase{"name#.", "", 0, false},

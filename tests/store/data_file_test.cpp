@@ -6,107 +6,44 @@
 #include "runtime/error.h"
 #include "store/store_errors.h"
 #include "store/structure_text.h"
+#include "store_fixtures.h"
 #include "temp_dir.h"
 
 namespace sestava::store {
 namespace {
 
+using testing::error_of;
+using testing::le16;
+using testing::le32;
+using testing::padded;
+using testing::quick_locks;
 using testing::read_file;
+using testing::small_record;
+using testing::small_structure;
+using testing::small_structure_block;
+using testing::small_structure_text;
 using testing::TempDir;
 using testing::write_file;
 
-constexpr uint32_t fixed_time = 1700000000;
-
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Unwind& u) {
-    return u.number;
-  }
-  return 0;
-}
+constexpr uint32_t fixed_time = testing::fixture_time;
 
 DataFileSettings fixed_settings() {
-  DataFileSettings s;
-  s.clock = [] {
-    ClockReading c;
-    c.unix_seconds = fixed_time;
-    c.local = {2023, 11, 14, 22, 13, 20, 5};
-    return c;
-  };
+  DataFileSettings s = testing::fixed_clock_settings();
   s.user = "EVA";
   return s;
 }
 
-FileTableSettings quick() {
-  FileTableSettings s;
-  s.locks.attempts = 5;
-  s.locks.pause_ms = 10;
-  return s;
-}
-
-// --- Hand-built bytes ---------------------------------------------------------
-std::string le16(uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-std::string le32(uint32_t v) { return le16(static_cast<uint16_t>(v)) + le16(static_cast<uint16_t>(v >> 16)); }
-std::string padded(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
-const char* small_structure_text = "6 6\njmeno 2 2 0 6 58 6 13\npocet 1 5 0 8 32 3 13\n$\n";
-
-// The structure block of small_structure_text, byte by byte.
-std::string small_structure_block() {
-  std::string h;
-  h += '\x13';
-  h += '\0';
-  h += le16(14);             // stride: 8 + 6 name words
-  h += std::string(6, '\0');
-  h += le16(2);              // fields
-  h += le16(6);              // record words
-  h += le16(12);             // record bytes
-  h += le16((38 + 2 * 28) / 2);
-  h += "TEST    ";
-  h += std::string(12, '\0');
-  std::string d1 = le16(2) + le16(1) + le16(6) + le32(0) + le16(58) + le16(6) + le16(13) + padded("jmeno", 12);
-  std::string d2 = le16(1) + le16(4) + le16(8) + le32(0) + le16(32) + le16(3) + le16(13) + padded("pocet", 12);
-  return h + d1 + d2;
-}
-
-std::string small_record(uint16_t status, const std::string& name, uint8_t count) {
-  std::string r = le16(status) + padded(name, 6) + le16(static_cast<uint16_t>(count << 8));
-  uint16_t sum = 12345;
-  for (int i = 0; i < 5; ++i) sum = static_cast<uint16_t>(sum + (uint8_t(r[2 * i]) | (uint8_t(r[2 * i + 1]) << 8)));
-  return r + le16(sum);
-}
-
 uint16_t checksum_of(const std::string& r) { return static_cast<uint16_t>(uint8_t(r[10]) | (uint8_t(r[11]) << 8)); }
 
+// The hand-built file as the store writes it: updated at the fixed time once it holds records.
 std::string small_file(const std::vector<std::string>& records) {
-  std::string block = small_structure_block();
-  uint32_t data_start = 104 + block.size() + 40;
-  uint16_t total = 0;
-  for (auto& r : records) total = static_cast<uint16_t>(total + checksum_of(r));
-  std::string h = le32(0xFFFFFFFF) + le32(data_start) + le16(12) + le32(104) + le16(block.size()) +
-                  le32(records.size()) + le32(records.size()) + le32(data_start) + le32(0) + le32(0) + le16(0) +
-                  le16(5) + le16(total) + le32(104 + block.size()) + le16(0) + le16(0x16) + le32(0) +
-                  le32(fixed_time) + le32(records.empty() ? 0 : fixed_time) + le16(0) + le16(0) + le16(0) + le32(0);
-  h += std::string(104 - h.size(), '\0');
-  std::string out = h + block + std::string(40, '\0');
-  for (auto& r : records) out += r;
-  return out;
-}
-
-Structure small_structure() {
-  Structure s = parse_structure_text(small_structure_text);
-  s.short_name = "TEST";
-  return s;
+  return testing::small_file(records, 0x16, 0, records.empty() ? 0 : fixed_time);
 }
 
 TEST(DataFile, ReadsAHandBuiltFile) {
   TempDir dir;
   write_file(dir.file("t.rda"), small_file({small_record(1, "Karel", 7), small_record(0x8001, "Jana", 200)}));
-  FileTable files(quick());
+  FileTable files(quick_locks());
   Structure s = small_structure();
   auto d = DataFile::open(files, dir.file("t.rda"), FileMode::read, &s, fixed_settings());
   EXPECT_EQ(d->count(), 2u);
@@ -128,7 +65,7 @@ TEST(DataFile, ReadsAHandBuiltFile) {
 
 TEST(DataFile, WritesTheSameBytes) {
   TempDir dir;
-  FileTable files(quick());
+  FileTable files(quick_locks());
   Structure s = small_structure();
   DataFile::create(files, dir.file("w.rda"), s, fixed_settings());
   EXPECT_EQ(read_file(dir.file("w.rda")), small_file({}));
@@ -149,7 +86,7 @@ TEST(DataFile, WritesTheSameBytes) {
 
 TEST(DataFile, RecordLengthMismatchAndDamagedHeaders) {
   TempDir dir;
-  FileTable files(quick());
+  FileTable files(quick_locks());
   write_file(dir.file("t.rda"), small_file({small_record(1, "Karel", 7)}));
   Structure other = parse_structure_text("7 6\njmeno 2 2 0 6 58 6 13\n$\n");
   EXPECT_EQ(error_of([&] { DataFile::open(files, dir.file("t.rda"), FileMode::read, &other, fixed_settings()); }),
@@ -187,7 +124,7 @@ TEST(DataFile, RecordLengthMismatchAndDamagedHeaders) {
 
 TEST(DataFile, ChecksumMismatchBySetting) {
   TempDir dir;
-  FileTable files(quick());
+  FileTable files(quick_locks());
   std::string rec = small_record(1, "Karel", 7);
   rec[3] = 'X';
   write_file(dir.file("t.rda"), small_file({rec}));
@@ -203,7 +140,7 @@ TEST(DataFile, ChecksumMismatchBySetting) {
 
 TEST(DataFile, RefusedUpdateChangesNothing) {
   TempDir dir;
-  FileTable a(quick()), b(quick());
+  FileTable a(quick_locks()), b(quick_locks());
   Structure s = small_structure();
   DataFile::create(a, dir.file("t.rda"), s, fixed_settings());
   auto da = DataFile::open(a, dir.file("t.rda"), FileMode::read_write, &s, fixed_settings());
@@ -230,7 +167,7 @@ TEST(DataFile, RefusedUpdateChangesNothing) {
 
 TEST(DataFile, ClosingWritesBackOnlyThisCopysChanges) {
   TempDir dir;
-  FileTable a(quick()), b(quick());
+  FileTable a(quick_locks()), b(quick_locks());
   Structure s = small_structure();
   DataFile::create(a, dir.file("t.rda"), s, fixed_settings());
   DataFileSettings batch = fixed_settings();
@@ -261,7 +198,7 @@ TEST(DataFile, ClosingWritesBackOnlyThisCopysChanges) {
 
 TEST(DataFile, HeaderlessFilesSummaryAndTrailer) {
   TempDir dir;
-  FileTable files(quick());
+  FileTable files(quick_locks());
   Structure s = parse_structure_text("4#\nt 2 1 0 6 58 6 13\n$\n");
   std::vector<std::string> warnings;
   DataFileSettings ds = fixed_settings();
@@ -311,7 +248,7 @@ TEST(DataFile, ChecksumNeverOverwritesAUserField) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.structure);
     TempDir dir;
-    FileTable files(quick());
+    FileTable files(quick_locks());
     Structure s = parse_structure_text(c.structure);
     EXPECT_EQ(s.checksum_word() >= 0, c.checksum);
     DataFile::create(files, dir.file("c.rda"), s, fixed_settings());
@@ -336,7 +273,7 @@ TEST(DataFile, ChecksumNeverOverwritesAUserField) {
 
 TEST(DataFile, VariableLengthRecordsAndTheDirectoryLimit) {
   TempDir dir;
-  FileTable files(quick());
+  FileTable files(quick_locks());
   Structure s = parse_structure_text("40 6 /2//3\ncislo 4 2 0 2 32 8 13\nnazev 21 4 0 0 58 30 13\n$\n");
   ASSERT_TRUE(s.variable_length());
   DataFileSettings ds = fixed_settings();
@@ -369,7 +306,7 @@ TEST(DataFile, VariableLengthRecordsAndTheDirectoryLimit) {
 
 TEST(DataFile, MemoValuesPlainCompressedAndEmpty) {
   TempDir dir;
-  FileTable files(quick());
+  FileTable files(quick_locks());
   Structure s = parse_structure_text("20 6\ncislo 4 2 0 1 32 4 13\npozn 25 3 0 0 58 10 13\n$\n");
   DataFile::create(files, dir.file("m.rda"), s, fixed_settings());
   auto d = DataFile::open(files, dir.file("m.rda"), FileMode::read_write, &s, fixed_settings());
@@ -414,7 +351,7 @@ TEST(DataFile, MemoValuesPlainCompressedAndEmpty) {
 
 TEST(DataFile, AuditFieldsAndJournal) {
   TempDir dir;
-  FileTable files(quick());
+  FileTable files(quick_locks());
   Structure s = parse_structure_text("20 6 +\njmeno 2 2 0 6 58 6 13\n$\n");
   DataFile::create(files, dir.file("a.rda"), s, fixed_settings());
   auto d = DataFile::open(files, dir.file("a.rda"), FileMode::read_write, &s, fixed_settings());
@@ -441,7 +378,7 @@ TEST(DataFile, AuditFieldsAndJournal) {
   EXPECT_EQ(format_value(s, x, *dz), "14.11.2023 22:13:20.5");
   EXPECT_EQ(d->header().last_serial, 2u);
   d->close();
-  FileTable other(quick());
+  FileTable other(quick_locks());
   auto j = DataFile::open(other, dir.file("a.zur"), FileMode::read, nullptr, fixed_settings());
   ASSERT_EQ(j->count(), 2u);
   j->read(1, x);
@@ -453,7 +390,7 @@ TEST(DataFile, AuditFieldsAndJournal) {
 
 TEST(DataFile, CreateNewNeverTruncatesAnotherCreatorsFile) {
   TempDir dir;
-  FileTable files(quick());
+  FileTable files(quick_locks());
   Structure s = small_structure();
   ASSERT_TRUE(DataFile::create_new(files, dir.file("n.rda"), s, fixed_settings()));
   {

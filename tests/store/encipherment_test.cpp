@@ -17,13 +17,6 @@ using namespace testing;
 constexpr uint16_t test_system_key = 0x7A31;
 constexpr uint16_t test_salt = 0xBEEF;
 
-FileTableSettings quick() {
-  FileTableSettings s;
-  s.locks.attempts = 5;
-  s.locks.pause_ms = 10;
-  return s;
-}
-
 DataFileSettings keyed(std::optional<uint16_t> user_key = std::nullopt) {
   DataFileSettings s;
   s.system_key = test_system_key;
@@ -79,7 +72,7 @@ TEST(Encipherment, NativeFileWithTheSystemKey) {
   write_file(dir.file("s.rda"),
              small_file({scrambled(r1, at1, test_system_key, test_salt), scrambled(r2, at2, test_system_key, test_salt)},
                         0x16 | file_flag_system_key, test_salt));
-  FileTable files(quick());
+  FileTable files(quick_locks());
   Structure s = small_structure();
   {
     auto d = DataFile::open(files, dir.file("s.rda"), FileMode::read_write, &s, keyed());
@@ -109,7 +102,7 @@ TEST(Encipherment, NativeFileWithTheSystemKey) {
 // enciphered with one does not open, though its structure can be read.
 TEST(Encipherment, CreatedWithAUserKey) {
   TempDir dir;
-  FileTable files(quick());
+  FileTable files(quick_locks());
   Structure s = small_structure();
   DataFileSettings ds = keyed(0x4242);
   ds.encipher_new = KeyKind::user;
@@ -146,7 +139,7 @@ TEST(Encipherment, CreatedWithAUserKey) {
 // holds them deciphered.
 TEST(Encipherment, BlockCacheHoldsDecipheredRecords) {
   TempDir dir;
-  FileTable files(quick());
+  FileTable files(quick_locks());
   Structure s = small_structure();
   DataFileSettings ds = keyed();
   ds.encipher_new = KeyKind::system;
@@ -175,7 +168,7 @@ TEST(Encipherment, BlockCacheHoldsDecipheredRecords) {
 // record; the count is found through it.
 TEST(Encipherment, HeaderlessFileWithTrailer) {
   TempDir dir;
-  FileTable files(quick());
+  FileTable files(quick_locks());
   Structure s = parse_structure_text("4#\nt 2 1 0 6 58 6 13\n$\n");
   const size_t len = 8;
   auto trailer = [](uint16_t salt, KeyKind kind) {

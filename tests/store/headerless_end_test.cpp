@@ -17,6 +17,7 @@ namespace sestava::store {
 namespace {
 
 using testing::error_of;
+using testing::quick_locks;
 using testing::le16;
 using testing::read_file;
 using testing::small_file;
@@ -24,13 +25,6 @@ using testing::small_record;
 using testing::small_structure;
 using testing::TempDir;
 using testing::write_file;
-
-FileTableSettings quick() {
-  FileTableSettings s;
-  s.locks.attempts = 5;
-  s.locks.pause_ms = 10;
-  return s;
-}
 
 // A number field in the first word, then six characters: 8-byte records.
 const char* numbered_text = "4#\nn 1 1 0 16 32 5 13\nt 2 2 0 6 58 6 13\n$\n";
@@ -60,7 +54,7 @@ TEST(HeaderlessEnd, ForeignEndsAreNotTakenForTrailerOrSummary) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    FileTable files(quick());
+    FileTable files(quick_locks());
     std::vector<int> warnings;
     DataFileSettings ds;
     ds.user_key = 0x1234;  // a user-key mark can be checked against the records
@@ -95,7 +89,7 @@ TEST(HeaderlessEnd, ForeignEndsAreNotTakenForTrailerOrSummary) {
 // A record length of 0 cannot count records.
 TEST(HeaderlessEnd, ZeroRecordLengthIsAnError) {
   TempDir dir;
-  FileTable files(quick());
+  FileTable files(quick_locks());
   Structure s = parse_structure_text(numbered_text);
   s.record_words = 0;
   s.record_bytes = 0;
@@ -111,7 +105,7 @@ int append_under_file_limit(const std::string& name, const Structure& s, int tex
   if (pid == 0) {
     int number = 0;
     try {
-      FileTable files(quick());
+      FileTable files(quick_locks());
       auto d = DataFile::open(files, name, FileMode::read_write, &s, {});
       rlimit rl{limit, limit};
       setrlimit(RLIMIT_FSIZE, &rl);
@@ -135,7 +129,7 @@ int append_under_file_limit(const std::string& name, const Structure& s, int tex
 // reads as it did before, count and summary included.
 TEST(HeaderlessEnd, AppendThatRunsOutOfSpaceLeavesTheOldFile) {
   TempDir dir;
-  FileTable files(quick());
+  FileTable files(quick_locks());
   DataFileSettings ds;
   {
     Structure s = parse_structure_text(numbered_text);

@@ -17,23 +17,18 @@
 #include "store/key_search.h"
 #include "store/structure_text.h"
 #include "store/virtual_relation.h"
+#include "store_fixtures.h"
 #include "temp_dir.h"
 
 namespace sestava::store {
 namespace {
 
+using testing::quick_locks;
 using testing::TempDir;
 
 // 16 words: status, a 20-byte name, two 32-bit integers, the checksum.
 const char* cache_structure = "16 6\nname 2 2 0 20 58 20 13\na 4/1 12 0 2 32 8 13\nb 4/1 14 0 2 32 8 13\n$\n";
 constexpr uint32_t cache_records = 2000;  // many blocks
-
-FileTableSettings quick() {
-  FileTableSettings s;
-  s.locks.attempts = 5;
-  s.locks.pause_ms = 10;
-  return s;
-}
 
 std::string name_of(uint32_t i) {
   char buf[24];
@@ -43,7 +38,7 @@ std::string name_of(uint32_t i) {
 
 // Sorted by name, records 1..n.
 void make_relation(const std::string& path, const Structure& s, bool settled = true) {
-  FileTable files(quick());
+  FileTable files(quick_locks());
   DataFileSettings ds;
   ds.batch = true;
   DataFile::create(files, path, s, ds);
@@ -91,7 +86,7 @@ TEST(ReadCache, KeepsBlocksOfAnUnchangedFileAndDropsThemAfterAnyChange) {
   Structure s = parse_structure_text(cache_structure);
   std::string path = dir.file("c.rda");
   make_relation(path, s);
-  FileTable files(quick());
+  FileTable files(quick_locks());
   auto reader = DataFile::open(files, path, FileMode::read, &s, {});
   EXPECT_EQ(lookup_a(*reader, s, 700), 700);
   EXPECT_GT(reader->cached_blocks(), 0u);
@@ -114,7 +109,7 @@ TEST(ReadCache, KeepsBlocksOfAnUnchangedFileAndDropsThemAfterAnyChange) {
   for (const Writer& w : writers) {
     SCOPED_TRACE(w.what);
     EXPECT_EQ(lookup_a(*reader, s, 700), expected);  // blocks cached
-    FileTable other(quick());
+    FileTable other(quick_locks());
     FileTable& table = w.same_table ? files : other;
     DataFileSettings ds;
     ds.batch = w.batch;
@@ -134,7 +129,7 @@ TEST(ReadCache, AnotherProcessAppendsAndUpdatesWhileBlocksAreCached) {
   Structure s = parse_structure_text(cache_structure);
   std::string path = dir.file("p.rda");
   make_relation(path, s);
-  FileTable files(quick());
+  FileTable files(quick_locks());
   auto reader = DataFile::open(files, path, FileMode::read, &s, {});
   EXPECT_EQ(lookup_a(*reader, s, 1500), 1500);
   ASSERT_GT(reader->cached_blocks(), 0u);
@@ -143,7 +138,7 @@ TEST(ReadCache, AnotherProcessAppendsAndUpdatesWhileBlocksAreCached) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     try {
-      FileTable table(quick());
+      FileTable table(quick_locks());
       auto writer = DataFile::open(table, path, FileMode::read_write, &s, {});
       shift_value(*writer, s, 1500, 40);
       Bytes r = writer->blank_record();
@@ -173,7 +168,7 @@ TEST(ReadCache, ARecentlyChangedFileKeepsNoBlocksForTheNextRun) {
   Structure s = parse_structure_text(cache_structure);
   std::string path = dir.file("r.rda");
   make_relation(path, s, false);  // written just now
-  FileTable files(quick());
+  FileTable files(quick_locks());
   auto reader = DataFile::open(files, path, FileMode::read, &s, {});
   EXPECT_EQ(lookup_a(*reader, s, 3), 3);
   DataFile::ReadRun run(*reader);
@@ -187,12 +182,12 @@ TEST(ReadCache, ADamagedRecordInAFetchedBlockIsReadOnItsOwn) {
   Structure s = parse_structure_text(cache_structure);
   std::string path = dir.file("t.rda");
   make_relation(path, s);
-  FileTable files(quick());
+  FileTable files(quick_locks());
   auto reader = DataFile::open(files, path, FileMode::read, &s, {});
   EXPECT_EQ(lookup_a(*reader, s, 11), 11);
   // Another station's half-written record 11: its checksum does not match.
   const uint64_t at = reader->data_start() + 10 * reader->record_bytes() + 2;
-  FileTable other(quick());
+  FileTable other(quick_locks());
   int slot = other.open(path, FileMode::read_write);
   char saved[2], bad[2] = {'X', 'X'};
   other.read(slot, at, saved, 2);
@@ -225,7 +220,7 @@ TEST(ReadCache, AJoinSeesASubRecordAnotherFileTableUpdated) {
   std::string main_path = dir.file("m.rda"), sub_path = dir.file("k.rda");
   make_relation(main_path, s, false);
   make_relation(sub_path, s);
-  FileTable files(quick());
+  FileTable files(quick_locks());
   auto v = VirtualRelation::open(files, parse_virtual_answers(main_path + "[M]>\n" + sub_path + "[K]\nname.\n"));
   const Field* a = v->structure().find("K.a");
   ASSERT_NE(a, nullptr);
@@ -245,7 +240,7 @@ TEST(ReadCache, AJoinSeesASubRecordAnotherFileTableUpdated) {
   EXPECT_EQ(before[699], 700);
   EXPECT_GT(v->part_file(1).cached_blocks(), 0u);
 
-  FileTable other(quick());
+  FileTable other(quick_locks());
   auto writer = DataFile::open(other, sub_path, FileMode::read_write, &s, {});
   shift_value(*writer, s, 700, 5);
   std::vector<int64_t> after = pass();

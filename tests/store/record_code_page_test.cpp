@@ -23,19 +23,6 @@ const std::string latin2_name = "\xA6\x6C\x75\x9C\x6F\x75";
 const std::string latin2_short = "\x6B\x85\xE5";
 const std::string attribute_name = std::string("\x01\x9C\x85", 3) + "\x9C";
 
-FileTableSettings quick() {
-  FileTableSettings s;
-  s.locks.attempts = 5;
-  s.locks.pause_ms = 10;
-  return s;
-}
-
-DataFileSettings plain_settings() {
-  DataFileSettings s;
-  s.clock = [] { return ClockReading{1700000000, {2023, 11, 14, 22, 13, 20, 5}}; };
-  return s;
-}
-
 TEST(RecordCodePage, FileInLatin2ReadsAsKoi8AndWritesBackByteForByte) {
   TempDir dir;
   // Status 0: a correction writes them back as they are.
@@ -43,10 +30,10 @@ TEST(RecordCodePage, FileInLatin2ReadsAsKoi8AndWritesBackByteForByte) {
                                      small_record(0, attribute_name, 5)},
                                     flags_latin2);
   write_file(dir.file("l.rda"), original);
-  FileTable files(quick());
+  FileTable files(quick_locks());
   Structure s = small_structure();
   {
-    auto d = DataFile::open(files, dir.file("l.rda"), FileMode::read_write, &s, plain_settings());
+    auto d = DataFile::open(files, dir.file("l.rda"), FileMode::read_write, &s, fixed_clock_settings());
     EXPECT_EQ(d->file_code_page(), page_latin2);
     Bytes r;
     ASSERT_EQ(d->read(1, r), 0);
@@ -78,7 +65,7 @@ TEST(RecordCodePage, FileInLatin2ReadsAsKoi8AndWritesBackByteForByte) {
   EXPECT_EQ(after.substr(0x28, 2), original.substr(0x28, 2));  // checksum total unchanged
   // A new value goes down in the file's page.
   {
-    auto d = DataFile::open(files, dir.file("l.rda"), FileMode::read_write, &s, plain_settings());
+    auto d = DataFile::open(files, dir.file("l.rda"), FileMode::read_write, &s, fixed_clock_settings());
     Bytes r = d->blank_record();
     set_text(s, r, s.fields[0], koi8::from_utf8("kůň"));
     EXPECT_EQ(d->append(r), 4u);
@@ -98,10 +85,10 @@ TEST(RecordCodePage, SamePagesConvertNothing) {
 
 TEST(RecordCodePage, MemoTextsConvertOtherReferencesStay) {
   TempDir dir;
-  FileTable files(quick());
+  FileTable files(quick_locks());
   Structure s = parse_structure_text("28 6\ncislo 4 2 0 1 32 4 13\npozn 25 3 0 0 58 10 13\nobr 23 11 0 0 58 10 13\n$\n");
   s.flags = static_cast<uint16_t>(s.flags | (page_latin2 << structure_code_page_shift));
-  DataFileSettings ds = plain_settings();
+  DataFileSettings ds = fixed_clock_settings();
   ds.memo_compression = false;
   DataFile::create(files, dir.file("m.rda"), s, ds);
   auto d = DataFile::open(files, dir.file("m.rda"), FileMode::read_write, &s, ds);

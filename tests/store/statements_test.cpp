@@ -10,6 +10,7 @@
 #include "store/statements/field_variables.h"
 #include "store/statements/record_selection.h"
 #include "store/structure_text.h"
+#include "statements/cursor_fixture.h"
 #include "temp_dir.h"
 
 namespace sestava {
@@ -21,31 +22,9 @@ using store::testing::TempDir;
 constexpr const char* structure_text =
     "12 6\ncislo 4 2 0 2 32 8 13\njmeno 2 4 0 6 58 6 13\ncastka 4 7 200 2 32 9 13\nden 10 9 0 1 32 8 13\n$\n";
 
-class CursorFixture : public ::testing::Test {
+class CursorFixture : public testing::CursorTest {
  protected:
-  void SetUp() override {
-    out_ = std::tmpfile();
-    host_ = std::make_unique<HeadlessHost>(ring_, std::vector<KeyCode>{}, out_);
-    Settings settings;
-    settings.batch = true;
-    rt_ = std::make_unique<Runtime>(*host_, ring_, settings);
-    store::FileTable& files = runtime_file_table(*rt_);
-    store::Structure s = store::parse_structure_text(structure_text);
-    s.short_name = "T";
-    std::string name = dir_.file("t.rda");
-    store::DataFile::create(files, name, s, cursor_data_settings(*rt_));
-    auto c = std::make_unique<Cursor>();
-    c->name = "o";
-    c->mode = CursorMode::read_write;
-    c->file = store::DataFile::open(files, name, store::FileMode::read_write, &s, cursor_data_settings(*rt_));
-    c->record = c->file->blank_record();
-    cursor_ = c.get();
-    database_state(*rt_).cursors["o"] = std::move(c);
-  }
-  void TearDown() override {
-    rt_.reset();
-    std::fclose(out_);
-  }
+  void SetUp() override { open_cursor(structure_text); }
   Value number(const char* text) {
     Value v;
     v.number = *parse_decimal(text);
@@ -68,12 +47,6 @@ class CursorFixture : public ::testing::Test {
   }
   std::string shown(const std::string& name) { return value_text(*field_variable_value(*rt_, name)); }
 
-  TempDir dir_;
-  KeyRing ring_;
-  std::FILE* out_ = nullptr;
-  std::unique_ptr<HeadlessHost> host_;
-  std::unique_ptr<Runtime> rt_;
-  Cursor* cursor_ = nullptr;
 };
 
 TEST_F(CursorFixture, SelectionNamesTheCursorsFieldsOnly) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "runtime/error.h"
+#include "store/data_file.h"
+#include "store/file_table.h"
 #include "store/structure.h"
 #include "store/structure_text.h"
 
@@ -26,6 +28,23 @@ inline int error_of(const std::function<void()>& f) {
     return u.number;
   }
   return 0;
+}
+
+// Locks that give up quickly, so a test of a held lock does not wait long.
+inline FileTableSettings quick_locks() {
+  FileTableSettings s;
+  s.locks.attempts = 5;
+  s.locks.pause_ms = 10;
+  return s;
+}
+
+constexpr uint32_t fixture_time = 1700000000;
+
+// A clock that always reads the same moment, so written files compare byte for byte.
+inline DataFileSettings fixed_clock_settings() {
+  DataFileSettings s;
+  s.clock = [] { return ClockReading{fixture_time, {2023, 11, 14, 22, 13, 20, 5}}; };
+  return s;
 }
 
 constexpr const char* small_structure_text = "6 6\njmeno 2 2 0 6 58 6 13\npocet 1 5 0 8 32 3 13\n$\n";
@@ -63,16 +82,17 @@ inline std::string small_record(uint16_t status, const std::string& name, uint8_
   return r + le16(sum);
 }
 
-// The whole file; `flags` and `salt` go to the header as given, the
-// records (already in their stored form) follow the data start.
-inline std::string small_file(const std::vector<std::string>& records, uint16_t flags = 0x16, uint16_t salt = 0) {
+// The whole file; `flags`, `salt` and the update time go to the header as
+// given, the records (already in their stored form) follow the data start.
+inline std::string small_file(const std::vector<std::string>& records, uint16_t flags = 0x16, uint16_t salt = 0,
+                              uint32_t update_time = 0) {
   std::string block = small_structure_block();
   uint16_t total = 0;
   for (auto& r : records) total = static_cast<uint16_t>(total + (uint8_t(r[10]) | (uint8_t(r[11]) << 8)));
   std::string h = le32(0xFFFFFFFF) + le32(small_data_start) + le16(12) + le32(104) + le16(block.size()) +
                   le32(records.size()) + le32(records.size()) + le32(small_data_start) + le32(0) + le32(0) +
                   le16(0) + le16(5) + le16(total) + le32(104 + block.size()) + le16(0) + le16(flags) + le32(0) +
-                  le32(1700000000) + le32(0) + le16(0) + le16(0) + le16(salt) + le32(0);
+                  le32(fixture_time) + le32(update_time) + le16(0) + le16(0) + le16(salt) + le32(0);
   h += std::string(104 - h.size(), '\0');
   std::string out = h + block + std::string(40, '\0');
   for (auto& r : records) out += r;

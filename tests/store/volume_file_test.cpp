@@ -15,19 +15,6 @@ namespace {
 
 using namespace testing;
 
-FileTableSettings quick() {
-  FileTableSettings s;
-  s.locks.attempts = 5;
-  s.locks.pause_ms = 10;
-  return s;
-}
-
-DataFileSettings plain_settings() {
-  DataFileSettings s;
-  s.clock = [] { return ClockReading{1700000000, {2023, 11, 14, 22, 13, 20, 5}}; };
-  return s;
-}
-
 // Two volumes, each a whole relation laid out from its own offset 0.
 std::string two_volumes(uint32_t marker = volume_marker) {
   return build_volume_file({small_file({small_record(1, "Adam", 1), small_record(1, "Bara", 2)}),
@@ -49,10 +36,10 @@ TEST(VolumeFile, RecordsReadAndWrittenByVolumeNumber) {
   for (uint32_t marker : {volume_marker, volume_marker_extended}) {
     write_file(dir.file("v.x01"), two_volumes(marker));
     write_file(dir.file("v.x02"), two_volumes(marker));
-    FileTable files(quick());
+    FileTable files(quick_locks());
     Structure s = small_structure();
-    auto first = DataFile::open(files, dir.file("v.x01"), FileMode::read_write, nullptr, plain_settings());
-    auto second = DataFile::open(files, dir.file("v.x02"), FileMode::read_write, nullptr, plain_settings());
+    auto first = DataFile::open(files, dir.file("v.x01"), FileMode::read_write, nullptr, fixed_clock_settings());
+    auto second = DataFile::open(files, dir.file("v.x02"), FileMode::read_write, nullptr, fixed_clock_settings());
     EXPECT_TRUE(first->in_volume());
     EXPECT_EQ(first->count(), 2u);
     EXPECT_EQ(second->count(), 1u);
@@ -78,13 +65,13 @@ TEST(VolumeFile, RecordsReadAndWrittenByVolumeNumber) {
     first->update(1, r, &before);
     first->close();
     second->close();
-    auto again = DataFile::open(files, dir.file("v.x01"), FileMode::read, &s, plain_settings());
+    auto again = DataFile::open(files, dir.file("v.x01"), FileMode::read, &s, fixed_clock_settings());
     EXPECT_EQ(again->count(), 2u);
     again->read(1, r);
     EXPECT_EQ(get_integer(r, s.fields[1]), 99);
     again->read(2, r);
     EXPECT_EQ(get_text(s, r, s.fields[0]), "Bara");
-    auto last = DataFile::open(files, dir.file("v.x02"), FileMode::read, &s, plain_settings());
+    auto last = DataFile::open(files, dir.file("v.x02"), FileMode::read, &s, fixed_clock_settings());
     ASSERT_EQ(last->count(), 2u);
     last->read(2, r);
     EXPECT_EQ(get_text(s, r, s.fields[0]), "Dana");
@@ -115,10 +102,10 @@ TEST(VolumeFile, DamagedVolumeHeaders) {
       {"h.x01", huge_count, error_volume_header},
       {"i.x01", good.substr(0, 10), error_volume_header},    // cut inside the header
   };
-  FileTable files(quick());
+  FileTable files(quick_locks());
   for (const Case& c : cases) {
     write_file(dir.file(c.name), c.bytes);
-    EXPECT_EQ(error_of([&] { DataFile::open(files, dir.file(c.name), FileMode::read, nullptr, plain_settings()); }),
+    EXPECT_EQ(error_of([&] { DataFile::open(files, dir.file(c.name), FileMode::read, nullptr, fixed_clock_settings()); }),
               c.error)
         << c.name;
     EXPECT_EQ(files.slots_in_use(), 0) << c.name;
@@ -127,10 +114,10 @@ TEST(VolumeFile, DamagedVolumeHeaders) {
 
 TEST(VolumeFile, CreatedUnderAVolumeName) {
   TempDir dir;
-  FileTable files(quick());
+  FileTable files(quick_locks());
   Structure s = small_structure();
-  DataFile::create(files, dir.file("n.x02"), s, plain_settings());
-  auto d = DataFile::open(files, dir.file("n.x02"), FileMode::read_write, &s, plain_settings());
+  DataFile::create(files, dir.file("n.x02"), s, fixed_clock_settings());
+  auto d = DataFile::open(files, dir.file("n.x02"), FileMode::read_write, &s, fixed_clock_settings());
   Bytes r = d->blank_record();
   set_text(s, r, s.fields[0], "Eva");
   d->append(r);
@@ -143,7 +130,7 @@ TEST(VolumeFile, CreatedUnderAVolumeName) {
   EXPECT_EQ(get32(bytes.data() + base), header_marker);
   EXPECT_EQ(get32(bytes.data() + base + 0x10), 1u);  // the record count of volume 2
   write_file(dir.file("n.x01"), bytes);
-  EXPECT_EQ(error_of([&] { DataFile::open(files, dir.file("n.x01"), FileMode::read, &s, plain_settings()); }),
+  EXPECT_EQ(error_of([&] { DataFile::open(files, dir.file("n.x01"), FileMode::read, &s, fixed_clock_settings()); }),
             error_volume_number);
 }
 
@@ -153,19 +140,19 @@ TEST(VolumeFile, IndexOfAVolumeIsNotMixedWithAPlainOne) {
   TempDir dir;
   write_file(dir.file("v.x01"), two_volumes());
   write_file(dir.file("p.rda"), small_file({small_record(1, "Adam", 1)}));
-  FileTable files(quick());
-  auto volume = DataFile::open(files, dir.file("v.x01"), FileMode::read, nullptr, plain_settings());
-  auto plain = DataFile::open(files, dir.file("p.rda"), FileMode::read, nullptr, plain_settings());
+  FileTable files(quick_locks());
+  auto volume = DataFile::open(files, dir.file("v.x01"), FileMode::read, nullptr, fixed_clock_settings());
+  auto plain = DataFile::open(files, dir.file("p.rda"), FileMode::read, nullptr, fixed_clock_settings());
   KeyList keys = parse_key_list(volume->structure(), "jmeno.");
-  EXPECT_EQ(error_of([&] { IndexFile::build(files, dir.file("v.ind"), *volume, keys, plain_settings()); }),
+  EXPECT_EQ(error_of([&] { IndexFile::build(files, dir.file("v.ind"), *volume, keys, fixed_clock_settings()); }),
             error_index_volume_mix);
-  IndexFile::build(files, dir.file("p.ind"), *plain, keys, plain_settings());
-  EXPECT_EQ(error_of([&] { IndexFile::open(files, dir.file("p.ind"), *volume, FileMode::read, plain_settings()); }),
+  IndexFile::build(files, dir.file("p.ind"), *plain, keys, fixed_clock_settings());
+  EXPECT_EQ(error_of([&] { IndexFile::open(files, dir.file("p.ind"), *volume, FileMode::read, fixed_clock_settings()); }),
             error_index_volume_mix);
-  IndexFile::build(files, dir.file("i.x01"), *volume, keys, plain_settings());
-  auto index = IndexFile::open(files, dir.file("i.x01"), *volume, FileMode::read, plain_settings());
+  IndexFile::build(files, dir.file("i.x01"), *volume, keys, fixed_clock_settings());
+  auto index = IndexFile::open(files, dir.file("i.x01"), *volume, FileMode::read, fixed_clock_settings());
   EXPECT_EQ(index->in_order(), (std::vector<uint32_t>{1, 2}));
-  EXPECT_EQ(error_of([&] { IndexFile::open(files, dir.file("i.x01"), *plain, FileMode::read, plain_settings()); }),
+  EXPECT_EQ(error_of([&] { IndexFile::open(files, dir.file("i.x01"), *plain, FileMode::read, fixed_clock_settings()); }),
             error_index_volume_mix);
 }
 

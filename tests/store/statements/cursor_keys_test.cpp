@@ -9,6 +9,7 @@
 #include "store/statements/cursor_keys.h"
 #include "store/statements/database_state.h"
 #include "store/structure_text.h"
+#include "cursor_fixture.h"
 
 namespace sestava {
 namespace {
@@ -22,32 +23,14 @@ constexpr const char* structure_text = "8 6\ncislo 4 2 0 2 32 8 13\njmeno 2 4 0 
 // unsorted tail appended after the sort: a cursor without `_putkey` keys is
 // searched by the stored keys, by binary search over the prefix and a scan
 // over the tail.
-class StoredKeysFixture : public ::testing::Test {
+class StoredKeysFixture : public testing::CursorTest {
  protected:
   void SetUp() override {
-    out_ = std::tmpfile();
-    host_ = std::make_unique<HeadlessHost>(ring_, std::vector<KeyCode>{}, out_);
-    Settings settings;
-    settings.batch = true;
-    rt_ = std::make_unique<Runtime>(*host_, ring_, settings);
-    store::FileTable& files = runtime_file_table(*rt_);
-    store::Structure s = store::parse_structure_text(structure_text);
-    std::string name = dir_.file("t.rda");
-    store::DataFile::create(files, name, s, cursor_data_settings(*rt_));
-    auto c = std::make_unique<Cursor>();
-    c->name = "o";
-    c->mode = CursorMode::read_write;
-    c->file = store::DataFile::open(files, name, store::FileMode::read_write, &s, cursor_data_settings(*rt_));
-    for (int v : {10, 20, 30, 40, 50, 60}) append(*c, v);
-    store::mark_sorted(*c->file, store::parse_key_list(c->file->structure(), "cislo."), 6);
-    for (int v : {35, 20}) append(*c, v);
-    c->record = c->file->blank_record();
-    cursor_ = c.get();
-    database_state(*rt_).cursors["o"] = std::move(c);
-  }
-  void TearDown() override {
-    rt_.reset();
-    std::fclose(out_);
+    open_cursor(structure_text, [this](Cursor& c) {
+      for (int v : {10, 20, 30, 40, 50, 60}) append(c, v);
+      store::mark_sorted(*c.file, store::parse_key_list(c.file->structure(), "cislo."), 6);
+      for (int v : {35, 20}) append(c, v);
+    });
   }
   void append(Cursor& c, int v) {
     store::Bytes r = c.file->blank_record();
@@ -62,12 +45,6 @@ class StoredKeysFixture : public ::testing::Test {
     return search_cursor(*rt_, *cursor_, keys, probe) ? cursor_->current : 0;
   }
 
-  TempDir dir_;
-  KeyRing ring_;
-  std::FILE* out_ = nullptr;
-  std::unique_ptr<HeadlessHost> host_;
-  std::unique_ptr<Runtime> rt_;
-  Cursor* cursor_ = nullptr;
 };
 
 TEST_F(StoredKeysFixture, StoredSortKeysAreTheDefaultKeys) {

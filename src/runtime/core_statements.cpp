@@ -117,7 +117,7 @@ StatementResult onerr(Runtime& rt) {
   if (h.size() > pending_handler_max) h.resize(pending_handler_max);
   rt.pending_handler = h;
   if (!h.empty() && h[0] == '#') {
-    rt.pending_handler = "#";
+    rt.pending_handler.assign(1, '#');  // not a literal: GCC 12 warns falsely of overlap
     rt.vars.set_logical("error", false);
   }
   return StatementResult::rest_of_line;

@@ -1075,6 +1075,10 @@ void DataFile::end_sorted_order_at(uint32_t r, const Bytes& before, const Bytes&
 }
 
 void DataFile::remove(uint32_t r) {
+  // A record still in the write buffer gets its status word and checksum
+  // only when written out; compared unwritten, it would look changed by
+  // another station.
+  flush();
   Bytes rec;
   if (read(r, rec) < 0) fail(error_read_past_end, reason(name_, "record " + std::to_string(r)));
   Bytes before = rec;
@@ -1085,6 +1089,7 @@ void DataFile::remove(uint32_t r) {
 }
 
 void DataFile::restore(uint32_t r) {
+  flush();  // as for remove()
   Bytes rec;
   if (read(r, rec) < 0) fail(error_read_past_end, reason(name_, "record " + std::to_string(r)));
   Bytes before = rec;

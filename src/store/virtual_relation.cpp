@@ -39,6 +39,22 @@ std::string same_names(const Structure& sub, const KeyList& keys) {
   return out + ".";
 }
 
+// Values named after the join keys are taken in the keys' own form: a
+// join on the first two letters of a name compares the first two letters
+// of the virtual record's name, not the whole of it.
+void same_form(KeyList& values, const KeyList& keys) {
+  for (size_t i = 0; i < values.keys.size(); ++i) {
+    Key& v = values.keys[i];
+    const Key& k = keys.keys[i];
+    v.kind = k.kind;
+    if (k.partial && v.type == k.type) {
+      v.partial = true;
+      v.start = k.start;
+      v.length = k.length;
+    }
+  }
+}
+
 }  // namespace
 
 VirtualDefinition parse_virtual_answers(std::string_view text) {
@@ -111,6 +127,7 @@ std::unique_ptr<VirtualRelation> VirtualRelation::open(FileTable& files, const V
       std::string values = p.join_values.empty() ? same_names(ps, part.join_keys) : p.join_values;
       part.join_values = parse_key_list(vs, values);
       if (part.join_values.keys.size() != part.join_keys.keys.size()) fail(error_join_key_count, values);
+      if (p.join_values.empty()) same_form(part.join_values, part.join_keys);
       part.sorted = sorted_prefix(*part.file, part.join_keys, true, settings.search);
     }
     vs.name_words = std::max(vs.name_words, ps.name_words);

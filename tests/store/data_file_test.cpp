@@ -196,6 +196,27 @@ TEST(DataFile, ClosingWritesBackOnlyThisCopysChanges) {
   EXPECT_EQ(get_integer(x, s.fields[1]), 99);
 }
 
+TEST(DataFile, ARecordStillInTheWriteBufferCanBeDeleted) {
+  TempDir dir;
+  FileTable files(quick_locks());
+  Structure s = small_structure();
+  DataFile::create(files, dir.file("t.rda"), s, fixed_settings());
+  DataFileSettings batch = fixed_settings();
+  batch.batch = true;
+  auto d = DataFile::open(files, dir.file("t.rda"), FileMode::read_write, &s, batch);
+  Bytes r = d->blank_record();
+  for (int i = 0; i < 2; ++i) d->append(r);
+  ASSERT_EQ(d->count(), 2u);
+  d->remove(2);  // not taken for a record another station changed
+  d->restore(2);
+  d->remove(1);
+  d->close();
+  auto check = DataFile::open(files, dir.file("t.rda"), FileMode::read, &s, fixed_settings());
+  Bytes x;
+  EXPECT_NE(check->read(1, x) & status_deleted, 0);
+  EXPECT_EQ(check->read(2, x) & status_deleted, 0);
+}
+
 TEST(DataFile, HeaderlessFilesSummaryAndTrailer) {
   TempDir dir;
   FileTable files(quick_locks());

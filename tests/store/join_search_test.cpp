@@ -81,7 +81,9 @@ TEST(SortKey, OrdersAsTheKeyComparisonForEveryKind) {
       // A prefix that differs decides as the whole key does.
       ASSERT_TRUE(layout.encode(right, y, rk, key_r, scratch, 24));
       int prefix = std::memcmp(key_r.data(), probe.prefix.data(), std::min(key_r.size(), probe.prefix.size()));
-      if (prefix != 0) EXPECT_EQ(sign(prefix), expected);
+      if (prefix != 0) {
+        EXPECT_EQ(sign(prefix), expected);
+      }
     }
   }
 }
@@ -350,6 +352,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, JoinSearch,
                                            JoinCase{"name&.", "", 0, false}, JoinCase{"name#.", "", 0, false},
                                            JoinCase{"name-.", "", 0, false}, JoinCase{"name.", "", 40, false},
                                            JoinCase{"name:0:2!", "name:0:2.", 0, false},
+                                           JoinCase{"name:0:2.", "", 0, false},
                                            JoinCase{"name,b-!", "name,b.", 10, false}));
 
 }  // namespace

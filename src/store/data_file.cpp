@@ -35,7 +35,6 @@ constexpr size_t read_ahead_bytes = 64 * 1024;
 constexpr size_t record_block_bytes = 1024;
 constexpr size_t record_cache_bytes = 64u << 20;
 constexpr uint32_t block_record_limit = 64;  // one checked bit per record
-constexpr size_t block_chunk_slots = 32;
 // A file changed less than this before a run looked at it may still be
 // changing within the same tick of the file clock (or a write that moved
 // the times may not have put its bytes down yet): its blocks are not kept
@@ -754,7 +753,7 @@ const char* DataFile::checked_in_block(uint32_t n) {
   return nullptr;
 }
 
-int DataFile::read_view(int64_t r, std::string_view& view, Bytes& scratch) {
+int DataFile::read_view_uncached(int64_t r, std::string_view& view, Bytes& scratch) {
   if (run_cacheable_ && r > 0 && r <= count_ && static_cast<uint64_t>(r) <= count_ - buffer_.size()) {
     uint32_t n = static_cast<uint32_t>(r);
     if (const char* p = checked_in_block(n)) {

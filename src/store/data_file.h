@@ -166,7 +166,16 @@ class DataFile {
   // As read, but inside a read run a record in the block cache is not
   // copied: `view` points at it, valid until the next read of this file.
   // Otherwise the record is read into `scratch` and `view` shows it.
-  int read_view(int64_t r, std::string_view& view, Bytes& scratch);
+  int read_view(int64_t r, std::string_view& view, Bytes& scratch) {
+    // Most reads of a lookup hit a cached record already checked: that
+    // path is kept here, where the caller's loop can take it in line.
+    if (const char* p = checked_cached(r)) {
+      view = std::string_view(p, static_cast<size_t>(structure_.record_bytes));
+      header_.last_record = static_cast<uint32_t>(r);
+      return get16(p);
+    }
+    return read_view_uncached(r, view, scratch);
+  }
 
   // A run of reads that belong together (one key lookup, one chain walk):
   // while one is open, read() serves fixed-length records of a native file
@@ -258,6 +267,11 @@ class DataFile {
   // The record block cache of read runs.
   struct RecordBlock;
   const char* cached_record(uint32_t r, RecordBlock*& block, uint64_t& bit);
+  // Record r when it lies in a cached block of the open run and its
+  // checksum was already found right; null otherwise (nothing is read).
+  const char* checked_cached(int64_t r) const;
+  int read_view_uncached(int64_t r, std::string_view& view, Bytes& scratch);
+  static constexpr size_t block_chunk_slots = 32;
   const char* checked_in_block(uint32_t n);
   void drop_blocks();
   size_t cache_slots_wanted() const;
@@ -340,6 +354,18 @@ class DataFile {
   std::vector<IndexFile*> indexes_;
   bool closed_ = false;
 };
+
+inline const char* DataFile::checked_cached(int64_t r) const {
+  if (!run_cacheable_ || r <= 0 || static_cast<uint64_t>(r) > count_ - buffer_.size() || blocks_.empty())
+    return nullptr;
+  const uint32_t n = static_cast<uint32_t>(r), block = (n - 1) >> block_shift_;
+  const size_t at = slot_of(block);
+  const RecordBlock& b = blocks_[at];
+  const uint32_t i = n - ((block << block_shift_) + 1);
+  if (b.number != block + 1 || i >= b.records || !(b.checked & (uint64_t{1} << i))) return nullptr;
+  const size_t len = static_cast<size_t>(structure_.record_bytes);
+  return block_chunks_[at / block_chunk_slots].get() + ((at % block_chunk_slots) * block_records_ + i) * len;
+}
 
 // The name of a relation's journal: the extension replaced by "zur".
 std::string journal_name(const std::string& data_name);

@@ -608,8 +608,7 @@ bool DataFile::read_raw(uint32_t r, Bytes& record) {
 
 // --- Record block cache of read runs -------------------------------------------
 
-void DataFile::begin_reads() {
-  if (run_depth_++ > 0) return;
+void DataFile::begin_outer_run() {
   run_cacheable_ = false;
   if (!native_ || variable_ || files_.is_remote(slot_)) return;
   // One look at the file's times and its header per run. Every write moves
@@ -641,11 +640,6 @@ void DataFile::begin_reads() {
   run_trusted_ = std::max(stamp.modified_ns, stamp.changed_ns) + settled_change_ns < started;
   count_ = std::max(count_, get32(raw.data() + 0x10));
   run_cacheable_ = true;
-}
-
-void DataFile::end_reads() {
-  if (run_depth_ > 0) --run_depth_;
-  if (run_depth_ == 0) run_cacheable_ = false;
 }
 
 size_t DataFile::cached_blocks() const {

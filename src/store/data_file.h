@@ -193,8 +193,13 @@ class DataFile {
    private:
     DataFile& d_;
   };
-  void begin_reads();
-  void end_reads();
+  void begin_reads() {
+    if (run_depth_++ == 0) begin_outer_run();
+  }
+  void end_reads() {
+    if (run_depth_ > 0) --run_depth_;
+    if (run_depth_ == 0) run_cacheable_ = false;
+  }
   // Blocks held by the record block cache (for tests).
   size_t cached_blocks() const;
   // Whether the open run serves records from the block cache, and a number
@@ -270,6 +275,7 @@ class DataFile {
   // Record r when it lies in a cached block of the open run and its
   // checksum was already found right; null otherwise (nothing is read).
   const char* checked_cached(int64_t r) const;
+  void begin_outer_run();
   int read_view_uncached(int64_t r, std::string_view& view, Bytes& scratch);
   static constexpr size_t block_chunk_slots = 32;
   const char* checked_in_block(uint32_t n);

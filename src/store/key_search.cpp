@@ -285,7 +285,10 @@ bool find_equal_by_sort_keys(DataFile& d, const KeyList& keys, uint32_t sorted, 
     if (!(status & status_deleted)) out.push_back(r);
   }
   if (remember) {
-    std::swap(c.last_probe, c.probe);  // the buffers go back and forth
+    // The buffers go back and forth (member by member: no moves of the whole).
+    c.last_probe.prefix.swap(c.probe.prefix);
+    c.last_probe.key.swap(c.probe.key);
+    c.last_probe.texts.swap(c.probe.texts);
     c.last_lower = lo;
     c.last_valid = true;
   }

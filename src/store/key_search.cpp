@@ -201,6 +201,7 @@ bool midpoint_step(MidpointCache& c, DataFile& d, const KeyList& keys, MidpointW
     std::string_view seen;
     if (d.read_view(mid, seen, rec) < 0) {
       walk.hi = mid;
+      walk.hi_equal = false;
       walk.node = 2 * node;
       return true;
     }
@@ -220,6 +221,7 @@ bool midpoint_step(MidpointCache& c, DataFile& d, const KeyList& keys, MidpointW
   const bool right = cmp < 0;
   walk.lo = right ? mid + 1 : walk.lo;
   walk.hi = right ? walk.hi : mid;
+  walk.hi_equal = right ? walk.hi_equal : cmp == 0;
   walk.node = 2 * node + right;
   if (ahead && walk.lo < walk.hi) {
     if (walk.node < nodes) __builtin_prefetch(tree + walk.node);
@@ -232,12 +234,31 @@ bool midpoint_step(MidpointCache& c, DataFile& d, const KeyList& keys, MidpointW
 // lower_bound_values finds it, with the kept midpoints; false when a
 // record's key could not be encoded.
 bool midpoint_lower_bound(MidpointCache& c, DataFile& d, const KeyList& keys, uint32_t sorted, Bytes& rec,
-                          uint32_t& result) {
+                          uint32_t& result, bool& found_equal) {
   MidpointWalk walk{{}, 1, sorted + 1, 1};
   load_midpoint_key(c.probe.prefix, walk.key);
+  // The levels whose midpoints are kept and tell the way by themselves, in
+  // line: as midpoint_step takes them.
+  const Midpoint* tree = c.nodes.data();
+  const size_t nodes = c.nodes.size();
+  const bool whole = c.layout.bytes() <= midpoint_key_bytes;
+  while (walk.lo < walk.hi && walk.node < nodes) {
+    const Midpoint& m = tree[walk.node];
+    if (m.filled != c.generation) break;
+    const int cmp = compare_midpoint_keys(m.key, walk.key);
+    if (cmp == 0 && !whole) break;
+    if (4 * walk.node < nodes) __builtin_prefetch(tree + 4 * walk.node);
+    const uint32_t mid = walk.lo + (walk.hi - walk.lo) / 2;
+    const bool right = cmp < 0;
+    walk.lo = right ? mid + 1 : walk.lo;
+    walk.hi = right ? walk.hi : mid;
+    walk.hi_equal = right ? walk.hi_equal : cmp == 0;
+    walk.node = 2 * walk.node + right;
+  }
   while (walk.lo < walk.hi)
     if (!midpoint_step(c, d, keys, walk, c.probe, rec, false)) return false;
   result = walk.lo;
+  found_equal = walk.hi_equal && walk.lo <= sorted;
   return true;
 }
 
@@ -252,18 +273,24 @@ bool find_equal_by_sort_keys(DataFile& d, const KeyList& keys, uint32_t sorted, 
   if (!c.layout.prepare(ps, probe, pk, 0, c.probe, c.scratch)) return false;
   Bytes& rec = search.record;
   uint32_t lo;
+  // Whether the search already compared record lo with the probe and found
+  // it equal (in this epoch of the cache, so it still is).
+  bool lo_equal = false;
   bool remember = false;
   const bool from_ahead = c.ahead_next < c.ahead_count && c.ahead_generation == c.generation &&
                           same_probe(c.ahead[c.ahead_next].probe, c.probe);
   if (from_ahead) {
-    lo = c.ahead[c.ahead_next++].walk.lo;
+    const MidpointWalk& walk = c.ahead[c.ahead_next++].walk;
+    lo = walk.lo;
+    lo_equal = walk.hi_equal && lo <= sorted;
   } else if (c.last_valid && same_probe(c.probe, c.last_probe)) {
     c.ahead_count = 0;
     lo = c.last_lower;
+    lo_equal = c.last_lower_equal;
   } else {
     c.ahead_count = 0;
     if (!c.layout.encode(ps, probe, pk, c.probe.prefix, c.scratch, midpoint_key_bytes)) return false;
-    if (!midpoint_lower_bound(c, d, keys, sorted, rec, lo)) return false;
+    if (!midpoint_lower_bound(c, d, keys, sorted, rec, lo, lo_equal)) return false;
     remember = true;
   }
   const Structure& s = d.structure();
@@ -272,7 +299,7 @@ bool find_equal_by_sort_keys(DataFile& d, const KeyList& keys, uint32_t sorted, 
     std::string_view seen;
     int status = d.read_view(r, seen, rec);
     if (status < 0) break;
-    int cmp = c.layout.compare(s, seen, keys, c.probe, c.record_key, c.scratch);
+    int cmp = r == lo && lo_equal ? 0 : c.layout.compare(s, seen, keys, c.probe, c.record_key, c.scratch);
     if (cmp == SortKeyLayout::sort_key_failed) {
       out.clear();
       return false;
@@ -290,6 +317,7 @@ bool find_equal_by_sort_keys(DataFile& d, const KeyList& keys, uint32_t sorted, 
     c.last_probe.key.swap(c.probe.key);
     c.last_probe.texts.swap(c.probe.texts);
     c.last_lower = lo;
+    c.last_lower_equal = lo_equal;
     c.last_valid = true;
   }
   return true;

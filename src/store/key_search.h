@@ -61,6 +61,7 @@ struct MidpointWalk {
   MidpointKey key;  // the probe's
   uint32_t lo = 1, hi = 1;
   size_t node = 1;
+  bool hi_equal = false;  // record hi was compared and found equal to the probe
 };
 struct MidpointCache {
   const void* owner[2] = {};  // relation and probe structure planned for
@@ -72,6 +73,7 @@ struct MidpointCache {
   Bytes scratch;
   bool last_valid = false;
   uint32_t last_lower = 0;
+  bool last_lower_equal = false;  // record last_lower equals last_probe
   uint64_t epoch = 0;
   uint32_t sorted = 0;
   uint64_t generation = 0;          // midpoints filled in another are unknown

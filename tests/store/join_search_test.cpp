@@ -347,6 +347,70 @@ TEST(JoinSearchAhead, ASubRelationWrittenAnewIsSearchedAsItIsNow) {
   v->close();
 }
 
+// Names alike in their first letters and told apart only by the case or
+// accent of a late letter: the kept midpoints tie with the probe, and only
+// a comparison of the whole key may say that the record a search ends on
+// is the one wanted (or a neighbour that merely looks like it).
+TEST(JoinSearch, LateTieBreaksDecideWhichRecordsMatch) {
+  TempDir dir;
+  Structure ms = parse_structure_text(main_structure), ss = parse_structure_text(sub_structure);
+  std::string main_path = dir.file("m.rda"), sub_path = dir.file("k.rda");
+  std::vector<std::string> names;
+  for (const char* u : {"Novakovaaaaa", "NovakovaaaaA", "Novakovaaaaá", "Novakovaaaa", "NovakovaaaaB", "Novakovaaaab"})
+    names.push_back(koi8::from_utf8(u));
+  KeyList sk = parse_key_list(ss, "name.");
+  {
+    FileTable files;
+    DataFile::create(files, sub_path, ss, {});
+    auto d = DataFile::open(files, sub_path, FileMode::read_write, &ss, {});
+    std::vector<Bytes> records;
+    int64_t id = 1;
+    for (int copy = 0; copy < 40; ++copy)  // many records, so that the search has levels to keep
+      for (size_t i = 0; i < names.size(); ++i)  // "Novakovaaaaá", between two that have, has none
+        if (i != 2 && (copy == 0 || i % 2 == 0)) records.push_back(record_with(ss, names[i], id++));
+    std::stable_sort(records.begin(), records.end(),
+                     [&](const Bytes& x, const Bytes& y) { return compare_records(ss, x, y, sk) < 0; });
+    for (Bytes& r : records) d->append(r);
+    mark_sorted(*d, sk, static_cast<uint32_t>(records.size()));
+    d->close();
+    DataFile::create(files, main_path, ms, {});
+    auto m = DataFile::open(files, main_path, FileMode::read_write, &ms, {});
+    for (int round = 0; round < 3; ++round)
+      for (size_t i = names.size(); i-- > 0;) {
+        Bytes r = record_with(ms, names[(i * 5 + round) % names.size()], 0);
+        m->append(r);
+      }
+    m->close();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // blocks and midpoints kept between passes
+  FileTable files;
+  auto main = DataFile::open(files, main_path, FileMode::read, &ms, {});
+  auto sub = DataFile::open(files, sub_path, FileMode::read, &ss, {});
+  KeyList mk = parse_key_list(ms, "name.");
+  std::vector<int64_t> expected;
+  Bytes m, k;
+  for (uint32_t i = 1; i <= main->count(); ++i) {
+    main->read(i, m);
+    size_t before = expected.size();
+    for (uint32_t j = 1; j <= sub->count(); ++j) {
+      sub->read(j, k);
+      if (compare_records(ss, k, sk, ms, m, mk) == 0) expected.push_back(get_integer(k, ss.fields[1]));
+    }
+    if (expected.size() == before) expected.push_back(0);
+  }
+  auto v = VirtualRelation::open(files, parse_virtual_answers(main_path + "[M]>\n" + sub_path + "[K]\nname.\n"));
+  const Field* ka = v->structure().find("K.a");
+  ASSERT_NE(ka, nullptr);
+  for (int pass = 0; pass < 3; ++pass) {
+    std::vector<int64_t> got;
+    v->rewind();
+    Bytes r;
+    while (v->next(r)) got.push_back(get_integer(r, *ka));
+    EXPECT_EQ(got, expected) << "pass " << pass;
+  }
+  v->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, JoinSearch,
                          ::testing::Values(JoinCase{"name.", "", 0, false}, JoinCase{"name.", "", 0, true},
                                            JoinCase{"name&.", "", 0, false}, JoinCase{"name#.", "", 0, false},

@@ -311,11 +311,15 @@ void BM_SqliteIndexLookup(benchmark::State& state) {
   sqlite3_close(db);
 }
 
-void BM_SqliteJoin(benchmark::State& state) {
+// Asked for k.amount alone, SQLite scans k and only probes the index of m
+// (it covers the name): no row of m is read. A virtual record carries every
+// field of both records, so BM_SqliteJoinWholeRows asks for all of them,
+// which reads both rows as the virtual relation does.
+void sqlite_join(benchmark::State& state, const char* sql) {
   uint32_t n = static_cast<uint32_t>(state.range(0));
   sqlite3* db = open_db(sqlite_relation(n), false);
   sqlite3_stmt* st;
-  sqlite3_prepare_v2(db, "SELECT k.amount FROM r AS m JOIN r AS k ON k.name = m.name", -1, &st, nullptr);
+  sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
   for (auto _ : state) {
     int64_t total = 0;
     uint32_t rows = 0;
@@ -332,11 +336,23 @@ void BM_SqliteJoin(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+void BM_SqliteJoin(benchmark::State& state) {
+  sqlite_join(state, "SELECT k.amount FROM r AS m JOIN r AS k ON k.name = m.name");
+}
+
+void BM_SqliteJoinWholeRows(benchmark::State& state) {
+  // k.amount first: the loop sums column 0.
+  sqlite_join(state,
+              "SELECT k.amount, m.id, m.name, m.amount, m.day, k.id, k.name, k.day "
+              "FROM r AS m JOIN r AS k ON k.name = m.name");
+}
+
 BENCHMARK(BM_SqliteInsertEach)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteInsertBatch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteScanSelect)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteIndexLookup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteJoin)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteJoinWholeRows)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK(BM_StoreAppendEach)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -40,8 +40,6 @@ const SystemEntry system_image[system_variable_count] = {
     {"$uxx", VarType::string, "<000:000:000-000:000:000-00>", 29},
 };
 
-size_t string_length_bytes(size_t len) { return len < short_string_limit ? 1 : 2; }
-
 void put_string_length(std::string& out, size_t len) {
   if (len < short_string_limit) {
     out.push_back(char(len));

@@ -19,11 +19,11 @@ TEST(FontLine, Parses) {
       {"8* vga16.fnt 16x8x10 s", true, 8, 16, 8, 10, true, 0, font_flag::double_width},
       {"12=3 i", true, 12, 0, 0, 0, false, 3, font_flag::double_height},
       {"5 t \"Courier\" 12/7", true, 5, 12, 7, 0, false, 0, 0},
-      {"91 vga16.fnt 16x8", false},
-      {"0 vga16.fnt 16x8", false},
-      {"4 vga16.fnt 16", false},
-      {"4 \"vga16.fnt 16x8", false},
-      {"4 vga16.fnt 16x8 q", false},
+      {"91 vga16.fnt 16x8", false, 0, 0, 0, 0, false, 0, 0},
+      {"0 vga16.fnt 16x8", false, 0, 0, 0, 0, false, 0, 0},
+      {"4 vga16.fnt 16", false, 0, 0, 0, 0, false, 0, 0},
+      {"4 \"vga16.fnt 16x8", false, 0, 0, 0, 0, false, 0, 0},
+      {"4 vga16.fnt 16x8 q", false, 0, 0, 0, 0, false, 0, 0},
   };
   for (const Case& c : cases) {
     auto line = parse_font_line(c.line);

@@ -24,7 +24,9 @@ TEST(FieldTypes, TableHasThirtyFiveEntriesWithUniqueKeys) {
   EXPECT_EQ(field_types.size(), 35u);
   for (size_t i = 0; i < field_types.size(); ++i)
     for (size_t k = i + 1; k < field_types.size(); ++k)
-      if (field_types[i].key != "xx") EXPECT_NE(field_types[i].key, field_types[k].key);
+      if (field_types[i].key != "xx") {
+        EXPECT_NE(field_types[i].key, field_types[k].key);
+      }
   EXPECT_EQ(field_type_by_key("dt"), 18);
   EXPECT_EQ(field_type_by_key("vt"), 35);
   EXPECT_FALSE(field_type_by_key("xx"));
@@ -253,7 +255,9 @@ TEST(Declarations, InlineKeysGiveTheTabledLengthsAndWidths) {
     Field& f = b.declare("f" + std::to_string(i++), c.key, ' ', c.a, c.b);
     if (f.type == type_kn) b.set_value_list({0, {{1, "jedna"}}});
     EXPECT_EQ(f.type, c.type);
-    if (f.type != type_rj && f.type != type_rv) EXPECT_EQ(f.length, c.length);
+    if (f.type != type_rj && f.type != type_rv) {
+      EXPECT_EQ(f.length, c.length);
+    }
     EXPECT_EQ(f.width, c.width);
     EXPECT_EQ(f.layout, 32);
   }

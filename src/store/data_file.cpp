@@ -335,6 +335,7 @@ std::unique_ptr<DataFile> DataFile::open(FileTable& files, const std::string& na
     } else {
       if (!structure) fail(error_header_unreadable, reason(name, "no header and no structure"));
       d->structure_ = *structure;
+      d->checksum_word_ = d->structure_.checksum_word();
       if (d->structure_.variable_length()) fail(error_record_length_differs, reason(name, "headerless file"));
       d->code_page_ = RecordCodePage(d->structure_, d->structure_.code_page(), settings.internal_code_page);
       d->load_headerless();
@@ -534,7 +535,7 @@ uint16_t DataFile::record_checksum(const Bytes& record) const {
 }
 
 uint16_t DataFile::stored_checksum(const Bytes& record) const {
-  int c = structure_.checksum_word();
+  int c = checksum_word_;
   if (c >= 0 && record.size() >= static_cast<size_t>(2 * c)) return checksum_of(record.data());
   uint16_t sum = checksum_seed;
   for (int i = 0; i < c; ++i) sum = static_cast<uint16_t>(sum + word_at(record, i));
@@ -544,7 +545,7 @@ uint16_t DataFile::stored_checksum(const Bytes& record) const {
 // The checksum of a whole record in memory (checksum_word_ >= 0).
 uint16_t DataFile::checksum_of(const char* record) const {
   uint32_t sum = checksum_seed;
-  const int c = structure_.checksum_word();
+  const int c = checksum_word_;
   for (int i = 0; i < c; ++i) sum += get16(record + 2 * i);
   return static_cast<uint16_t>(sum);
 }
@@ -578,7 +579,7 @@ void DataFile::finish_record(Bytes& record, bool inserted, uint32_t serial) {
       else if (f.name == "#au" && !inserted) set_text(structure_, record, f, settings_.user);
     }
   }
-  int c = structure_.checksum_word();
+  int c = checksum_word_;
   if (c >= 0) set_word(record, c, record_checksum(record));
 }
 
@@ -600,8 +601,8 @@ bool DataFile::read_raw(uint32_t r, Bytes& record) {
     scramble_.apply(offset, stored.data(), stored.size());
     unpack_variable(stored, record);
   }
-  bool ok = !native_ || structure_.checksum_word() < 0 ||
-            word_at(record, structure_.checksum_word()) == stored_checksum(record);
+  bool ok = !native_ || checksum_word_ < 0 ||
+            word_at(record, checksum_word_) == stored_checksum(record);
   code_page_.to_internal(record);
   return ok;
 }
@@ -892,7 +893,7 @@ void DataFile::flush_locked() {
   for (Bytes& rec : pending) {
     uint32_t serial = structure_.has_audit() ? ++header_.last_serial : 0;
     finish_record(rec, true, serial);
-    if (structure_.checksum_word() >= 0 && native_) added = static_cast<uint16_t>(added + word_at(rec, structure_.checksum_word()));
+    if (checksum_word_ >= 0 && native_) added = static_cast<uint16_t>(added + word_at(rec, checksum_word_));
   }
   if (!variable_) {
     std::string all;
@@ -1037,7 +1038,7 @@ void DataFile::update(uint32_t r, Bytes& record, const Bytes* previous) {
     }
     wrote_ = true;
     touched_ = true;
-    int c = structure_.checksum_word();
+    int c = checksum_word_;
     if (native_ && c >= 0) {
       pending_checksum_ += static_cast<uint16_t>(word_at(record, c) - word_at(current, c));
       pending_checksum_ &= 0xFFFF;
@@ -1351,7 +1352,7 @@ void DataFile::journal(const Bytes& old_record) {
   try {
     journal_->read_header_locked();
     uint32_t r = journal_->count_ + 1;
-    int c = structure_.checksum_word();
+    int c = checksum_word_;
     if (c >= 0) set_word(copy, c, journal_->record_checksum(copy));
     if (!journal_->variable_) journal_->write_fixed(r, copy);
     else {

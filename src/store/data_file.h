@@ -352,7 +352,7 @@ class DataFile {
   bool run_header_known_ = false;
   platform::FileStamp run_stamp_;
   bool run_trusted_ = false;
-  int checksum_word_ = -1;   // structure_.checksum_word(), kept
+  int checksum_word_ = -1;   // structure_.checksum_word(), worked out once: it looks at every field
   std::unique_ptr<DataFile> journal_;
   KeyKind key_kind_ = KeyKind::none;
   Scramble scramble_;         // of records and memo values, by file offset

@@ -100,8 +100,17 @@ int64_t get_integer(const Bytes& r, const Field& f, int element) {
       if (f.subtype == 1)
         return static_cast<int32_t>(word_of(r, w) | (static_cast<uint32_t>(word_of(r, w + 1)) << 16));
       int n = dd_words(f);
-      if (word_of(r, w) == dd_empty_mark) return 0;
-      bool negative = static_cast<int16_t>(word_of(r, w)) < 0;
+      uint16_t first = word_of(r, w);
+      if (first == dd_empty_mark) return 0;
+      bool negative = static_cast<int16_t>(first) < 0;
+      if (!negative && n <= 4) {
+        // The usual case, read for every record of a scan: the words are
+        // the base-10000 digits themselves, and four of them cannot pass
+        // the largest number.
+        uint64_t value = 0;
+        for (int i = 0; i < n; ++i) value = value * 10000 + std::clamp<int>(static_cast<int16_t>(word_of(r, w + i)), 0, 9999);
+        return static_cast<int64_t>(value);
+      }
       // Undo the word-by-word negation from the least significant word.
       // Up to 16 words kept on the stack: numbers are read per record.
       int small[16];

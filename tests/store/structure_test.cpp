@@ -181,6 +181,11 @@ TEST(FieldValues, DecimalWordsWithNegativesAndEmptyMark) {
     EXPECT_EQ(get_integer(r, f), c.v);
   }
   EXPECT_FALSE(set_integer(r, f, 1000000000000LL));
+  // Damaged words of a positive number read as the nearest digits.
+  set_word(r, 1, 1);
+  set_word(r, 2, 0x9000);
+  set_word(r, 3, 12000);
+  EXPECT_EQ(get_integer(r, f), 100009999);
   set_dd_empty(r, f);
   EXPECT_TRUE(dd_is_empty(r, f));
   EXPECT_EQ(format_value(s, r, f), std::string(14, ' '));

@@ -24,11 +24,6 @@ wide pow10_wide(int n) {
   return v;
 }
 
-uint64_t clamp_magnitude(wide m) {
-  if (m < 0) m = -m;
-  return m > wide(decimal_max_magnitude) ? decimal_max_magnitude : uint64_t(m);
-}
-
 // A number taken apart for arithmetic.
 struct Parts {
   uint64_t magnitude;

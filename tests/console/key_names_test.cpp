@@ -45,7 +45,9 @@ TEST(KeyNames, ParseAndName) {
   EXPECT_EQ(key_name(0), "");
   // Every named code parses back to itself.
   for (const KeyNameEntry& e : key_names)
-    if (e.code) EXPECT_EQ(*parse_key_name(key_name(e.code)), e.code);
+    if (e.code) {
+      EXPECT_EQ(*parse_key_name(key_name(e.code)), e.code);
+    }
 }
 
 TEST(KeyNames, DisplayForms) {

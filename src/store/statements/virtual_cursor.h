@@ -23,7 +23,7 @@ struct Cursor;
 // "Spojit dle? ", "Druhá sada? ") are the following lines of the command
 // file, or are typed at the terminal.
 store::VirtualDefinition read_virtual_definition(Runtime& rt, const std::string& text);
-// True when the specification text names a virtual relation.
+// True when a relation specification line names a virtual relation.
 bool names_virtual_relation(const std::string& text);
 
 // Reads virtual record `combination` (0-based) of main record `main` into

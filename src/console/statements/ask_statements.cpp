@@ -207,15 +207,7 @@ StatementResult setclock(Runtime& rt) {
   q.column_pixels = col.pixels;
   q.height = 1;
   q.width = clock_width;
-  PlacedArea area;
-  area.screen_rows = s.text_rows();
-  area.screen_columns = s.text_columns();
-  int t, l, b, r;
-  if (c.windows().current_window()) {
-    c.windows().output_area(t, l, b, r);
-    area.window = {t, l, b - t, r - l};
-    area.has_window = true;
-  }
+  PlacedArea area = placed_area(c);
   OuterRect out;
   if (!place_rect(p, q, area, out) || out.top >= s.text_rows() || out.left + clock_width > s.text_columns()) {
     st.clock_on = false;

@@ -29,5 +29,9 @@ console::ConsoleHost& console_of(Runtime& rt);
 // Redraws the clock when a new second has begun (idle hook, statements).
 void refresh_clock(Runtime& rt);
 void draw_clock(ConsoleStatementState& st, console::ConsoleHost& c, bool force);
+struct PlacedArea;
+// The screen and the current window's output area that placed rectangles
+// are measured against.
+PlacedArea placed_area(console::ConsoleHost& c);
 
 }  // namespace sestava

@@ -17,6 +17,21 @@
 #include "runtime/variables.h"
 
 namespace sestava {
+
+PlacedArea placed_area(console::ConsoleHost& c) {
+  const console::Screen& s = c.screen();
+  PlacedArea area;
+  area.screen_rows = s.text_rows();
+  area.screen_columns = s.text_columns();
+  int t, l, b, r;
+  if (c.windows().current_window()) {
+    c.windows().output_area(t, l, b, r);
+    area.window = {t, l, b - t, r - l};
+    area.has_window = true;
+  }
+  return area;
+}
+
 namespace {
 
 using console::ConsoleHost;
@@ -147,15 +162,7 @@ OuterRect read_placed_rect(Runtime& rt, ConsoleHost& c) {
     a[i] = read_number_arg(rt);
   }
   const console::Screen& s = c.screen();
-  PlacedArea area;
-  area.screen_rows = s.text_rows();
-  area.screen_columns = s.text_columns();
-  int t, l, b, r;
-  if (c.windows().current_window()) {
-    c.windows().output_area(t, l, b, r);
-    area.window = {t, l, b - t, r - l};
-    area.has_window = true;
-  }
+  PlacedArea area = placed_area(c);
   RequestedRect q;
   q.row = cells_of(a[0], s.text_cell_height());
   q.column = cells_of(a[1], s.text_cell_width());

@@ -16,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_peers import start_xvfb, wait_for  # noqa: E402
+from screen_peers import raw_rgb, size_of, start_xvfb, stop_processes, wait_for  # noqa: E402
 
 PROGRAM = """\
 .okno(1,2,3,9,44,30,31,2)
@@ -145,18 +145,6 @@ def terminal_run(sestava, tmp, expected, check):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def raw_rgb(path, out):
-    subprocess.run(["convert", path, "-depth", "8", f"rgb:{out}"], check=True, timeout=30)
-    with open(out, "rb") as f:
-        return f.read()
-
-
-def size_of(path):
-    r = subprocess.run(["identify", "-format", "%w %h", path], check=True, timeout=30,
-                       stdout=subprocess.PIPE, text=True)
-    return tuple(int(v) for v in r.stdout.split())
-
-
 def window_run(sestava, tmp, png, check):
     tools = [shutil.which(t) for t in ("Xvfb", "xwd", "convert", "identify", "xdotool")]
     if not all(tools):
@@ -237,14 +225,7 @@ def window_run(sestava, tmp, png, check):
         except subprocess.TimeoutExpired:
             check(False, "window run did not end")
     finally:
-        for p in (app, xvfb):
-            if p and p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+        stop_processes(app, xvfb)
 
 
 def main():

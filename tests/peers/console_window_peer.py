@@ -5,25 +5,14 @@ the same screen.
 Run as: python3 console_window_peer.py <path-to-sestava>"""
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_peers import start_xvfb, wait_for  # noqa: E402
+from screen_peers import raw_rgb, size_of, start_xvfb, stop_processes, wait_for  # noqa: E402
 
-
-def raw_rgb(path, out):
-    subprocess.run(["convert", path, "-depth", "8", f"rgb:{out}"], check=True, timeout=30)
-    with open(out, "rb") as f:
-        return f.read()
-
-def size_of(path):
-    r = subprocess.run(["identify", "-format", "%w %h", path], check=True, timeout=30,
-                       stdout=subprocess.PIPE, text=True)
-    return tuple(int(v) for v in r.stdout.split())
 
 def main():
     sestava = os.path.abspath(sys.argv[1])
@@ -83,14 +72,7 @@ def main():
             if os.environ.get("CONSOLE_KEEP_SHOT"):
                 shutil.copy(shot_png, os.environ["CONSOLE_KEEP_SHOT"])
     finally:
-        for p in (app, xvfb):
-            if p and p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+        stop_processes(app, xvfb)
         shutil.rmtree(tmp, ignore_errors=True)
     print(f"{passed} passed, {len(failures)} failed")
     return 1 if failures else 0

@@ -7,14 +7,13 @@ Run as: python3 menu_bar_window_peer.py <path-to-sestava>
 With MENU_BAR_KEEP_SHOTS=<dir> the screenshots are kept there."""
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_peers import start_xvfb, wait_for  # noqa: E402
+from screen_peers import start_xvfb, stop_processes, wait_for  # noqa: E402
 
 # Where the strip puts its parts for the 14-row screen font (8 x 14 glyphs,
 # 3 pixels padding, 2 pixels gap and margin): window pixels, the centres of
@@ -156,14 +155,7 @@ def main():
     except RuntimeError:
         pass
     finally:
-        for p in (app, xvfb):
-            if p and p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+        stop_processes(app, xvfb)
         if app and app.stderr:
             err = app.stderr.read().decode(errors="replace")
             if failures and err:

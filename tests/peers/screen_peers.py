@@ -2,6 +2,7 @@
 and an X server of their own."""
 import os
 import select
+import signal
 import subprocess
 import time
 
@@ -38,3 +39,30 @@ def start_xvfb(screen="1024x768x24", timeout=30.0):
         os.close(read_end)
     text = number.strip().decode("ascii", "replace")
     return proc, (f":{text}" if text.isdigit() else None)
+
+
+def stop_processes(*procs):
+    """Asks each process still running to end, and kills what does not end
+    within ten seconds."""
+    for p in procs:
+        if p and p.poll() is None:
+            p.send_signal(signal.SIGTERM)
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+
+
+def raw_rgb(path, out):
+    """The pixels of a picture as 8-bit RGB bytes."""
+    subprocess.run(["convert", path, "-depth", "8", f"rgb:{out}"], check=True, timeout=30)
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def size_of(path):
+    """Width and height of a picture."""
+    r = subprocess.run(["identify", "-format", "%w %h", path], check=True, timeout=30,
+                       stdout=subprocess.PIPE, text=True)
+    return tuple(int(v) for v in r.stdout.split())

@@ -6,6 +6,7 @@
 #include "runtime/error.h"
 #include "store/field_value.h"
 #include "store/structure_text.h"
+#include "error_of.h"
 
 namespace sestava {
 namespace {
@@ -14,14 +15,7 @@ using store::Bytes;
 
 std::string k(std::string_view utf8) { return koi8::from_utf8(utf8); }
 
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Unwind& u) {
-    return u.number;
-  }
-  return 0;
-}
+using sestava::testing::error_of;
 
 store::Structure test_structure() {
   return store::parse_structure_text(

@@ -9,6 +9,7 @@
 #include "runtime/error.h"
 #include "store/store_errors.h"
 #include "temp_dir.h"
+#include "error_of.h"
 
 namespace sestava::store {
 namespace {
@@ -22,14 +23,7 @@ FileTableSettings quick_settings() {
   return s;
 }
 
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Unwind& u) {
-    return u.number;
-  }
-  return 0;
-}
+using sestava::testing::error_of;
 
 TEST(FileTable, SameFileTwiceSharesOneHandle) {
   TempDir dir;

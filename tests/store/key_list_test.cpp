@@ -12,18 +12,12 @@
 #include "store/store_errors.h"
 #include "store/structure_text.h"
 #include "temp_dir.h"
+#include "error_of.h"
 
 namespace sestava::store {
 namespace {
 
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Unwind& u) {
-    return u.number;
-  }
-  return 0;
-}
+using sestava::testing::error_of;
 
 std::string k(std::string_view utf8) { return koi8::from_utf8(utf8); }
 

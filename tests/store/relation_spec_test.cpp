@@ -7,6 +7,7 @@
 #include "store/store_errors.h"
 #include "store/virtual_relation.h"
 #include "temp_dir.h"
+#include "error_of.h"
 
 namespace sestava::store {
 namespace {
@@ -14,14 +15,7 @@ namespace {
 using testing::TempDir;
 using testing::write_file;
 
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Unwind& u) {
-    return u.number;
-  }
-  return 0;
-}
+using sestava::testing::error_of;
 
 TEST(RelationSpec, MarksAliasCodePageAndDataName) {
   RelationSpec s = parse_relation_spec("osoby(3)[os]+>  data/lide");

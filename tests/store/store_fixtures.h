@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "error_of.h"
 #include "runtime/error.h"
 #include "store/data_file.h"
 #include "store/file_table.h"
@@ -21,14 +22,7 @@ inline std::string padded(std::string s, size_t n) {
   return s;
 }
 
-inline int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Unwind& u) {
-    return u.number;
-  }
-  return 0;
-}
+using sestava::testing::error_of;
 
 // Locks that give up quickly, so a test of a held lock does not wait long.
 inline FileTableSettings quick_locks() {

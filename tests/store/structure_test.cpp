@@ -7,18 +7,12 @@
 #include "store/field_value.h"
 #include "store/store_errors.h"
 #include "store/structure_text.h"
+#include "error_of.h"
 
 namespace sestava::store {
 namespace {
 
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Unwind& u) {
-    return u.number;
-  }
-  return 0;
-}
+using sestava::testing::error_of;
 
 TEST(FieldTypes, TableHasThirtyFiveEntriesWithUniqueKeys) {
   EXPECT_EQ(field_types.size(), 35u);

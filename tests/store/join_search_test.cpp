@@ -49,6 +49,50 @@ Bytes record_with(const Structure& s, const std::string& name, int64_t a) {
   return r;
 }
 
+// Names that sort as their numbers do.
+std::string numbered_name(uint32_t i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "N%07u", i);
+  return buf;
+}
+
+using JoinedIds = std::vector<std::pair<int64_t, int64_t>>;  // field a of the main and of the sub-record
+
+// What a plain scan of the sub-relation finds for each main record, in
+// main-record order; an unmatched main record pairs with 0.
+JoinedIds joined_by_scan(DataFile& main, DataFile& sub, const KeyList& mk, const KeyList& sk) {
+  const Structure &ms = main.structure(), &ss = sub.structure();
+  JoinedIds out;
+  Bytes m, k;
+  for (uint32_t i = 1; i <= main.count(); ++i) {
+    main.read(i, m);
+    bool any = false;
+    for (uint32_t j = 1; j <= sub.count(); ++j) {
+      sub.read(j, k);
+      if (compare_records(ss, k, sk, ms, m, mk) != 0) continue;
+      out.emplace_back(get_integer(m, ms.fields[1]), get_integer(k, ss.fields[1]));
+      any = true;
+    }
+    if (!any) out.emplace_back(get_integer(m, ms.fields[1]), 0);
+  }
+  return out;
+}
+
+// One pass over the virtual relation of main [M] and sub-relation [K].
+JoinedIds joined_by_pass(VirtualRelation& v) {
+  const Field* ma = v.structure().find("M.a");
+  const Field* ka = v.structure().find("K.a");
+  JoinedIds out;
+  if (!ma || !ka) {
+    ADD_FAILURE() << "no M.a or K.a";
+    return out;
+  }
+  v.rewind();
+  Bytes r;
+  while (v.next(r)) out.emplace_back(get_integer(r, *ma), get_integer(r, *ka));
+  return out;
+}
+
 TEST(SortKey, OrdersAsTheKeyComparisonForEveryKind) {
   Structure left = parse_structure_text(main_structure), right = parse_structure_text(sub_structure);
   const std::string alphabet = koi8::from_utf8("cChHaáÁčČ ř") + std::string("\0b", 2);
@@ -167,36 +211,17 @@ TEST_P(JoinSearch, EveryMainRecordGetsExactlyTheMatchingSubRecords) {
   }
   if (jc.settled) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 
-  // What a plain scan of the sub-relation finds for each main record.
   FileTable files;
   auto main = DataFile::open(files, main_path, FileMode::read, &ms, {});
   auto sub = DataFile::open(files, sub_path, FileMode::read, &ss, {});
-  KeyList mk = parse_key_list(ms, *jc.values ? jc.values : jc.keys), sk = parse_key_list(ss, jc.keys);
-  std::vector<std::pair<int64_t, int64_t>> expected;
-  Bytes m, k;
-  for (uint32_t i = 1; i <= main->count(); ++i) {
-    main->read(i, m);
-    bool any = false;
-    for (uint32_t j = 1; j <= sub->count(); ++j) {
-      sub->read(j, k);
-      if (compare_records(ss, k, sk, ms, m, mk) != 0) continue;
-      expected.emplace_back(get_integer(m, ms.fields[1]), get_integer(k, ss.fields[1]));
-      any = true;
-    }
-    if (!any) expected.emplace_back(get_integer(m, ms.fields[1]), 0);
-  }
+  JoinedIds expected =
+      joined_by_scan(*main, *sub, parse_key_list(ms, *jc.values ? jc.values : jc.keys), parse_key_list(ss, jc.keys));
 
   VirtualDefinition def = parse_virtual_answers(main_path + "[M]>\n" + sub_path + "[K]\n" + jc.keys + "\n" +
                                                 jc.values + "\n");
   auto v = VirtualRelation::open(files, def);
-  const Field* ma = v->structure().find("M.a");
-  const Field* ka = v->structure().find("K.a");
-  ASSERT_TRUE(ma && ka);
   for (int pass = 0; pass < 2; ++pass) {
-    std::vector<std::pair<int64_t, int64_t>> got;
-    v->rewind();
-    Bytes r;
-    while (v->next(r)) got.emplace_back(get_integer(r, *ma), get_integer(r, *ka));
+    JoinedIds got = joined_by_pass(*v);
     ASSERT_EQ(got.size(), expected.size()) << "pass " << pass;
     EXPECT_EQ(got, expected) << "pass " << pass;
   }
@@ -238,11 +263,6 @@ TEST(JoinSearchAhead, ALargeSubRelationJoinsAsSingleLookupsFind) {
   Structure ms = parse_structure_text(main_structure), ss = parse_structure_text(sub_structure);
   std::string main_path = dir.file("m.rda"), sub_path = dir.file("k.rda");
   constexpr uint32_t names = 80000;  // 2.5 MB of records
-  auto name = [](uint32_t i) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "N%07u", i);
-    return std::string(buf);
-  };
   FileTable files;
   DataFileSettings ds;
   ds.batch = true;
@@ -253,7 +273,7 @@ TEST(JoinSearchAhead, ALargeSubRelationJoinsAsSingleLookupsFind) {
     int64_t id = 1;
     for (uint32_t i = 0; i < names; ++i)
       for (int c = 0; c < (i % 997 == 0 ? 40 : 1); ++c) {
-        Bytes r = record_with(ss, name(i), id++);
+        Bytes r = record_with(ss, numbered_name(i), id++);
         d->append(r);
       }
     mark_sorted(*d, parse_key_list(ss, "name."), d->count());
@@ -263,7 +283,7 @@ TEST(JoinSearchAhead, ALargeSubRelationJoinsAsSingleLookupsFind) {
     std::mt19937 rng(9);
     for (uint32_t i = 0; i < 1500; ++i) {
       uint32_t pick = i < 300 ? names - 1 - i * 7 : i < 400 ? 997 * (i % 50) : rng() % (names + 500);
-      Bytes r = record_with(ms, name(pick), i + 1);
+      Bytes r = record_with(ms, numbered_name(pick), i + 1);
       m->append(r);
     }
     m->flush();
@@ -305,11 +325,6 @@ TEST(JoinSearchAhead, ASubRelationWrittenAnewIsSearchedAsItIsNow) {
   Structure ms = parse_structure_text(main_structure), ss = parse_structure_text(sub_structure);
   std::string main_path = dir.file("m.rda"), sub_path = dir.file("k.rda");
   constexpr uint32_t n = 2000;
-  auto name = [](uint32_t i) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "N%07u", i);
-    return std::string(buf);
-  };
   auto write = [&](const std::string& path, const Structure& s, uint32_t shift) {
     FileTable files;
     DataFileSettings ds;
@@ -317,7 +332,7 @@ TEST(JoinSearchAhead, ASubRelationWrittenAnewIsSearchedAsItIsNow) {
     DataFile::create(files, path, s, ds);
     auto d = DataFile::open(files, path, FileMode::read_write, &s, ds);
     for (uint32_t i = 1; i <= n; ++i) {
-      Bytes r = record_with(s, name(i + shift), i);
+      Bytes r = record_with(s, numbered_name(i + shift), i);
       d->append(r);
     }
     mark_sorted(*d, parse_key_list(s, "name."), n);
@@ -386,28 +401,9 @@ TEST(JoinSearch, LateTieBreaksDecideWhichRecordsMatch) {
   FileTable files;
   auto main = DataFile::open(files, main_path, FileMode::read, &ms, {});
   auto sub = DataFile::open(files, sub_path, FileMode::read, &ss, {});
-  KeyList mk = parse_key_list(ms, "name.");
-  std::vector<int64_t> expected;
-  Bytes m, k;
-  for (uint32_t i = 1; i <= main->count(); ++i) {
-    main->read(i, m);
-    size_t before = expected.size();
-    for (uint32_t j = 1; j <= sub->count(); ++j) {
-      sub->read(j, k);
-      if (compare_records(ss, k, sk, ms, m, mk) == 0) expected.push_back(get_integer(k, ss.fields[1]));
-    }
-    if (expected.size() == before) expected.push_back(0);
-  }
+  JoinedIds expected = joined_by_scan(*main, *sub, parse_key_list(ms, "name."), sk);
   auto v = VirtualRelation::open(files, parse_virtual_answers(main_path + "[M]>\n" + sub_path + "[K]\nname.\n"));
-  const Field* ka = v->structure().find("K.a");
-  ASSERT_NE(ka, nullptr);
-  for (int pass = 0; pass < 3; ++pass) {
-    std::vector<int64_t> got;
-    v->rewind();
-    Bytes r;
-    while (v->next(r)) got.push_back(get_integer(r, *ka));
-    EXPECT_EQ(got, expected) << "pass " << pass;
-  }
+  for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(joined_by_pass(*v), expected) << "pass " << pass;
   v->close();
 }
 

@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/host.h"
+#include "runtime/host.h"
 #include "runtime/command_loop.h"
 #include "runtime/keywords.h"
 #include "runtime/runtime.h"
+#include "shell/system.h"
 
 namespace sestava {
 namespace {
@@ -42,6 +43,7 @@ void BM_CommandLoop(benchmark::State& state) {
     Settings s;
     s.batch = true;
     Runtime rt(host, ring, s);
+    assemble_system(rt);
     run_interpreter(rt, {"run"});
     benchmark::DoNotOptimize(host.bytes);
   }

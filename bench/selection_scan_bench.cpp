@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "runtime/selection.h"
+#include "selection/selection.h"
 #include "store/data_file.h"
 #include "store/field_value.h"
 #include "store/key_list.h"

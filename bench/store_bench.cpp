@@ -17,7 +17,7 @@
 #include "store/czech_order.h"
 #include "store/index_file.h"
 #include "store/key_search.h"
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "store/structure_text.h"
 #include "store/virtual_relation.h"
 

@@ -3,15 +3,19 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CONSOLE_SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(CONSOLE_PNG REQUIRED IMPORTED_TARGET libpng)
-target_link_libraries(sestava_core PUBLIC PkgConfig::CONSOLE_SDL2 PkgConfig::CONSOLE_PNG)
+# The window front end and the sound device of the Linux layer use SDL2; the
+# console writes its PNG dumps itself.
+target_link_libraries(platform PUBLIC PkgConfig::CONSOLE_SDL2)
+target_link_libraries(frontends PUBLIC PkgConfig::CONSOLE_SDL2)
+target_link_libraries(console PUBLIC PkgConfig::CONSOLE_PNG)
 
 # The font generator is built from the few sources it needs, so that the
 # core library can depend on the fonts it generates.
 set(console_fontgen_sources
     ${CMAKE_SOURCE_DIR}/tools/fontgen.cpp
     ${CMAKE_SOURCE_DIR}/src/console/box_chars.cpp
-    ${CMAKE_SOURCE_DIR}/src/console/text_codec.cpp
-    ${CMAKE_SOURCE_DIR}/src/platform/koi8.cpp)
+    ${CMAKE_SOURCE_DIR}/src/base/text_codec.cpp
+    ${CMAKE_SOURCE_DIR}/src/base/koi8.cpp)
 add_executable(fontgen ${console_fontgen_sources})
 target_include_directories(fontgen PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(fontgen PRIVATE ZLIB::ZLIB)
@@ -41,9 +45,9 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/src/console/font5w.txt)
 list(APPEND console_font_outputs ${console_font_dir}/font5w)
 add_custom_target(console_fonts ALL DEPENDS ${console_font_outputs})
-add_dependencies(sestava_core console_fonts)
+add_dependencies(console console_fonts)
 # Where the generated fonts are when the system search path has none.
-target_compile_definitions(sestava_core PUBLIC SESTAVA_FONT_DIR="${console_font_dir}")
+target_compile_definitions(console PUBLIC SESTAVA_FONT_DIR="${console_font_dir}")
 
 # The program the front-end peer tests drive (tests/peers/console_*_peer.py).
 add_executable(console_demo ${CMAKE_SOURCE_DIR}/tests/peers/console_demo.cpp)

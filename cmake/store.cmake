@@ -8,8 +8,8 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   file(GLOB store_fuzz_targets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/store/*_fuzz.cpp)
   file(GLOB store_fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/store/*.cpp)
   list(FILTER store_fuzz_sources EXCLUDE REGEX "_fuzz\\.cpp$")
-  list(APPEND store_fuzz_sources ${CMAKE_SOURCE_DIR}/src/platform/files.cpp ${CMAKE_SOURCE_DIR}/src/platform/koi8.cpp
-       ${CMAKE_SOURCE_DIR}/src/runtime/decimal.cpp ${CMAKE_SOURCE_DIR}/src/console/code_pages.cpp)
+  list(APPEND store_fuzz_sources ${CMAKE_SOURCE_DIR}/src/platform/files.cpp ${CMAKE_SOURCE_DIR}/src/base/koi8.cpp
+       ${CMAKE_SOURCE_DIR}/src/base/decimal.cpp ${CMAKE_SOURCE_DIR}/src/base/code_pages.cpp)
   foreach(target_source ${store_fuzz_targets})
     get_filename_component(name ${target_source} NAME_WE)
     add_executable(${name} ${target_source} ${store_fuzz_sources})

@@ -2,7 +2,7 @@
 #pragma once
 #include <functional>
 
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace sestava::testing {
 

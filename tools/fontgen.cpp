@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/box_chars.h"
-#include "console/text_codec.h"
+#include "base/text_codec.h"
 
 using namespace sestava::console;
 

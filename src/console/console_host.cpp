@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/console_setup.h"
-#include "console/text_codec.h"
+#include "base/text_codec.h"
 
 namespace sestava::console {
 

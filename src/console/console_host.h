@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "console/clipboard.h"
-#include "console/code_pages.h"
+#include "base/code_pages.h"
 #include "console/key_input.h"
 #include "console/key_layout.h"
 #include "console/line_editor.h"
 #include "console/menu_bar.h"
 #include "console/screen.h"
 #include "console/text_windows.h"
-#include "platform/host.h"
+#include "runtime/host.h"
 #include "platform/sound.h"
 
 namespace sestava::console {
@@ -106,7 +106,7 @@ class ConsoleHost : public Host {
   void show_field(int row, int column, std::string_view text, int width, int cursor) override;
   void screen_size(int& rows, int& columns) const override;
   bool window_area(int& top, int& left, int& bottom, int& right) const override;
-  ConsoleHost* console_host() override { return this; }
+  Host* screen_host() override { return this; }
 
   // The program message box of `.messagebox`: icon 1..4 (information,
   // warning, question, error), buttons 1..6 (OK; OK Cancel; Retry Cancel;
@@ -220,5 +220,9 @@ class ConsoleHost : public Host {
   bool browsing_ = false;
   std::atomic<int> beeps_{0};
 };
+
+// The console that shows a host's screen (see Host::screen_host()), or null
+// when the host has none.
+inline ConsoleHost* console_of(Host& host) { return dynamic_cast<ConsoleHost*>(host.screen_host()); }
 
 }  // namespace sestava::console

@@ -7,7 +7,7 @@
 
 #include "console/box_chars.h"
 #include "console/system_fonts.h"
-#include "platform/koi8.h"
+#include "base/koi8.h"
 
 namespace sestava::console {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/colours.h"
-#include "console/key_codes.h"
+#include "base/key_codes.h"
 
 namespace sestava::console {
 

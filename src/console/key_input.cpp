@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "console/key_names.h"
+#include "base/key_names.h"
 
 namespace sestava::console {
 

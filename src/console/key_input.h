@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include "console/key_codes.h"
+#include "base/key_codes.h"
 #include "console/key_layout.h"
 #include "console/key_table.h"
 

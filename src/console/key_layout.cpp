@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace sestava::console {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_codes.h"
+#include "base/key_codes.h"
 
 namespace sestava::console {
 

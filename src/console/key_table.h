@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "console/key_codes.h"
+#include "base/key_codes.h"
 
 namespace sestava::console {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/text_codec.h"
+#include "base/text_codec.h"
 
 namespace sestava::console {
 

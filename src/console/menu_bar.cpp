@@ -2,8 +2,8 @@
 
 #include "console/console_host.h"
 #include "console/key_table.h"
-#include "console/statements/about_boxes.h"
-#include "platform/koi8.h"
+#include "console/about_boxes.h"
+#include "base/koi8.h"
 
 namespace sestava::console {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 
 namespace sestava::console {
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <unordered_map>
 
-#include "console/code_pages.h"
-#include "console/text_codec.h"
-#include "platform/koi8.h"
+#include "base/code_pages.h"
+#include "base/text_codec.h"
+#include "base/koi8.h"
 
 namespace sestava::console {
 

@@ -1,8 +1,8 @@
 #include "console/queued_keys.h"
 
-#include "console/key_names.h"
-#include "console/text_codec.h"
-#include "runtime/error.h"
+#include "base/key_names.h"
+#include "base/text_codec.h"
+#include "base/error.h"
 
 namespace sestava::console {
 

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "console/box_chars.h"
-#include "console/text_codec.h"
+#include "base/text_codec.h"
 
 namespace sestava::console {
 

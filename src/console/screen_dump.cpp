@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "console/text_codec.h"
+#include "base/text_codec.h"
 
 namespace sestava::console {
 

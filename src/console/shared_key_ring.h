@@ -5,7 +5,7 @@
 
 #include "console/key_input.h"
 #include "console/key_table.h"
-#include "runtime/key_ring.h"
+#include "base/key_ring.h"
 
 namespace sestava::console {
 

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "console/box_chars.h"
-#include "console/code_pages.h"
-#include "platform/koi8.h"
+#include "base/code_pages.h"
+#include "base/koi8.h"
 
 namespace sestava::console {
 namespace {

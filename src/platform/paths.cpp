@@ -8,7 +8,7 @@
 #include <cctype>
 #include <vector>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 
 namespace sestava {
 namespace {

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/koi8.h"
-#include "runtime/bytes_equal.h"
-#include "runtime/error.h"
-#include "runtime/error_numbers.h"
+#include "base/koi8.h"
+#include "base/bytes_equal.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
 #include "runtime/keywords.h"
 #include "runtime/messages.h"
 #include "runtime/operation_line.h"
@@ -21,7 +21,6 @@
 #include "runtime/runtime.h"
 #include "runtime/tracing.h"
 #include "runtime/typed_input.h"
-#include "store/statements/database_statements.h"
 
 namespace sestava {
 namespace {
@@ -435,11 +434,6 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
                 break;
               }
               next = Next::read_line;
-              break;
-            case StatementResult::record_handler:
-              // The record handler's own result decides how to go on.
-              if (run_record_handler(rt) == StatementResult::rest_of_line) next = Next::rest_of_line;
-              else next = Next::read_line;
               break;
             case StatementResult::operation_terminal:
             case StatementResult::operation_source:

@@ -5,7 +5,7 @@
 
 #include "platform/paths.h"
 #include "runtime/control_flow.h"
-#include "runtime/error_numbers.h"
+#include "base/error_numbers.h"
 #include "runtime/keywords.h"
 #include "runtime/messages.h"
 #include "runtime/output.h"

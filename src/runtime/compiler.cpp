@@ -15,9 +15,9 @@
 #include <optional>
 #include <unordered_map>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "platform/paths.h"
-#include "runtime/error_numbers.h"
+#include "base/error_numbers.h"
 #include "runtime/keywords.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"

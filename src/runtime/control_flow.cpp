@@ -2,10 +2,10 @@
 
 #include <cctype>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "runtime/command_loop.h"
-#include "runtime/error.h"
-#include "runtime/error_numbers.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
 #include "runtime/expressions.h"
 #include "runtime/keywords.h"
 #include "runtime/output.h"

@@ -3,9 +3,6 @@
 #include <cctype>
 #include <cerrno>
 
-#include "comm/statements/comm_statements.h"
-#include "console/statements/console_statements.h"
-#include "console/statements/sound_statements.h"
 #include "runtime/command_loop.h"
 #include "runtime/compiled_file.h"
 #include "runtime/compiler.h"
@@ -19,12 +16,10 @@
 #include "runtime/expressions.h"
 #include "runtime/functions.h"
 #include "runtime/variable_statements.h"
-#include "runtime/error_numbers.h"
+#include "base/error_numbers.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
-#include "store/statements/database_statements.h"
-#include "store/statements/data_key_statement.h"
 
 namespace sestava {
 namespace {
@@ -162,7 +157,7 @@ StatementResult stoptime(Runtime& rt) {
 
 }  // namespace
 
-void register_core_statements(Runtime& rt) {
+void register_language_statements(Runtime& rt) {
   StatementTable& t = rt.statements;
   t.add(0, 0, no_keyword);
   t.add(0, 1, text_entry);
@@ -191,13 +186,8 @@ void register_core_statements(Runtime& rt) {
   register_tracing(rt);
   register_directives(rt);
   register_system_values(rt);
-  register_comm_statements(rt);
   register_functions(rt);
   register_substitution(rt); register_macros(rt); register_tests_statements(rt);
-  register_console_statements(rt);
-  register_sound_statements(rt);  // sound, window title and state
-  register_database_functions(rt);
-  register_data_key_statement(rt);  // `.password`: the user key of enciphered data files
 }
 
 }  // namespace sestava

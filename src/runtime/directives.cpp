@@ -5,9 +5,9 @@
 #include <cctype>
 #include <cerrno>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "platform/paths.h"
-#include "runtime/error_numbers.h"
+#include "base/error_numbers.h"
 #include "runtime/expressions.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"

@@ -2,7 +2,7 @@
 // `.show name`: every scope from the global one to the current one, on the
 // trace-echoed window channel, stopped by a key press.
 #include "runtime/directives.h"
-#include "runtime/error_numbers.h"
+#include "base/error_numbers.h"
 #include "runtime/expressions.h"
 #include "runtime/messages.h"
 #include "runtime/output.h"

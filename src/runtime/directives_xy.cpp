@@ -5,8 +5,8 @@
 #include <cctype>
 
 #include "runtime/directives.h"
-#include "runtime/error.h"
-#include "runtime/error_numbers.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
 #include "runtime/expressions.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"

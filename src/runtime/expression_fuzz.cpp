@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host.h"
-#include "runtime/error.h"
+#include "runtime/host.h"
+#include "base/error.h"
 #include "runtime/expressions.h"
 #include "runtime/runtime.h"
 

@@ -6,17 +6,16 @@
 #include <memory>
 #include <vector>
 
-#include "platform/koi8.h"
-#include "runtime/bytes_equal.h"
+#include "base/koi8.h"
+#include "base/bytes_equal.h"
 #include "runtime/control_flow.h"
-#include "runtime/day_number.h"
-#include "runtime/error.h"
-#include "runtime/error_numbers.h"
+#include "base/day_number.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
 #include "runtime/keywords.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "runtime/substitution.h"
-#include "store/statements/field_variables.h"
 
 namespace sestava {
 namespace {
@@ -932,14 +931,21 @@ std::string read_name(Runtime& rt) {
       break;
     }
   }
-  if (peek(rt) == '.' && name_start_char(peek(rt, 1)) && is_cursor_name(rt, name)) {
+  const FieldVariableSource* source = nullptr;
+  if (peek(rt) == '.' && name_start_char(peek(rt, 1)))
+    for (const FieldVariableSource& s : rt.hooks.field_variables)
+      if (s.is_owner(rt, name)) {
+        source = &s;
+        break;
+      }
+  if (source) {
     // "cursor.field": a field of an open relation's record buffer.
     size_t cursor_end = name.size();
     name.push_back(char(line.take_statement()));
     while (!line.at_end() && name_char(peek(rt), 2)) name.push_back(char(koi8::lower(line.take_statement())));
     // "cursor.alias.field": a field of one relation of a virtual record.
     if (peek(rt) == '.' && name_start_char(peek(rt, 1)) &&
-        is_cursor_alias(rt, name.substr(0, cursor_end), name.substr(cursor_end + 1))) {
+        source->is_owner_part(rt, name.substr(0, cursor_end), name.substr(cursor_end + 1))) {
       name.push_back(char(line.take_statement()));
       while (!line.at_end() && name_char(peek(rt), 2)) name.push_back(char(koi8::lower(line.take_statement())));
     }
@@ -1080,7 +1086,8 @@ std::string value_text(const Value& v) {
 
 std::optional<Value> find_value(Runtime& rt, const std::string& name) {
   if (name.find('.') != std::string::npos)
-    if (auto v = field_variable_value(rt, name)) return v;
+    for (const FieldVariableSource& s : rt.hooks.field_variables)
+      if (auto v = s.value(rt, name)) return v;
   auto f = rt.vars.find(name);
   if (!f) return std::nullopt;
   Value v;
@@ -1115,7 +1122,9 @@ Value variable_value(Runtime& rt, const std::string& name) {
 }
 
 void store_value(Runtime& rt, const std::string& name, const Value& v) {
-  if (name.find('.') != std::string::npos && store_field_variable(rt, name, v)) return;
+  if (name.find('.') != std::string::npos)
+    for (const FieldVariableSource& s : rt.hooks.field_variables)
+      if (s.store(rt, name, v)) return;
   switch (v.kind) {
     case Value::Kind::logical: rt.vars.set_logical(name, v.logical); break;
     case Value::Kind::text:

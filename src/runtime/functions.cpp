@@ -5,15 +5,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/code_pages.h"
-#include "console/key_names.h"
-#include "platform/koi8.h"
+#include "base/code_pages.h"
+#include "base/key_names.h"
+#include "base/koi8.h"
 #include "runtime/command_loop.h"
 #include "runtime/control_flow.h"
-#include "runtime/date_time.h"
-#include "runtime/day_number.h"
-#include "runtime/error.h"
-#include "runtime/error_numbers.h"
+#include "base/date_time.h"
+#include "base/day_number.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
 #include "runtime/functions_calendar.h"
 #include "runtime/functions_math.h"
 #include "runtime/functions_text.h"

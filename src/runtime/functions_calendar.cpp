@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "runtime/date_time.h"
-#include "runtime/day_number.h"
+#include "base/date_time.h"
+#include "base/day_number.h"
 
 namespace sestava {
 namespace {

@@ -1,7 +1,7 @@
 // The mathematical, integer and bit functions: pure computations on decimal
 // numbers, each giving a value or the number of its error.
 #pragma once
-#include "runtime/decimal.h"
+#include "base/decimal.h"
 #include "runtime/functions_table.h"
 
 namespace sestava {

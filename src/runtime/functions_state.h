@@ -2,7 +2,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/host.h"
+#include "runtime/host.h"
 #include "runtime/functions_calendar.h"
 
 namespace sestava {

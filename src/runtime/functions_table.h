@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/decimal.h"
+#include "base/decimal.h"
 
 namespace sestava {
 

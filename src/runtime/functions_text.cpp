@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/koi8.h"
-#include "runtime/day_number.h"
+#include "base/koi8.h"
+#include "base/day_number.h"
 #include "runtime/functions_calendar.h"
 #include "runtime/functions_math.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/decimal.h"
+#include "base/decimal.h"
 #include "runtime/functions_table.h"
 
 namespace sestava {

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <cerrno>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "runtime/command_loop.h"
-#include "runtime/error.h"
-#include "runtime/error_numbers.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
 #include "runtime/keywords.h"
 #include "runtime/options.h"
 #include "runtime/reporting.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 
 namespace sestava {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "runtime/command_loop.h"
-#include "runtime/error_numbers.h"
+#include "base/error_numbers.h"
 #include "runtime/messages.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"

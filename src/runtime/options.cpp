@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "runtime/error_numbers.h"
+#include "base/error_numbers.h"
 #include "runtime/expressions.h"
 #include "runtime/keywords.h"
 #include "runtime/reporting.h"

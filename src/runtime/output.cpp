@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "runtime/tracing.h"

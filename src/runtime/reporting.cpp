@@ -7,9 +7,9 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "platform/koi8.h"
-#include "runtime/error.h"
-#include "runtime/error_numbers.h"
+#include "base/koi8.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
 #include "runtime/messages.h"
 #include "runtime/output.h"
 #include "runtime/runtime.h"
@@ -105,7 +105,7 @@ void warning_sound(Runtime& rt, int seconds) {
   // The console module plays "beep.wav" or the beeps and chime; without it
   // (unit tests of the runtime alone) the host's plain beep is all there is.
   if (rt.sound_on) {
-    if (rt.play_warning_sound) rt.play_warning_sound(rt);
+    if (rt.hooks.warning_sound) rt.hooks.warning_sound(rt);
     else rt.host.beep();
   }
   if (seconds > 0 && !rt.settings.batch && !rt.no_wait) {

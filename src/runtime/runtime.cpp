@@ -5,10 +5,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "runtime/keywords.h"
 #include "runtime/substitution.h"
-#include "store/statements/database_statements.h"
 
 namespace sestava {
 
@@ -20,11 +19,15 @@ Runtime::Runtime(Host& h, KeyRing& k, Settings s) : host(h), settings(std::move(
   input.push_back(std::move(terminal));
   vars.reset(settings.user_text);
   if (auto chb = find_system_file("chb.")) error_file = ErrorFile::load(*chb);
-  register_core_statements(*this);
+  register_language_statements(*this);
 }
 
-// Every relation is flushed and unlocked before the runtime goes away.
-Runtime::~Runtime() { close_all_cursors(*this); }
+// Every relation is flushed and unlocked before the runtime goes away: the
+// subsystems close what they hold while the variables still stand.
+Runtime::~Runtime() {
+  for (auto at_end : hooks.at_end) at_end(*this);
+  slots.clear();
+}
 
 std::optional<std::string> Runtime::find_system_file(const std::string& name) const {
   for (const auto& dir : settings.system_path)
@@ -76,8 +79,8 @@ void Runtime::reset_command_level() {
     slot.open = false;
     slot.name.clear();
   }
-  // Relations opened by the command file are closed (flushed and unlocked).
-  close_all_cursors(*this);
+  // What the command file opened is closed (relations flushed and unlocked).
+  for (auto at_reset : hooks.at_reset) at_reset(*this);
   if (regs.abort_state != 999) {
     input.resize(1);
     frames.clear();

@@ -13,15 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "runtime/host.h"
 #include "platform/paths.h"
 #include "runtime/error_file.h"
 #include "runtime/functions_state.h"
-#include "runtime/key_ring.h"
+#include "runtime/hooks.h"
+#include "base/key_ring.h"
 #include "runtime/line.h"
 #include "runtime/options.h"
 #include "runtime/source.h"
 #include "runtime/statement_result.h"
+#include "runtime/subsystem_slots.h"
 #include "runtime/substitution_state.h"
 #include "runtime/tracing.h"
 #include "runtime/variables.h"
@@ -102,14 +104,6 @@ struct TextSlot {
 
 class Runtime;
 struct Value;
-struct CommState;
-struct ConsoleStatementState;
-struct FontStatementState;
-class CloseState;
-struct DatabaseState;
-namespace store {
-class FileTable;
-}
 using StatementHandler = StatementResult (*)(Runtime&);
 
 // Statement handlers by group and code; a statement without a handler gets a
@@ -238,36 +232,12 @@ class Runtime {
   SavedSwitches saved_switches;   // `.saveflg` slots
   TraceState trace;
 
-  // Communication statements (FTP, HTTP, mail, serial ports, cryptography):
-  // their settings and the open FTP session and port records, made on first
-  // use by src/comm/statements.
-  std::shared_ptr<CommState> comm;
-
-  // Console statements and start-up (src/console/statements, src/shell/
-  // startup*): the shadow width, the clock and the frame style kept between
-  // statements, made on first use; and the close request that the front
-  // end's thread raises (owned by the program's start-up, null in tests).
-  std::shared_ptr<ConsoleStatementState> console_statements;
-  CloseState* close_state = nullptr;
-
-  // Font, mode and code page statements (src/console/statements/
-  // font_statements): the font list, the `.setfnt` mode, made on first use.
-  std::shared_ptr<FontStatementState> font_statements;
-
-  // Sound and the console window's requests (src/console/statements/
-  // sound_statements.cpp): the warning sound of the front end (null: the
-  // host's plain beep), and the window title `.setwtext` put aside the first
-  // time it replaced it.
-  void (*play_warning_sound)(Runtime&) = nullptr;
-  std::optional<std::string> kept_window_title;
-
-  // Database functions of command files (src/store/statements): the file
-  // table every relation of this runtime is opened through, and the open
-  // cursors of `_openr`/`_openw`/`_openrw`. Both are made on first use; the
-  // cursors go first on destruction, so their relations close while the
-  // file table still stands.
-  std::shared_ptr<store::FileTable> file_table;
-  std::shared_ptr<DatabaseState> database;
+  // Where the subsystems above attach (runtime/hooks.h), and the state each
+  // of them keeps here, one slot per subsystem (runtime/subsystem_slots.h).
+  // The slots are declared last so that they go first: a subsystem's state
+  // may still refer to the runtime's while it closes.
+  RuntimeHooks hooks;
+  SubsystemSlots slots;
 
   // The text shown before a typed line: the current directory and ">".
   std::string prompt_text() const;
@@ -284,7 +254,10 @@ class Runtime {
   std::string statement_name(uint8_t group, uint8_t code) const;
 };
 
-// Each subsystem adds its statements to the tables here.
-void register_core_statements(Runtime& rt);
+// The language's own statements (control flow, variables, text files,
+// options, directives, functions, substitution and macros); the runtime's
+// constructor registers them. Every other statement group is registered by
+// whoever assembles the system.
+void register_language_statements(Runtime& rt);
 
 }  // namespace sestava

@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "runtime/error_file.h"
 
 namespace sestava {

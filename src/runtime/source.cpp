@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/koi8.h"
-#include "runtime/bytes_equal.h"
+#include "base/koi8.h"
+#include "base/bytes_equal.h"
 #include "runtime/line.h"
 
 namespace sestava {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "runtime/bytes_equal.h"
-#include "runtime/decimal.h"
+#include "base/bytes_equal.h"
+#include "base/decimal.h"
 #include "runtime/place_map.h"
 
 #include <string>

@@ -5,11 +5,11 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/koi8.h"
-#include "runtime/date_time.h"
-#include "runtime/day_number.h"
-#include "runtime/error.h"
-#include "runtime/error_numbers.h"
+#include "base/koi8.h"
+#include "base/date_time.h"
+#include "base/day_number.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
 #include "runtime/messages.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"

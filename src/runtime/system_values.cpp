@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <random>
 
-#include "platform/koi8.h"
-#include "runtime/decimal.h"
+#include "base/koi8.h"
+#include "base/decimal.h"
 #include "runtime/options.h"
 #include "runtime/runtime.h"
 #include "runtime/system_values.h"

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "platform/paths.h"
 #include "runtime/command_loop.h"
-#include "runtime/day_number.h"
-#include "runtime/error.h"
-#include "runtime/error_numbers.h"
+#include "base/day_number.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
 #include "runtime/expressions.h"
 #include "runtime/options.h"
 #include "runtime/reporting.h"

@@ -11,11 +11,11 @@
 #include <iterator>
 #include <thread>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "platform/paths.h"
 #include "runtime/command_loop.h"
 #include "runtime/compiled_file.h"
-#include "runtime/error_numbers.h"
+#include "base/error_numbers.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 

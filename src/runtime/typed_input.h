@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/host.h"
+#include "runtime/host.h"
 
 namespace sestava {
 

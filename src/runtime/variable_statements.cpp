@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/koi8.h"
-#include "runtime/bytes_equal.h"
-#include "runtime/error.h"
-#include "runtime/error_numbers.h"
+#include "base/koi8.h"
+#include "base/bytes_equal.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
 #include "runtime/expressions.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"

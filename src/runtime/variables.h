@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/decimal.h"
+#include "base/decimal.h"
 
 namespace sestava {
 

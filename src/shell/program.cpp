@@ -14,16 +14,18 @@
 
 #include "console/console_setup.h"
 #include "console/screen_dump.h"
-#include "platform/headless_host.h"
-#include "platform/sdl_frontend.h"
-#include "platform/terminal_frontend.h"
-#include "platform/koi8.h"
+#include "frontends/headless_host.h"
+#include "frontends/sdl_frontend.h"
+#include "frontends/terminal_frontend.h"
+#include "base/koi8.h"
 #include "platform/paths.h"
 #include "runtime/command_loop.h"
 #include "runtime/runtime.h"
 #include "runtime/shipped_error_file.h"
 #include "shell/startup.h"
-#include "shell/startup_close.h"
+#include "platform/close_request.h"
+#include "shell/system.h"
+#include "console/statements/console_state.h"
 #include "shell/startup_headless_keys.h"
 
 namespace sestava {
@@ -230,11 +232,12 @@ int run_program(int argc, char** argv) {
       if (console->key_sink()) console->key_sink()->close();
     });
     Runtime rt(*screen_host, ring, cl.settings);
-    rt.close_state = &close_state;
+    assemble_system(rt);
+    set_close_request(rt, &close_state);
     apply_startup_init(rt, *screen_host, init_name, home);
     code = run_interpreter(rt, cl.args);
     shutdown_runtime(rt);
-    rt.close_state = nullptr;
+    set_close_request(rt, nullptr);
   } else {
     // Headless: a batch run. Output streams to standard output and is shown
     // on a real screen buffer as well, for the dump and the picture.
@@ -250,11 +253,12 @@ int run_program(int argc, char** argv) {
     screen.screen().begin_deferred();
     {
       Runtime rt(host, ring, cl.settings);
-      rt.close_state = &close_state;
+      assemble_system(rt);
+      set_close_request(rt, &close_state);
       apply_startup_init(rt, screen, init_name, home);
       code = run_interpreter(rt, cl.args);
       shutdown_runtime(rt);
-      rt.close_state = nullptr;
+      set_close_request(rt, nullptr);
     }
     screen.screen().end_deferred();
     std::fflush(stdout);

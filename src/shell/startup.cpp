@@ -17,11 +17,12 @@
 #include "console/console_setup.h"
 #include "console/init_file.h"
 #include "console/statements/console_state.h"
-#include "console/text_codec.h"
+#include "base/text_codec.h"
 #include "platform/paths.h"
-#include "runtime/error.h"
+#include "base/error.h"
 #include "runtime/runtime.h"
 #include "store/file_table.h"
+#include "store/statements/database_state.h"
 
 namespace sestava {
 
@@ -198,18 +199,19 @@ void shutdown_runtime(Runtime& rt) {
   // Relations: written through to the disk, then the cursors and the file
   // table go, which closes every descriptor and so drops every record and
   // header lock this copy held.
-  if (rt.file_table) {
+  DatabaseState* database = existing_database_state(rt);
+  if (database && database->files) {
+    store::FileTable& files = *database->files;
     for (int slot = 1; slot <= store::file_slot_count; ++slot) {
-      if (!rt.file_table->in_use(slot)) continue;
+      if (!files.in_use(slot)) continue;
       try {
-        rt.file_table->sync(slot);
+        files.sync(slot);
       } catch (const Unwind&) {
         std::fprintf(stderr, "sestava: open relation file %d could not be written to the disk\n", slot);
       }
     }
   }
-  rt.database.reset();
-  rt.file_table.reset();
+  rt.slots.drop<DatabaseState>();
 }
 
 }  // namespace sestava

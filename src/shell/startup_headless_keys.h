@@ -5,8 +5,8 @@
 // used up, answered with Esc without waiting.
 #pragma once
 #include "console/key_input.h"
-#include "platform/headless_host.h"
-#include "runtime/key_ring.h"
+#include "frontends/headless_host.h"
+#include "base/key_ring.h"
 
 namespace sestava {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 
 namespace sestava::store {
 

@@ -12,9 +12,9 @@
 #include <zlib.h>
 
 #include "platform/files.h"
-#include "platform/koi8.h"
+#include "base/koi8.h"
 
-#include "runtime/error.h"
+#include "base/error.h"
 #include "store/index_file.h"
 #include "store/key_list.h"
 #include "store/store_errors.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/decimal.h"
+#include "base/decimal.h"
 #include "store/byte_order.h"
 #include "store/structure.h"
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/koi8.h"
-#include "runtime/error.h"
+#include "base/koi8.h"
+#include "base/error.h"
 #include "store/store_errors.h"
 
 namespace sestava::store {

@@ -4,7 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "runtime/error.h"
+#include "base/error.h"
 #include "store/data_file.h"
 #include "store/key_list.h"
 #include "store/relation_spec.h"

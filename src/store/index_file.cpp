@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "runtime/error.h"
+#include "base/error.h"
 #include "store/field_value.h"
 #include "store/key_search.h"
 #include <cstring>

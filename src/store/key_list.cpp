@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "runtime/error.h"
+#include "base/error.h"
 #include "store/czech_order.h"
 #include "store/field_value.h"
 #include "store/store_errors.h"

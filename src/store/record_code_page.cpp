@@ -3,7 +3,7 @@
 #include <array>
 #include <mutex>
 
-#include "console/code_pages.h"
+#include "base/code_pages.h"
 
 namespace sestava::store {
 

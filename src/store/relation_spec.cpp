@@ -7,8 +7,8 @@
 
 #include "platform/files.h"
 #include "store/volume_file.h"
-#include "platform/koi8.h"
-#include "runtime/error.h"
+#include "base/koi8.h"
+#include "base/error.h"
 #include "store/byte_order.h"
 #include "store/store_errors.h"
 

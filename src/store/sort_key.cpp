@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "store/czech_order.h"
 
 namespace sestava::store {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/koi8.h"
-#include "runtime/error.h"
+#include "base/koi8.h"
+#include "base/error.h"
 #include "store/byte_order.h"
 #include "store/store_errors.h"
 

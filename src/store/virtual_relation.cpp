@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/error.h"
+#include "base/error.h"
 #include "store/store_errors.h"
 
 namespace sestava::store {

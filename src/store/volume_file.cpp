@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/error.h"
+#include "base/error.h"
 #include "store/byte_order.h"
 #include "store/file_table.h"
 #include "store/store_errors.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/screen_dump.h"
-#include "console/text_codec.h"
+#include "base/text_codec.h"
 
 namespace sestava::console {
 namespace {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "console/console_host.h"
-#include "console/key_codes.h"
+#include "base/key_codes.h"
 #include "console/menu_bar_layout.h"
 #include "console/menu_bar_paint.h"
 #include "console/screen_dump.h"
-#include "platform/koi8.h"
+#include "base/koi8.h"
 
 namespace sestava::console {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "console/code_pages.h"
-#include "console/text_codec.h"
-#include "platform/koi8.h"
+#include "base/code_pages.h"
+#include "base/text_codec.h"
+#include "base/koi8.h"
 
 namespace sestava::console {
 namespace {

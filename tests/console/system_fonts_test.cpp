@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "console/box_chars.h"
-#include "console/code_pages.h"
-#include "console/text_codec.h"
+#include "base/code_pages.h"
+#include "base/text_codec.h"
 
 namespace sestava::console {
 namespace {

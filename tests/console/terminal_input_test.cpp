@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "console/key_codes.h"
+#include "base/key_codes.h"
 #include "console/shared_key_ring.h"
-#include "platform/terminal_frontend.h"
+#include "frontends/terminal_frontend.h"
 
 namespace sestava {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "console/screen_dump.h"
-#include "console/text_codec.h"
-#include "runtime/error.h"
+#include "base/text_codec.h"
+#include "base/error.h"
 
 namespace sestava::console {
 namespace {

@@ -17,9 +17,9 @@
 #include "console/console_host.h"
 #include "console/queued_keys.h"
 #include "console/screen_dump.h"
-#include "console/text_codec.h"
-#include "platform/sdl_frontend.h"
-#include "platform/terminal_frontend.h"
+#include "base/text_codec.h"
+#include "frontends/sdl_frontend.h"
+#include "frontends/terminal_frontend.h"
 
 using namespace sestava;
 using namespace sestava::console;

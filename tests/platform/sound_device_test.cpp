@@ -12,10 +12,11 @@
 
 #include "console/console_host.h"
 #include "console/statements/sound_statements.h"
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "platform/sound_wav.h"
 #include "runtime/command_loop.h"
 #include "runtime/runtime.h"
+#include "shell/system.h"
 
 namespace sestava {
 namespace {
@@ -112,6 +113,7 @@ class SoundStatements : public ::testing::Test {
     s.batch = true;
     s.system_path = {(dir_ / "system").string()};
     rt_ = std::make_unique<Runtime>(console_, ring_, s);
+    assemble_system(*rt_);
   }
   void TearDown() override {
     rt_.reset();

@@ -8,9 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/headless_host.h"
-#include "platform/koi8.h"
+#include "frontends/headless_host.h"
+#include "base/koi8.h"
 #include "runtime/runtime.h"
+#include "shell/system.h"
 
 namespace sestava {
 namespace {
@@ -239,6 +240,7 @@ TEST(CompileCommandFile, AWriteThatCannotCompleteLeavesTheOldFile) {
   settings.batch = true;
   {
     Runtime rt(host, ring, settings);
+    assemble_system(rt);
     EXPECT_FALSE(compile_command_file(rt, (dir / "p.cmd").string(), false));
     EXPECT_TRUE(fs::exists(dir / "p.cmp" / "old"));
     size_t entries = 0;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/koi8.h"
-#include "runtime/day_number.h"
+#include "base/koi8.h"
+#include "base/day_number.h"
 #include "runtime/variables.h"
 
 namespace sestava {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "runtime/error_file.h"
 
 namespace sestava {

@@ -8,10 +8,11 @@
 
 #include "runtime/command_loop.h"
 #include "runtime/directives.h"
-#include "runtime/key_ring.h"
+#include "base/key_ring.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "runtime/tracing.h"
+#include "shell/system.h"
 
 namespace sestava {
 namespace {
@@ -49,6 +50,7 @@ struct Fixture {
     s.batch = true;
     s.log_dir = (dir / "log").string();
     rt = std::make_unique<Runtime>(host, keys, s);
+    assemble_system(*rt);
   }
   ~Fixture() {
     rt.reset();

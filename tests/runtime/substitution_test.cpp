@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/error.h"
-#include "runtime/key_ring.h"
+#include "base/error.h"
+#include "base/key_ring.h"
 #include "runtime/runtime.h"
 
 namespace sestava {

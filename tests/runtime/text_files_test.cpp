@@ -10,10 +10,11 @@
 
 #include <unistd.h>
 
-#include "platform/headless_host.h"
-#include "platform/koi8.h"
+#include "frontends/headless_host.h"
+#include "base/koi8.h"
 #include "runtime/command_loop.h"
 #include "runtime/runtime.h"
+#include "shell/system.h"
 
 namespace sestava {
 namespace {
@@ -32,6 +33,7 @@ class TextFiles : public ::testing::Test {
     Settings s;
     s.batch = true;
     rt_ = std::make_unique<Runtime>(*host_, ring_, s);
+    assemble_system(*rt_);
   }
   void TearDown() override {
     rt_.reset();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/decimal.h"
+#include "base/decimal.h"
 
 namespace sestava {
 namespace {

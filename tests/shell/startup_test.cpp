@@ -7,7 +7,7 @@
 #include <atomic>
 #include <filesystem>
 
-#include "shell/startup_close.h"
+#include "platform/close_request.h"
 
 namespace sestava {
 namespace {

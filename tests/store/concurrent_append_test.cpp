@@ -7,7 +7,7 @@
 #include <chrono>
 #include <set>
 
-#include "runtime/error.h"
+#include "base/error.h"
 #include "store/data_file.h"
 #include "store/store_errors.h"
 #include "store/structure_text.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "runtime/error.h"
+#include "base/error.h"
 #include "store/store_errors.h"
 #include "store/structure_text.h"
 #include "store_fixtures.h"

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "runtime/error.h"
+#include "base/error.h"
 #include "store/store_errors.h"
 #include "temp_dir.h"
 #include "error_of.h"

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "platform/koi8.h"
-#include "runtime/error.h"
+#include "base/koi8.h"
+#include "base/error.h"
 #include "store/store_errors.h"
 #include "store/structure_text.h"
 #include "temp_dir.h"

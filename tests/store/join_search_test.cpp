@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "store/data_file.h"
 #include "store/key_search.h"
 #include "store/sort_key.h"

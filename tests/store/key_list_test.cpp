@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/koi8.h"
-#include "runtime/error.h"
+#include "base/koi8.h"
+#include "base/error.h"
 #include "store/czech_order.h"
 #include "store/field_value.h"
 #include "store/key_search.h"

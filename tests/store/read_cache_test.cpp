@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "store/data_file.h"
-#include "runtime/error.h"
+#include "base/error.h"
 #include "store/store_errors.h"
 #include "store/key_search.h"
 #include "store/structure_text.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "store/data_file.h"
 #include "store/field_value.h"
 #include "store/store_errors.h"

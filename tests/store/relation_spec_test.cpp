@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/koi8.h"
-#include "runtime/error.h"
+#include "base/koi8.h"
+#include "base/error.h"
 #include "store/store_errors.h"
 #include "store/virtual_relation.h"
 #include "temp_dir.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/headless_host.h"
-#include "platform/koi8.h"
-#include "runtime/error.h"
+#include "frontends/headless_host.h"
+#include "base/koi8.h"
+#include "base/error.h"
 #include "runtime/runtime.h"
 #include "store/statements/database_state.h"
 #include "store/statements/field_variables.h"

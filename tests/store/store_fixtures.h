@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "error_of.h"
-#include "runtime/error.h"
+#include "base/error.h"
 #include "store/data_file.h"
 #include "store/file_table.h"
 #include "store/structure.h"

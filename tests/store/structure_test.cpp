@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/koi8.h"
-#include "runtime/error.h"
+#include "base/koi8.h"
+#include "base/error.h"
 #include "store/field_value.h"
 #include "store/store_errors.h"
 #include "store/structure_text.h"

@@ -9,7 +9,7 @@
 #include "comm/archive/archive_codes.h"
 #include "comm/archive/entry_header.h"
 #include "comm/archive/medium_output.h"
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace sestava {
 

@@ -14,7 +14,7 @@
 #include "comm/archive/entry_header.h"
 #include "comm/archive/explode.h"
 #include "comm/archive/safe_file.h"
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace sestava {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "comm/archive/archive_codes.h"
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace sestava {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "comm/archive/implode_format.h"
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace sestava {
 namespace {

@@ -11,7 +11,7 @@
 #include "comm/archive/archive_codes.h"
 #include "comm/archive/entry_header.h"
 #include "comm/archive/safe_file.h"
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace sestava {
 

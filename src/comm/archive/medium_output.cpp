@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "comm/archive/archive_codes.h"
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace sestava {
 

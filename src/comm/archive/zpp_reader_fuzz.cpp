@@ -14,7 +14,7 @@
 #include "comm/archive/archive_ui.h"
 #include "comm/archive/decompress.h"
 #include "comm/archive/listing.h"
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace {
 

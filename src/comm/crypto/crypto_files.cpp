@@ -10,7 +10,7 @@
 #include <new>
 
 #include "comm/base64.h"
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace sestava {
 namespace {

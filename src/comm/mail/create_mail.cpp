@@ -1,8 +1,8 @@
 #include "comm/mail/create_mail.h"
 
 #include "comm/net/local_file.h"
-#include "platform/koi8.h"
-#include "runtime/error.h"
+#include "base/koi8.h"
+#include "base/error.h"
 
 namespace sestava::mail {
 namespace {

@@ -10,8 +10,8 @@
 #include "comm/mail/mime_message.h"
 #include "comm/mail/send_spec.h"
 #include "comm/mail/smtp_sender.h"
-#include "platform/koi8.h"
-#include "runtime/error.h"
+#include "base/koi8.h"
+#include "base/error.h"
 
 namespace sestava::mail {
 namespace {

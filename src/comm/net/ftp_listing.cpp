@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/koi8.h"
+#include "base/koi8.h"
 
 namespace sestava::net {
 namespace {

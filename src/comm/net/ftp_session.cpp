@@ -7,8 +7,8 @@
 
 #include "comm/net/ftp_listing.h"
 #include "comm/net/local_file.h"
-#include "platform/koi8.h"
-#include "runtime/error.h"
+#include "base/koi8.h"
+#include "base/error.h"
 
 namespace sestava::net {
 namespace {

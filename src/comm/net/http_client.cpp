@@ -6,8 +6,8 @@
 #include "comm/net/host_address.h"
 #include "comm/net/http_date.h"
 #include "comm/net/local_file.h"
-#include "platform/koi8.h"
-#include "runtime/error.h"
+#include "base/koi8.h"
+#include "base/error.h"
 
 namespace sestava::net {
 namespace {

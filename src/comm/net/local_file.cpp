@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace sestava::net {
 

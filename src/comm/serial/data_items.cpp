@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace sestava {
 namespace {

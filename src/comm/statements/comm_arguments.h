@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "comm/net/transfer_progress.h"
-#include "runtime/error.h"
+#include "base/error.h"
 #include "runtime/variables.h"
 
 namespace sestava {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "comm/mail/mail_accounts.h"
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "runtime/runtime.h"
 
 namespace sestava {
@@ -50,8 +50,8 @@ CommState::CommState(CommSettings s)
     : settings(std::move(s)), ftp(settings.net), ports(settings.serial), crypto(settings.crypto) {}
 
 CommState& comm_state(Runtime& rt) {
-  if (!rt.comm) rt.comm = std::make_shared<CommState>(comm_settings_from_environment());
-  return *rt.comm;
+  if (CommState* s = rt.slots.find<CommState>()) return *s;
+  return rt.slots.make<CommState>(comm_settings_from_environment());
 }
 
 }  // namespace sestava

@@ -10,7 +10,7 @@
 #include "comm/statements/comm_arguments.h"
 #include "comm/statements/comm_state.h"
 #include "comm/statements/comm_statements.h"
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"

@@ -6,7 +6,7 @@
 #include "comm/statements/comm_arguments.h"
 #include "comm/statements/comm_state.h"
 #include "comm/statements/comm_statements.h"
-#include "platform/koi8.h"
+#include "base/koi8.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 

@@ -8,7 +8,7 @@
 #include "comm/statements/comm_arguments.h"
 #include "comm/statements/comm_state.h"
 #include "comm/statements/comm_statements.h"
-#include "runtime/decimal.h"
+#include "base/decimal.h"
 #include "runtime/expressions.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"

@@ -10,13 +10,13 @@
 #include "console/statements/console_statements.h"
 #include "console/statements/statement_args.h"
 #include "console/statements/window_geometry.h"
-#include "runtime/decimal.h"
+#include "base/decimal.h"
 #include "runtime/expressions.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "runtime/typed_input.h"
 #include "runtime/variables.h"
-#include "shell/startup_close.h"
+#include "platform/close_request.h"
 
 namespace sestava {
 
@@ -68,7 +68,7 @@ StatementResult ask_yes_no(Runtime& rt) {
   std::string name = read_name(rt);
   std::string question = read_question_text(rt);
   std::optional<char> answer;
-  if (ConsoleHost* c = rt.host.console_host()) {
+  if (ConsoleHost* c = console::console_of(rt.host)) {
     answer = c->ask_yes_no(question, default_yes);
   } else {
     for (;;) {
@@ -92,7 +92,7 @@ StatementResult ask_yes_no(Runtime& rt) {
 StatementResult ask_number(Runtime& rt) {
   std::string name = read_name(rt);
   std::string question = read_question_text(rt);
-  ConsoleHost* c = rt.host.console_host();
+  ConsoleHost* c = console::console_of(rt.host);
   Value v;
   v.kind = Value::Kind::number;
   v.number = from_int(0);
@@ -118,7 +118,7 @@ StatementResult ask_number(Runtime& rt) {
 StatementResult ask_string(Runtime& rt) {
   std::string name = read_name(rt);
   std::string question = read_question_text(rt);
-  ConsoleHost* c = rt.host.console_host();
+  ConsoleHost* c = console::console_of(rt.host);
   auto line = c ? c->ask_string(question) : ask_plain(rt, question + "? [s]: ");
   store_value(rt, name, text_value(line ? *line : std::string()));
   return StatementResult::rest_of_line;
@@ -134,7 +134,7 @@ StatementResult pause(Runtime& rt) {
   const auto deadline = std::chrono::steady_clock::now() + length;
   for (;;) {
     if (rt.keys.peek() || rt.host.input_exhausted()) break;
-    if (rt.close_state && rt.close_state->pending()) break;
+    if (CloseState* close = console_state(rt).close_request; close && close->pending()) break;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     refresh_clock(rt);
@@ -154,7 +154,7 @@ StatementResult messagebox(Runtime& rt) {
   for (int& v : values)
     if (take_comma(rt)) v = read_number_arg(rt).value;
   int pressed = 1;
-  if (ConsoleHost* c = rt.host.console_host()) {
+  if (ConsoleHost* c = console::console_of(rt.host)) {
     pressed = c->message_box_buttons(text.substr(0, 4096), caption.substr(0, 80), values[0], values[1], values[2]);
   } else {
     rt.host.message_box(text.substr(0, 4096), caption.substr(0, 80));
@@ -172,7 +172,7 @@ void start_clock(Runtime& rt, ConsoleHost& c, int row, int column, uint16_t attr
   st.clock_second = -1;
   if (st.clock_hooked != &c) {
     // The console redraws the clock whenever it waits for a key.
-    std::weak_ptr<ConsoleStatementState> weak = rt.console_statements;
+    std::weak_ptr<ConsoleStatementState> weak = rt.slots.get<ConsoleStatementSlot>().state;
     ConsoleHost* host = &c;
     c.add_idle_hook([weak, host] {
       if (auto s = weak.lock()) draw_clock(*s, *host, false);
@@ -219,30 +219,36 @@ StatementResult setclock(Runtime& rt) {
 }
 
 StatementResult noclock(Runtime& rt) {
-  if (rt.console_statements) rt.console_statements->clock_on = false;
+  if (ConsoleStatementState* st = existing_console_state(rt)) st->clock_on = false;
   return StatementResult::rest_of_line;
 }
 
 // Before each statement: a close request (or a terminal that has gone)
 // ends the program in order, and the clock keeps time.
 void console_before_statement(Runtime& rt) {
-  if (rt.close_state) {
+  ConsoleStatementState* st = existing_console_state(rt);
+  if (!st) return;
+  if (CloseState* close = st->close_request) {
     // A terminal that has gone can never answer again: that is a close.
-    if (!rt.settings.batch && rt.host.input_exhausted()) rt.close_state->request();
-    if (rt.close_state->pending()) rt.exit_requested = true;
+    if (!rt.settings.batch && rt.host.input_exhausted()) close->request();
+    if (close->pending()) rt.exit_requested = true;
   }
   refresh_clock(rt);
 }
 
 }  // namespace
 
-ConsoleStatementState& console_state(Runtime& rt) {
-  if (!rt.console_statements) rt.console_statements = std::make_shared<ConsoleStatementState>();
-  return *rt.console_statements;
+ConsoleStatementState& console_state(Runtime& rt) { return *rt.slots.get<ConsoleStatementSlot>().state; }
+
+ConsoleStatementState* existing_console_state(Runtime& rt) {
+  ConsoleStatementSlot* slot = rt.slots.find<ConsoleStatementSlot>();
+  return slot ? slot->state.get() : nullptr;
 }
 
+void set_close_request(Runtime& rt, CloseState* request) { console_state(rt).close_request = request; }
+
 ConsoleHost& console_of(Runtime& rt) {
-  ConsoleHost* c = rt.host.console_host();
+  ConsoleHost* c = console::console_of(rt.host);
   if (!c) fail_statement(rt, error_no_window);
   return *c;
 }
@@ -262,8 +268,9 @@ void draw_clock(ConsoleStatementState& st, ConsoleHost& c, bool force) {
 }
 
 void refresh_clock(Runtime& rt) {
-  if (!rt.console_statements || !rt.console_statements->clock_on) return;
-  if (ConsoleHost* c = rt.host.console_host()) draw_clock(*rt.console_statements, *c, false);
+  ConsoleStatementState* st = existing_console_state(rt);
+  if (!st || !st->clock_on) return;
+  if (ConsoleHost* c = console::console_of(rt.host)) draw_clock(*st, *c, false);
 }
 
 void register_console_statements(Runtime& rt) {

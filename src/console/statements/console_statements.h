@@ -2,7 +2,7 @@
 // `.win(` family, `.opnwin(`, `.clswin(`, `.remwin(`, side texts, `.roll`,
 // `.setshadow`, ...), the questions `.ask`, `.askt`, `.askn`, `.asks`,
 // `.pause`, `.messagebox` and the clock. They work on the console the host
-// shows (Host::console_host()); without one they fail with error 39.
+// shows (Host::screen_host()); without one they fail with error 39.
 #pragma once
 
 namespace sestava {

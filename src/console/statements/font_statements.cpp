@@ -3,14 +3,14 @@
 
 #include <algorithm>
 
-#include "console/code_pages.h"
+#include "base/code_pages.h"
 #include "console/console_host.h"
 #include "console/statements/console_state.h"
 #include "console/statements/statement_args.h"
-#include "console/text_codec.h"
+#include "base/text_codec.h"
 #include "platform/files.h"
-#include "platform/koi8.h"
-#include "runtime/decimal.h"
+#include "base/koi8.h"
+#include "base/decimal.h"
 #include "runtime/expressions.h"
 #include "runtime/keywords.h"
 #include "runtime/reporting.h"
@@ -293,8 +293,7 @@ constexpr std::array<uint8_t (*)(uint8_t), code_page_count> page_folds = {
 }  // namespace
 
 FontStatementState& font_state(Runtime& rt) {
-  if (!rt.font_statements) rt.font_statements = std::make_shared<FontStatementState>();
-  return *rt.font_statements;
+  return rt.slots.get<FontStatementState>();
 }
 
 uint8_t (*code_page_fold(int page))(uint8_t) {

@@ -5,7 +5,7 @@
 #include "console/console_host.h"
 #include "console/frame_drawing.h"
 #include "console/statements/console_state.h"
-#include "runtime/error_numbers.h"
+#include "base/error_numbers.h"
 #include "runtime/expressions.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"

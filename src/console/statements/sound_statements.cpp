@@ -13,10 +13,11 @@
 
 #include "console/console_host.h"
 #include "console/statements/statement_args.h"
-#include "platform/koi8.h"
+#include "console/statements/console_state.h"
+#include "base/koi8.h"
 #include "platform/paths.h"
 #include "platform/sound.h"
-#include "runtime/error_numbers.h"
+#include "base/error_numbers.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "runtime/substitution.h"
@@ -38,7 +39,7 @@ constexpr auto play_poll = std::chrono::milliseconds(10);
 constexpr size_t kept_title_characters = 22;
 
 SoundOutput* device_of(Runtime& rt) {
-  console::ConsoleHost* c = rt.host.console_host();
+  console::ConsoleHost* c = console::console_of(rt.host);
   return c ? c->sound_output() : nullptr;
 }
 
@@ -48,7 +49,7 @@ SoundSink sink_of(Runtime& rt) {
 }
 
 WindowControl* window_of(Runtime& rt) {
-  console::ConsoleHost* c = rt.host.console_host();
+  console::ConsoleHost* c = console::console_of(rt.host);
   return c ? c->window_control() : nullptr;
 }
 
@@ -132,9 +133,10 @@ StatementResult setwtext(Runtime& rt) {
     if (text.find('\'') != std::string::npos) text = substitute_in_text(rt, text);
   }
   WindowControl* w = window_of(rt);
-  if (!rt.kept_window_title) rt.kept_window_title = w ? first_characters(w->title(), kept_title_characters) : "";
+  std::optional<std::string>& kept = console_state(rt).kept_window_title;
+  if (!kept) kept = w ? first_characters(w->title(), kept_title_characters) : "";
   if (!w) return StatementResult::rest_of_line;
-  w->set_title(text.empty() ? *rt.kept_window_title : rt.host.console_host()->to_utf8(text));
+  w->set_title(text.empty() ? *kept : console::console_of(rt.host)->to_utf8(text));
   return StatementResult::rest_of_line;
 }
 
@@ -182,7 +184,7 @@ int mouse_cursor_of_setmcur(int n) {
 }
 
 void register_sound_statements(Runtime& rt) {
-  rt.play_warning_sound = warning_sound_of_console;
+  rt.hooks.warning_sound = warning_sound_of_console;
   StatementTable& t = rt.statements;
   t.add(2, 57, play);
   t.add(1, 99, setwtext);

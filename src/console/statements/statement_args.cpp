@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/decimal.h"
+#include "base/decimal.h"
 #include "runtime/expressions.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"

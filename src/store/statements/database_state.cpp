@@ -41,31 +41,31 @@ DatabaseState::~DatabaseState() {
 }
 
 store::FileTable& runtime_file_table(Runtime& rt) {
-  if (!rt.file_table) {
+  DatabaseState& d = rt.slots.get<DatabaseState>();
+  if (!d.files) {
     store::FileTableSettings s;
     Runtime* r = &rt;
     s.message_line = [r](std::string_view text) { r->host.message_line(text); };
     s.trace = [r](std::string_view text) { put_line(*r, channel_trace, text); };
     s.current_line = [r]() { return r->source().line_number; };
     s.name_notice = [r](std::string_view title, std::string_view text) { r->host.message_box(text, title); };
-    rt.file_table = std::make_shared<store::FileTable>(std::move(s));
+    d.files = std::make_shared<store::FileTable>(std::move(s));
   }
-  return *rt.file_table;
+  return *d.files;
 }
 
 DatabaseState& database_state(Runtime& rt) {
-  if (!rt.database) {
-    rt.database = std::make_shared<DatabaseState>();
-    runtime_file_table(rt);
-    rt.database->files = rt.file_table;
-  }
-  return *rt.database;
+  runtime_file_table(rt);
+  return *rt.slots.find<DatabaseState>();
 }
 
+DatabaseState* existing_database_state(Runtime& rt) { return rt.slots.find<DatabaseState>(); }
+
 Cursor* find_cursor(Runtime& rt, const std::string& name) {
-  if (!rt.database) return nullptr;
-  auto it = rt.database->cursors.find(name);
-  return it == rt.database->cursors.end() ? nullptr : it->second.get();
+  DatabaseState* d = rt.slots.find<DatabaseState>();
+  if (!d) return nullptr;
+  auto it = d->cursors.find(name);
+  return it == d->cursors.end() ? nullptr : it->second.get();
 }
 
 store::DataFileSettings cursor_data_settings(Runtime& rt) {
@@ -77,7 +77,7 @@ store::DataFileSettings cursor_data_settings(Runtime& rt) {
   s.encipher_new = s.user_key                         ? store::KeyKind::user
                    : rt.settings.encipher_data_files ? store::KeyKind::system
                                                      : store::KeyKind::none;
-  if (console::ConsoleHost* c = rt.host.console_host()) s.internal_code_page = c->code_pages().internal_page();
+  if (console::ConsoleHost* c = console::console_of(rt.host)) s.internal_code_page = c->code_pages().internal_page();
   Runtime* r = &rt;
   s.warning = [r](int number, const std::string& detail) {
     put_line(*r, -channel_message_line, detail + " " + error_text(*r, number));

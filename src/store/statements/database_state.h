@@ -84,6 +84,8 @@ struct DatabaseModes {
   std::vector<std::string> options;  // two-letter options of "_mode " + list
 };
 
+// The store statements' slot in the runtime. The file table is declared
+// first so that the cursors close while it still stands.
 struct DatabaseState {
   std::shared_ptr<store::FileTable> files;  // the runtime's file table
   std::map<std::string, std::unique_ptr<Cursor>> cursors;
@@ -102,6 +104,8 @@ struct DatabaseState {
 // The runtime's file table and cursor state, made on first use.
 store::FileTable& runtime_file_table(Runtime& rt);
 DatabaseState& database_state(Runtime& rt);
+// The cursor state when it was made already, else null.
+DatabaseState* existing_database_state(Runtime& rt);
 
 // The cursor of that name, or null. Names are lower case.
 Cursor* find_cursor(Runtime& rt, const std::string& name);

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/koi8.h"
-#include "runtime/error.h"
-#include "runtime/error_numbers.h"
+#include "base/koi8.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
 #include "runtime/expressions.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"
@@ -677,8 +677,9 @@ StatementResult test(Runtime& rt) {
 
 // "_" alone: one line per open cursor: name, mode, position, count, file.
 StatementResult list_cursors(Runtime& rt) {
-  if (!rt.database) return StatementResult::rest_of_line;
-  for (auto& [name, c] : rt.database->cursors) {
+  DatabaseState* d = existing_database_state(rt);
+  if (!d) return StatementResult::rest_of_line;
+  for (auto& [name, c] : d->cursors) {
     if (!c->file) continue;
     const char* mode = c->mode == CursorMode::read ? "R" : c->mode == CursorMode::write ? "W" : "RW";
     put_line(rt, 5, name + " " + mode + " " + std::to_string(c->current) + "/" + std::to_string(c->count()) + " " +
@@ -978,9 +979,10 @@ StatementResult run_record_handler(Runtime& rt) {
 }
 
 void close_all_cursors(Runtime& rt) {
-  if (!rt.database) return;
-  auto cursors = std::move(rt.database->cursors);
-  rt.database->cursors.clear();
+  DatabaseState* d = existing_database_state(rt);
+  if (!d) return;
+  auto cursors = std::move(d->cursors);
+  d->cursors.clear();
   for (auto& [name, c] : cursors) {
     rt.vars.erase_name(name);
     close_cursor(*c);
@@ -989,6 +991,12 @@ void close_all_cursors(Runtime& rt) {
 
 void register_database_functions(Runtime& rt) {
   for (const DatabaseFunction& f : database_functions) rt.statements.add(13, f.code, run_record_handler);
+  // Relations opened by command files are closed at every reset of the
+  // command level and before the runtime goes; their fields are variables.
+  rt.hooks.at_reset.push_back(close_all_cursors);
+  rt.hooks.at_end.push_back(close_all_cursors);
+  rt.hooks.field_variables.push_back(
+      FieldVariableSource{is_cursor_name, is_cursor_alias, field_variable_value, store_field_variable});
 }
 
 }  // namespace sestava

@@ -1,7 +1,7 @@
 #include "store/statements/field_variables.h"
 
-#include "platform/koi8.h"
-#include "runtime/error_numbers.h"
+#include "base/koi8.h"
+#include "base/error_numbers.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "store/field_value.h"

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "platform/koi8.h"
-#include "runtime/error_numbers.h"
+#include "base/koi8.h"
+#include "base/error_numbers.h"
 #include "runtime/expressions.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"

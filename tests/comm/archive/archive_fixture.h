@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "comm/archive/archive_ui.h"
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace sestava::testing_archive {
 

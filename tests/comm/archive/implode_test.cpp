@@ -11,7 +11,7 @@
 #include <string>
 
 #include "comm/archive/explode.h"
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace sestava {
 namespace {

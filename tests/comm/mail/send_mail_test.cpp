@@ -9,8 +9,8 @@
 
 #include "comm/mail/mail_accounts.h"
 #include "comm/mail/message_reader.h"
-#include "platform/koi8.h"
-#include "runtime/error.h"
+#include "base/koi8.h"
+#include "base/error.h"
 
 namespace sestava::mail {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "comm/net/civil_time.h"
 #include "comm/net/peer_process.h"
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace sestava::net {
 namespace {

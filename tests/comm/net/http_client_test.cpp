@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "comm/net/peer_process.h"
-#include "runtime/error.h"
+#include "base/error.h"
 
 namespace sestava::net {
 namespace {

@@ -9,12 +9,13 @@
 #include <fstream>
 
 #include "console/console_setup.h"
-#include "console/text_codec.h"
-#include "runtime/decimal.h"
-#include "runtime/error.h"
+#include "base/text_codec.h"
+#include "base/decimal.h"
+#include "base/error.h"
 #include "runtime/keywords.h"
 #include "runtime/runtime.h"
 #include "runtime/variables.h"
+#include "shell/system.h"
 
 namespace sestava {
 namespace {
@@ -42,6 +43,7 @@ struct FontStatements : ::testing::Test {
     s.batch = true;
     s.system_path = {dir.string()};
     rt = std::make_unique<Runtime>(*host, keys, s);
+    assemble_system(*rt);
   }
   void TearDown() override {
     rt.reset();

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "../temp_dir.h"
-#include "platform/headless_host.h"
+#include "frontends/headless_host.h"
 #include "runtime/runtime.h"
 #include "store/statements/database_state.h"
 #include "store/structure_text.h"
+#include "shell/system.h"
 
 namespace sestava::testing {
 
@@ -25,6 +26,7 @@ class CursorTest : public ::testing::Test {
     Settings settings;
     settings.batch = true;
     rt_ = std::make_unique<Runtime>(*host_, ring_, settings);
+    assemble_system(*rt_);
     store::FileTable& files = runtime_file_table(*rt_);
     store::Structure s = store::parse_structure_text(structure_text);
     s.short_name = "T";

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "../temp_dir.h"
-#include "platform/headless_host.h"
+#include "frontends/headless_host.h"
 #include "runtime/runtime.h"
 #include "store/key_search.h"
 #include "store/statements/cursor_keys.h"

@@ -1,0 +1,41 @@
+// Where subsystems above the runtime attach to it. The runtime calls these
+// lists at fixed moments and never knows who registered; several subsystems
+// may register on one list, and they run in the order they registered.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sestava {
+
+class Runtime;
+struct Value;
+
+// Variables of the form "owner.part" that a subsystem keeps outside the
+// variable area (the fields of an open relation's record: "cursor.field",
+// "cursor.alias.field").
+struct FieldVariableSource {
+  // True when the name (lower case) is an owner of such variables.
+  bool (*is_owner)(Runtime&, const std::string& name);
+  // True when "owner.part.field" is a name: `part` is a part of the owner.
+  bool (*is_owner_part)(Runtime&, const std::string& owner, const std::string& part);
+  // The value of "owner.part": nullopt when the owner is none of this source's.
+  std::optional<Value> (*value)(Runtime&, const std::string& name);
+  // Stores into "owner.part"; false when the owner is none of this source's.
+  bool (*store)(Runtime&, const std::string& name, const Value& v);
+};
+
+struct RuntimeHooks {
+  // A command level is reset (after an error, at a new start): what command
+  // files opened is closed (relations flushed and unlocked).
+  std::vector<void (*)(Runtime&)> at_reset;
+  // The runtime is going away: run while all of its state still stands.
+  std::vector<void (*)(Runtime&)> at_end;
+  // Names with a dot that are no variables of the variable area.
+  std::vector<FieldVariableSource> field_variables;
+  // The warning sound of the front end; null: the host's plain beep. Only
+  // one sound plays, so the last one registered wins.
+  void (*warning_sound)(Runtime&) = nullptr;
+};
+
+}  // namespace sestava

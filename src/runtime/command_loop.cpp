@@ -303,7 +303,7 @@ static StatementResult dispatch(Runtime& rt) {
     }
   }
   if (g == 4 || g == 5) return run_operation_line(rt, g == 4);
-  if (g == 17 && !rt.in_print_block) return StatementResult::out_of_place;
+  if (g == 17 && !rt.in_print_block) return StatementResult::reject_out_of_place;
   if (g == 19) g = 0, c = 0;  // network words take the path of statements that are no keyword
   StatementHandler h = rt.statements.get(g, g == 0 && c > 1 && c < 28 ? 0 : c);
   if (!h) fail_statement(rt, errors::not_available, rt.statement_name(rt.regs.group, rt.regs.code));
@@ -389,23 +389,12 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
         case Next::dispatch: {
           StatementResult r = dispatch(rt);
           switch (r) {
-            case StatementResult::rest_of_line: next = Next::rest_of_line; break;
-            case StatementResult::failed:
-            case StatementResult::unwind_quietly:
+            case StatementResult::continue_line: next = Next::rest_of_line; break;
+            case StatementResult::unwind:
               throw Unwind{UnwindKind::failed, 0, rt.error_shown, {}};
-            case StatementResult::store_variable:
-              rt.vars.store_record(rt.work_record);
-              next = Next::rest_of_line;
-              break;
-            case StatementResult::out_of_place:
+            case StatementResult::reject_out_of_place:
               fail_statement(rt, errors::out_of_place, rt.statement_name(rt.regs.group, rt.regs.code));
-            case StatementResult::complete:
-            case StatementResult::complete_too:
-            case StatementResult::dialogue:
-            case StatementResult::job_entry:
-            case StatementResult::after_reset:
-            case StatementResult::group6_entry6:
-            case StatementResult::group6_entry0:
+            case StatementResult::next_line:
               next = Next::read_line;
               break;
             case StatementResult::end_source:
@@ -414,34 +403,23 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
               next = rt.resume_after_source_end ? Next::rest_of_line : Next::read_line;
               rt.resume_after_source_end = false;
               break;
-            case StatementResult::fatal:
-              raise_error(rt, errors::fatal);
-              return LoopVerdict::terminate;
-            case StatementResult::reclassify_rest:
-            case StatementResult::reclassify:
+            case StatementResult::classify_again:
               next = Next::classify;
               break;
-            case StatementResult::resume: return LoopVerdict::resume;
-            case StatementResult::macro:
-            case StatementResult::macro_entry1:
+            case StatementResult::leave_loop: return LoopVerdict::resume;
+            case StatementResult::run_macro:
               if (rt.macro_handler) {
                 // The macro handler may chain into another result.
                 rt.regs.abort_state = 0;
-                StatementResult m = rt.macro_handler(rt, r == StatementResult::macro ? rt.regs.code : 1);
-                if (m == StatementResult::rest_of_line) next = Next::rest_of_line;
-                else if (m == StatementResult::failed) throw Unwind{UnwindKind::failed, 0, rt.error_shown, {}};
+                StatementResult m = rt.macro_handler(rt, rt.regs.code);
+                if (m == StatementResult::continue_line) next = Next::rest_of_line;
+                else if (m == StatementResult::unwind) throw Unwind{UnwindKind::failed, 0, rt.error_shown, {}};
                 else next = Next::read_line;
                 break;
               }
               next = Next::read_line;
               break;
-            case StatementResult::operation_terminal:
-            case StatementResult::operation_source:
-              next = Next::read_line;
-              break;
-            case StatementResult::restart_start_file: return LoopVerdict::restart_start_file;
-            case StatementResult::terminate: return LoopVerdict::terminate;
-            case StatementResult::reset: return LoopVerdict::reset;
+            case StatementResult::end_program: return LoopVerdict::terminate;
             default:
               // A result no handler should give: an internal fault, reported as such.
               fail_statement(rt, errors::fatal, "statement result " + std::to_string(int(r)));

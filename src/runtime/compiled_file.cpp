@@ -406,7 +406,7 @@ StatementResult compiled_goto_line(Runtime& rt) { return resolved_jump(rt, JumpK
 // slot to go to and is passed over, as is the line that ends a block.
 StatementResult compiled_data_line(Runtime& rt) {
   rt.line.stmt = rt.line.text.size();
-  return StatementResult::complete;
+  return StatementResult::next_line;
 }
 
 }  // namespace

@@ -525,7 +525,7 @@ StatementResult wrcmp_statement(Runtime& rt) {
   bool all = true;
   for (const auto& t : targets) all = compile_command_file(rt, t, run_only) && all;
   rt.vars.set_system_number(SysVar::exstat, number_from_int(all ? exstat_ok : exstat_failed));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace

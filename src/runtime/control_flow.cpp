@@ -180,9 +180,9 @@ Frame pop_frame(Runtime& rt) {
 StatementResult continue_after_return(Runtime& rt, const Frame& f) {
   if (!f.return_rest.empty()) {
     rt.line.set(f.return_rest);
-    return StatementResult::reclassify;
+    return StatementResult::classify_again;
   }
-  return StatementResult::complete;
+  return StatementResult::next_line;
 }
 
 // Where " .else " begins in the rest of a line (letters in any case), as an
@@ -236,35 +236,35 @@ StatementResult if_statement(Runtime& rt) {
     if (!is_block_word(t, 1)) fail_statement(rt, errors::if_without_begin);
     if (cond) {
       rt.blocks.push_back(true);
-      return StatementResult::complete;
+      return StatementResult::next_line;
     }
     if (skip_block(rt, true) == BlockEnd::else_branch) {
       rt.blocks.push_back(false);
-      return StatementResult::complete;
+      return StatementResult::next_line;
     }
     rt.last_if_result = 2;
     rt.last_if_level = rt.depth();
     rt.last_if_line = rt.source().line_number;
-    return StatementResult::complete;
+    return StatementResult::next_line;
   }
   // Single-line form: ".if condition statement .else statement".
   size_t e = find_else(L.text, L.stmt);
   if (cond) {
     if (e != std::string::npos) L.text.resize(L.stmt + e);
-    return StatementResult::reclassify;
+    return StatementResult::classify_again;
   }
   if (e != std::string::npos) {
     L.stmt += e + 7;
-    return StatementResult::reclassify;
+    return StatementResult::classify_again;
   }
-  return StatementResult::complete;
+  return StatementResult::next_line;
 }
 
 StatementResult begin_statement(Runtime& rt) {
   if (!rt.expect_begin) fail_statement(rt, errors::block_out_of_place);
   rt.expect_begin = false;
   rt.blocks.push_back(false);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult end_block(Runtime& rt) {
@@ -274,7 +274,7 @@ StatementResult end_block(Runtime& rt) {
   rt.last_if_result = taken ? 1 : 0;
   rt.last_if_level = rt.depth();
   rt.last_if_line = rt.source().line_number;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult else_statement(Runtime& rt) {
@@ -290,23 +290,23 @@ StatementResult else_statement(Runtime& rt) {
     rt.last_if_result = 1;
     rt.last_if_level = rt.depth();
     rt.last_if_line = rt.source().line_number;
-    return StatementResult::complete;
+    return StatementResult::next_line;
   }
   Line& L = rt.line;
   L.skip_blanks();
   if (previous == 1) {
     // The held branch ran: the else part is skipped.
-    if (!L.at_end()) return StatementResult::complete;
+    if (!L.at_end()) return StatementResult::next_line;
     if (next_line(rt) != 1) fail_statement(rt, errors::end_while_skipping);
     Token t = first_keyword(rt, L.text, L.compiled);
     if (is_block_word(t, 1)) skip_block(rt, false);
-    return StatementResult::complete;
+    return StatementResult::next_line;
   }
   if (L.at_end()) {
     rt.expect_begin = true;
-    return StatementResult::complete;
+    return StatementResult::next_line;
   }
-  return StatementResult::reclassify;
+  return StatementResult::classify_again;
 }
 
 StatementResult do_statement(Runtime& rt) {
@@ -321,16 +321,16 @@ StatementResult do_statement(Runtime& rt) {
   if (!cond) {
     rt.loops.pop_back();
     skip_loops(rt, 1);
-    return StatementResult::complete;
+    return StatementResult::next_line;
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult end_do(Runtime& rt) {
   if (loops_at_this_level(rt) == 0) fail_statement(rt, errors::end_do_outside_loop);
   const Loop& l = rt.loops.back();
   jump_to(rt, l.start_pos, l.start_line - 1);
-  return StatementResult::complete;
+  return StatementResult::next_line;
 }
 
 StatementResult break_statement(Runtime& rt) {
@@ -341,7 +341,7 @@ StatementResult break_statement(Runtime& rt) {
   if (n < 1 || n > available) fail_statement(rt, errors::bad_break_count);
   skip_loops(rt, n);
   rt.loops.resize(rt.loops.size() - size_t(n));
-  return StatementResult::complete;
+  return StatementResult::next_line;
 }
 
 StatementResult continue_statement(Runtime& rt) { return end_do(rt); }
@@ -369,7 +369,7 @@ StatementResult gt_statement(Runtime& rt) {
     L.skip_blanks();
     if (L.peek_statement() == ',') ++L.stmt;
     L.skip_blanks();
-    if (L.at_end() || L.peek_statement() == ';') return StatementResult::rest_of_line;
+    if (L.at_end() || L.peek_statement() == ';') return StatementResult::continue_line;
     if (L.peek_statement() == '?') {
       ++L.stmt;
       std::string label = read_label_name(rt);
@@ -468,13 +468,13 @@ StatementResult end_call(Runtime& rt) {
   }
   if (f.value_wanted) {
     if (rt.returned_value) *rt.returned_value = result;
-    return StatementResult::resume;
+    return StatementResult::leave_loop;
   }
   return continue_after_return(rt, f);
 }
 
 StatementResult export_statement(Runtime& rt) {
-  if (rt.frames.empty()) return StatementResult::complete;
+  if (rt.frames.empty()) return StatementResult::next_line;
   bool global = rt.regs.code == 59;
   Line& L = rt.line;
   for (;;) {
@@ -487,7 +487,7 @@ StatementResult export_statement(Runtime& rt) {
     L.skip_blanks();
     if (L.peek_statement() == ',') ++L.stmt;
   }
-  return StatementResult::complete;
+  return StatementResult::next_line;
 }
 
 StatementResult exit_statement(Runtime&) { return StatementResult::end_source; }
@@ -506,7 +506,7 @@ StatementResult global_statement(Runtime& rt) {
     return assignment_or_command(rt);
   }
   rt.vars.global_assignments = rt.regs.code == 63;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult chain_statement(Runtime& rt) {
@@ -517,7 +517,7 @@ StatementResult chain_statement(Runtime& rt) {
   std::string args = L.rest();
   end_source(rt);
   if (!open_command_file(rt, name, args)) fail_file(rt, name, errors::cannot_open, ENOENT);
-  return StatementResult::complete;
+  return StatementResult::next_line;
 }
 
 StatementResult lib_statement(Runtime& rt) {
@@ -539,7 +539,7 @@ StatementResult lib_statement(Runtime& rt) {
   rt.input.push_back(std::move(current));
   rt.first_line_of_source = false;
   if (!ok) fail_file(rt, name, errors::cannot_open, ENOENT);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult rmlib_statement(Runtime& rt) {
@@ -558,7 +558,7 @@ StatementResult rmlib_statement(Runtime& rt) {
       break;
     }
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace
@@ -590,7 +590,7 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
   if (kind == JumpKind::go_to) {
     if (hit.level != rt.depth()) push_library_view(rt, hit.level);
     jump_to(rt, hit.label.offset, hit.label.line_number - 1);
-    return StatementResult::complete;
+    return StatementResult::next_line;
   }
   if (int(rt.frames.size()) >= call_frames_max) fail_statement(rt, errors::too_many_frames);
   std::vector<Value> args;
@@ -614,7 +614,7 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
   if (view) push_library_view(rt, hit.level);
   if (kind == JumpKind::go_sub) {
     jump_to(rt, hit.label.offset, hit.label.line_number - 1);
-    return StatementResult::complete;
+    return StatementResult::next_line;
   }
   size_t body = 0;
   std::vector<std::string> params = parameter_names(rt.source().data, hit.label.offset, body);
@@ -624,7 +624,7 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
   if (rt.tracing)
     put_line(rt, channel_trace, "Vno\xF2" "en\xC9: " + std::to_string(1000 + rt.frames.size()).substr(1));
   jump_to(rt, body, hit.label.line_number);
-  return StatementResult::complete;
+  return StatementResult::next_line;
 }
 
 std::optional<Value> call_procedure_for_value(Runtime& rt, const std::string& name, std::string_view args) {

@@ -42,7 +42,7 @@ std::string read_file_name(Line& L) {
 StatementResult run_command_file(Runtime& rt, const std::string& name, const std::string& args) {
   if (name.empty()) fail_statement(rt, errors::cannot_open);
   if (!open_command_file(rt, name, args)) fail_file(rt, name, errors::cannot_open, ENOENT);
-  return StatementResult::complete;
+  return StatementResult::next_line;
 }
 
 StatementResult no_keyword(Runtime& rt) {
@@ -69,10 +69,10 @@ StatementResult text_entry(Runtime& rt) {
     return run_command_file(rt, text, args);
   }
   put_line(rt, 5, substituted(rt, text));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
-StatementResult end_run(Runtime&) { return StatementResult::resume; }
+StatementResult end_run(Runtime&) { return StatementResult::leave_loop; }
 
 // "bye" and "exit" end the program; a number after them is its exit code.
 StatementResult leave_program(Runtime& rt) {
@@ -82,7 +82,7 @@ StatementResult leave_program(Runtime& rt) {
   while (std::isdigit(L.peek_statement())) code = code * 10 + (L.take_statement() - '0');
   rt.exit_code = code;
   rt.exit_requested = true;
-  return StatementResult::terminate;
+  return StatementResult::end_program;
 }
 
 StatementResult at_file(Runtime& rt) {
@@ -93,13 +93,13 @@ StatementResult at_file(Runtime& rt) {
   return run_command_file(rt, name, args);
 }
 
-StatementResult comment(Runtime&) { return StatementResult::complete; }
+StatementResult comment(Runtime&) { return StatementResult::next_line; }
 
 StatementResult text_statement(Runtime& rt) {
   std::string text = rt.line.rest();
   rt.line.stmt = rt.line.text.size();
   put_line(rt, 5, substituted(rt, text));
-  return StatementResult::complete;
+  return StatementResult::next_line;
 }
 
 StatementResult onerr(Runtime& rt) {
@@ -115,20 +115,20 @@ StatementResult onerr(Runtime& rt) {
     rt.pending_handler.assign(1, '#');  // not a literal: GCC 12 warns falsely of overlap
     rt.vars.set_logical("error", false);
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult beep(Runtime& rt) {
   warning_sound(rt, 0);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 StatementResult enbreak(Runtime& rt) {
   rt.breaking_enabled = true;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 StatementResult nobreak(Runtime& rt) {
   rt.breaking_enabled = false;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 StatementResult sound(Runtime& rt) {
   // With a list of frequencies the list is read and no tone is produced.
@@ -136,23 +136,23 @@ StatementResult sound(Runtime& rt) {
   L.skip_blanks();
   if (L.at_end() || L.peek_statement() == ';') rt.sound_on = true;
   while (!L.at_end() && L.peek_statement() != ';') L.take_statement();
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 StatementResult nosound(Runtime& rt) {
   rt.sound_on = false;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 StatementResult stop(Runtime& rt) {
   rt.stop_after_operation_error = true;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 StatementResult nostop(Runtime& rt) {
   rt.stop_after_operation_error = false;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 StatementResult stoptime(Runtime& rt) {
   rt.no_wait = !rt.no_wait;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace

@@ -44,12 +44,12 @@ std::string read_file_name(Line& L) {
   return name;
 }
 
-StatementResult inert(Runtime&) { return StatementResult::rest_of_line; }
+StatementResult inert(Runtime&) { return StatementResult::continue_line; }
 
 // `.files n`: the number is read and changes nothing.
 StatementResult files(Runtime& rt) {
   if (!at_statement_end(rt.line)) eval_number(rt);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult change_case(Runtime& rt) {
@@ -64,12 +64,12 @@ StatementResult change_case(Runtime& rt) {
   }
   rt.vars.set_string(name, t);
   rt.vars.set_system_number(SysVar::strlen_, number_from_int(int64_t(t.size())));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult defn(Runtime& rt) {
   rt.options.preselected_entry = int(to_int32(eval_number(rt)));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `.path`: the command-file search path. The directories named come first;
@@ -101,12 +101,12 @@ StatementResult path(Runtime& rt) {
   }
   for (const auto& d : o.startup_system_path) dirs.push_back(d);
   rt.settings.system_path = dirs;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult get_dev_uic(Runtime& rt) {
   rt.set_login_directory();
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // The program's directory in the form command files write names in: with
@@ -118,7 +118,7 @@ StatementResult get_path_exe(Runtime& rt) {
     if (c == '/') c = '\\';
   if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
   rt.vars.set_string(name, dir);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `.set_attr n, name`: of the DOS attributes only read-only has a Linux
@@ -139,7 +139,7 @@ StatementResult set_attr(Runtime& rt) {
   else
     mode |= S_IWUSR;
   if (::chmod(found->c_str(), mode) != 0) fail_statement(rt, errors::attributes_failed, name);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `.setdir`: a window description and four numbers for the chooser windows.
@@ -152,7 +152,7 @@ StatementResult setdir(Runtime& rt) {
     if (at_statement_end(L)) break;
     w[i] = int(to_int32(eval_number(rt)));
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult command(Runtime& rt) {
@@ -162,7 +162,7 @@ StatementResult command(Runtime& rt) {
   L.stmt = L.text.size();
   if (text.size() > command_text_max) text.resize(command_text_max);
   rt.options.keyboard_command = text;
-  return StatementResult::complete;
+  return StatementResult::next_line;
 }
 
 // `.decimal_point c`: the character (or "c" in double quotes); without one
@@ -181,14 +181,14 @@ StatementResult decimal_point(Runtime& rt) {
   }
   if (std::isdigit(c) || c == '-' || c == '+') fail_statement(rt, errors::invalid_number);
   rt.decimal_point = char(c);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult year_prefix(Runtime& rt) {
   int64_t n = to_int64(eval_number(rt));
   if (n < 0 || n > year_prefix_max) fail_statement(rt, errors::invalid_number, std::to_string(n));
   rt.century_pivot = int(n);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace

@@ -53,11 +53,11 @@ StatementResult show_list(Runtime& rt) {
       put_message(rt, listing_channel, message_local_scope);
     for (size_t off : rt.vars.scope_records(scope)) {
       if (!selected(rt.vars.type_at(off), kind)) continue;
-      if (stopped_by_key(rt)) return StatementResult::rest_of_line;
+      if (stopped_by_key(rt)) return StatementResult::continue_line;
       put_line(rt, listing_channel, variable_listing_line(rt, off));
     }
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult show_one(Runtime& rt) {
@@ -65,10 +65,10 @@ StatementResult show_one(Runtime& rt) {
   auto found = rt.vars.find(name);
   if (!found) {
     variable_value(rt, name);  // reports the undefined variable
-    return StatementResult::failed;
+    return StatementResult::unwind;
   }
   put_line(rt, listing_channel, variable_listing_line(rt, found->offset));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ StatementResult xy_text(Runtime& rt) {
   int room = a.columns - p.column;
   if (int(text.size()) > room) text.resize(size_t(room));
   rt.host.place_text(a.top + p.row, a.left + p.column, text, text_colour_class);
-  return f.rest_of_line ? StatementResult::complete : StatementResult::rest_of_line;
+  return f.rest_of_line ? StatementResult::next_line : StatementResult::continue_line;
 }
 
 // Splits a text into lines of at most `width` characters, at blanks where
@@ -180,7 +180,7 @@ StatementResult xy_wrapped(Runtime& rt) {
     rt.host.place_text(a.top + row, a.left + p.column + left, line, text_colour_class);
     ++row;
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // Edits `text` in place in a field of `width` cells; false when the user
@@ -250,7 +250,7 @@ StatementResult xy_input(Runtime& rt) {
   if (width > a.columns - p.column) width = a.columns - p.column;
   int row = a.top + p.row, column = a.left + p.column;
   rt.host.place_text(row, column, text, text_colour_class);
-  if (!edit_field(rt, row, column, width, text)) return StatementResult::rest_of_line;
+  if (!edit_field(rt, row, column, width, text)) return StatementResult::continue_line;
   switch (f.field) {
     case FieldKind::string:
       rt.vars.set_string(name, text);
@@ -270,7 +270,7 @@ StatementResult xy_input(Runtime& rt) {
     }
     case FieldKind::logical: rt.vars.set_logical(name, logical_answer(text)); break;
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace

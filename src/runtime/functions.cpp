@@ -392,7 +392,7 @@ StatementResult setday_statement(Runtime& rt) {
   uint8_t c = L.peek_statement();
   if (L.at_end() || c == ';') {
     rt.functions.calendar = CalendarTables{};
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   if ((c >= '0' && c <= '9') || c == '-' || c == '(') {
     std::array<Decimal, 4> settings{};
@@ -404,7 +404,7 @@ StatementResult setday_statement(Runtime& rt) {
       if (L.peek_statement() == ',') ++L.stmt;
     }
     rt.functions.calendar.settings = settings;
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   std::string name;
   while (!L.at_end() && L.peek_statement() != ' ' && L.peek_statement() != ';' && L.peek_statement() != '+')
@@ -432,7 +432,7 @@ StatementResult setday_statement(Runtime& rt) {
   }
   tables->settings = rt.functions.calendar.settings;
   rt.functions.calendar = std::move(*tables);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace

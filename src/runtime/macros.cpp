@@ -65,17 +65,17 @@ void check_free_slot(Runtime& rt, const std::string& what) {
   if (rt.depth() >= input_levels_max) fail_statement(rt, errors::too_many_levels, what);
 }
 
-StatementResult to_macro_handler(Runtime&) { return StatementResult::macro; }
+StatementResult to_macro_handler(Runtime&) { return StatementResult::run_macro; }
 
 StatementResult include_slots_on(Runtime& rt) {
   rt.include_slots.created = true;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult include_slots_off(Runtime& rt) {
   // The slots stay while a text read through one is still open.
   if (include_slots_in_use(rt) == 0) rt.include_slots.created = false;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ StatementResult define_macro(Runtime& rt) {
   if (L.peek_statement() == '#') {
     rt.macro_store.release();
     L.stmt = L.text.size();
-    return StatementResult::complete;
+    return StatementResult::next_line;
   }
   if (!rt.macro_store.created()) rt.macro_store.create();
   if (rt.macro_store.count() >= macro_count_max) fail_statement(rt, errors::macro_store_full);
@@ -145,11 +145,11 @@ StatementResult define_macro(Runtime& rt) {
   rt.line.stmt = rt.line.text.size();
   std::string name = m.name;
   if (rt.macro_store.add(std::move(m)) != MacroStore::Added::ok) fail_statement(rt, errors::macro_store_full, name);
-  return StatementResult::complete;
+  return StatementResult::next_line;
 }
 
 StatementResult call_macro(Runtime& rt) {
-  if (!option_value(rt, option::macro)) return StatementResult::complete;
+  if (!option_value(rt, option::macro)) return StatementResult::next_line;
   Line& L = rt.line;
   std::string rest = L.rest();
   L.stmt = L.text.size();
@@ -189,7 +189,7 @@ StatementResult call_macro(Runtime& rt) {
   s.labels = scan_labels(s.data, 0);
   if (rt.line.compiled) s.flags |= source_compiled;
   push_included(rt, std::move(s));
-  return StatementResult::complete;
+  return StatementResult::next_line;
 }
 
 void enter_included_text(Runtime& rt, const std::string& name, std::string text) {
@@ -223,7 +223,7 @@ StatementResult macro_handler(Runtime& rt, int entry) {
     case code_macro: return define_macro(rt);
     case 1:
     case code_call: return call_macro(rt);
-    case code_end_macro: return StatementResult::complete;  // on its own it does nothing
+    case code_end_macro: return StatementResult::next_line;  // on its own it does nothing
     default: fail_statement(rt, errors::fatal, "macro entry " + std::to_string(entry));
   }
 }

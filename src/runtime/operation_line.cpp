@@ -87,7 +87,7 @@ StatementResult run_operation_line(Runtime& rt, bool percent) {
     op.percent_form = true;
     op.args = read_percent_arguments(rt);
   } else if (args.empty()) {
-    if (rt.settings.run_only) return StatementResult::complete;
+    if (rt.settings.run_only) return StatementResult::next_line;
     op.from_terminal = true;
   } else if (args[0] == '@') {
     std::string name = args.size() == 1 ? op.name + ".cmd" : args.substr(1);
@@ -95,7 +95,7 @@ StatementResult run_operation_line(Runtime& rt, bool percent) {
     if (!open_command_file(rt, name, "")) {
       put_line(rt, 5, name + message(89));
       L.stmt = L.text.size();
-      return StatementResult::complete;
+      return StatementResult::next_line;
     }
     from_file = rt.input.size() > before;
     if (from_file) {
@@ -133,9 +133,9 @@ StatementResult run_operation_line(Runtime& rt, bool percent) {
   rt.vars.set_system_number(SysVar::exstat, number_from_int(ok ? 1 : 4));
   if (rt.regs.abort_state) rt.host.message_line("");
   if (!ok && !op.args.empty() && !op.argument_file && !op.percent_form)
-    return rt.stop_after_operation_error ? StatementResult::failed : StatementResult::complete;
+    return rt.stop_after_operation_error ? StatementResult::unwind : StatementResult::next_line;
   L.stmt = std::min(L.text.size(), L.stmt + end);
-  return StatementResult::complete_too;
+  return StatementResult::next_line;
 }
 
 }  // namespace sestava

@@ -66,21 +66,21 @@ StatementResult unknown_option_word(Runtime& rt) {
     fail_statement(rt, errors::not_an_option, L.text.substr(start, end - start));
   }
   skip_to_statement_end(L);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult enable_disable(Runtime& rt) {
   const bool enable = rt.regs.code == 9;
   Line& L = rt.line;
   for (;;) {
-    if (at_statement_end(L)) return StatementResult::rest_of_line;
+    if (at_statement_end(L)) return StatementResult::continue_line;
     KeywordMatch m = lookup_keyword(L.text, L.stmt, rt.lower);
     if (m.group != 7) return unknown_option_word(rt);
     L.stmt = m.end;
     if (m.code == option::data) {
       // The lines that follow are copied into the slot; the block ends the
       // statement. `.disable data` outside a block has nothing to end.
-      if (!enable) return StatementResult::rest_of_line;
+      if (!enable) return StatementResult::continue_line;
       int n = read_optional_count(L);
       return copy_data_block(rt, n < 0 ? -1 : text_slot_index(n));
     }
@@ -89,25 +89,25 @@ StatementResult enable_disable(Runtime& rt) {
     set_option(rt, m.code, enable, argument);
     if (m.semicolon_ends_statement) {
       rt.statement_boundary = true;
-      return StatementResult::rest_of_line;
+      return StatementResult::continue_line;
     }
     L.skip_blanks();
     if (L.peek_statement() == ',') {
       ++L.stmt;
       continue;
     }
-    if (at_statement_end(L)) return StatementResult::rest_of_line;
+    if (at_statement_end(L)) return StatementResult::continue_line;
     return unknown_option_word(rt);
   }
 }
 
 StatementResult substitution_on(Runtime& rt) {
   set_option(rt, option::substitution, true);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 StatementResult substitution_off(Runtime& rt) {
   set_option(rt, option::substitution, false);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // An option word that begins a statement is no statement of its own: it is
@@ -142,31 +142,31 @@ StatementResult option_word_statement(Runtime& rt) {
 
 StatementResult ver(Runtime& rt) {
   set_compatibility_level(rt, int(to_int32(eval_number(rt))));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 StatementResult oldname(Runtime& rt) {
   rt.options.compat.backslash = false;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 StatementResult oldifdf(Runtime& rt) {
   rt.options.compat.old_condition_chaining = int(to_int32(eval_number(rt)));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 StatementResult oldrda(Runtime& rt) {
   rt.options.compat.old_data_layout = rt.regs.code == 55;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 StatementResult arithmetic(Runtime& rt) {
   rt.options.arithmetic_mode = rt.regs.code == 20;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 StatementResult editor(Runtime& rt) {
   rt.options.editor_allowed = rt.regs.code == 6;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 StatementResult help_hints(Runtime& rt) {
   rt.options.help_hints = rt.regs.code == 50;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult saveflg(Runtime& rt) {
@@ -175,7 +175,7 @@ StatementResult saveflg(Runtime& rt) {
     rt.saved_switches.blocks[size_t(i)] = capture_switches(rt);
     rt.saved_switches.used[size_t(i)] = true;
     rt.vars.set_system_number(SysVar::strlen_, number_from_int(i + 1));
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   fail_statement(rt, errors::switch_slots_full);
 }
@@ -183,11 +183,11 @@ StatementResult saveflg(Runtime& rt) {
 StatementResult loadflg(Runtime& rt) {
   int n = int(to_int32(eval_number(rt)));
   if (n < 1 || n > saved_switch_slots || !rt.saved_switches.used[size_t(n - 1)])
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   const SwitchBlock& b = rt.saved_switches.blocks[size_t(n - 1)];
   rt.saved_switches.used[size_t(n - 1)] = false;
   if (!restore_switches(rt, b)) fail_statement(rt, errors::fatal, "switch block");
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace

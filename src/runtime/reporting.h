@@ -10,7 +10,7 @@ class Runtime;
 // Reports error n (n > 0 on the message line, n < 0 in a message box, 0 only
 // the warning sound) unless an error was already reported for this statement
 // or an `.onerr` handler takes it. Does not unwind: callers return
-// StatementResult::failed or call fail_statement.
+// StatementResult::unwind or call fail_statement.
 void raise_error(Runtime& rt, int n, std::string_view detail = {});
 
 // Reports n and unwinds to the command loop.

@@ -213,7 +213,6 @@ class Runtime {
   bool options_statement_without_separator = false;
   bool in_print_block = false;
   bool window_attribute_flag = false;   // "!~!000" was given
-  std::string work_record;              // the variable record a handler prepared (result 2)
 
   // Substitution, macros and the group 8 statements (substitution.cpp,
   // macros.cpp, tests_statements.cpp).
@@ -225,7 +224,7 @@ class Runtime {
   bool display_frozen = false;          // `.dd`: the console keeps its last image until `.ed`
   void (*substitute_statement)(Runtime&) = nullptr;  // in-line substitution before a statement runs
   bool (*line_read)(Runtime&) = nullptr;             // true: the line just read was taken (include lines)
-  StatementResult (*macro_handler)(Runtime&, int entry) = nullptr;  // statement results 13 and 20
+  StatementResult (*macro_handler)(Runtime&, int entry) = nullptr;  // runs a statement that returned run_macro
 
   // Options, directives and tracing (options.h, tracing.h, directives.h).
   OptionRegistry options;

@@ -29,23 +29,23 @@ StatementResult key_value(Runtime& rt) {
   set_sys(rt, SysVar::exstat, int64_t(k >> 16));
   uint16_t code = uint16_t(k & 0xFFFF);
   rt.vars.set_system_string(SysVar::key, code < 256 ? std::string(1, char(code)) : std::string(" "));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult term_value(Runtime& rt) {
   set_sys(rt, SysVar::strlen_, rt.settings.terminal_number);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult atp_value(Runtime& rt) {
   set_sys(rt, SysVar::strlen_, int64_t(rt.vars.variable_count()));
   set_sys(rt, SysVar::filerr, int64_t(rt.vars.used_bytes()));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult ver_value(Runtime& rt) {
   rt.vars.set_string("$ver", version_text);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult vid_value(Runtime& rt) {
@@ -56,24 +56,24 @@ StatementResult vid_value(Runtime& rt) {
   std::snprintf(buf, sizeof buf, "%03d", rt.settings.screen_columns);
   v.replace(24, 3, buf);
   rt.vars.set_string("$vid", v);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult prn_value(Runtime& rt) {
   rt.vars.set_string("$prn", prn_template);
   set_sys(rt, SysVar::filerr, 1);  // no printer reports ready
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // The 21 items of $flg come from the option registry (options.cpp).
 StatementResult flg_value(Runtime& rt) {
   rt.vars.set_string("$flg", flags_text(rt));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult mouse_value(Runtime& rt) {
   rt.vars.set_logical("$mouse", false);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult pc_value(Runtime& rt) {
@@ -81,12 +81,12 @@ StatementResult pc_value(Runtime& rt) {
   int64_t free_bytes = pages > 0 && size > 0 ? int64_t(pages) * size / 512 * 512 : 0;
   set_sys(rt, SysVar::strlen_, std::min<int64_t>(free_bytes, 9999999999999999LL));
   set_sys(rt, SysVar::exstat, 0);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult win_value(Runtime& rt) {
   rt.vars.set_string(rt.regs.code == 11 ? "$wino" : "$win", win_template);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult net_value(Runtime& rt) {
@@ -101,7 +101,7 @@ StatementResult net_value(Runtime& rt) {
   const char* hex = "0123456789ABCDEF";
   for (int i = 0; i < 32; ++i) guid.push_back(hex[rd() % 16]);
   rt.vars.set_string("$guid", guid);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace

@@ -136,18 +136,18 @@ StatementResult test_statement(Runtime& rt) {
   std::string name = read_name(rt);
   if (at_statement_end(rt)) {
     describe(rt, name);
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   Selected s = selected_text(rt, name);
   if (!take(rt, ',')) {
     describe(rt, name);
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   std::string wanted = text_argument(rt);
   size_t hit = wanted.empty() ? std::string::npos : s.text.find(wanted);
   size_t pos = hit == std::string::npos ? 0 : hit + 1 + (from_value_start ? s.offset : 0);
   set_number(rt, SysVar::strlen_, int64_t(pos));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult scan_statement(Runtime& rt) {
@@ -161,7 +161,7 @@ StatementResult scan_statement(Runtime& rt) {
   ScanStop stop = scan_characters(s.text, set, from_left, stop_in_set);
   set_number(rt, SysVar::strlen_, int64_t(stop.position ? stop.position + s.offset : 0));
   set_number(rt, SysVar::filerr, int64_t(stop.in_set));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult parse_statement(Runtime& rt) {
@@ -186,7 +186,7 @@ StatementResult parse_statement(Runtime& rt) {
   bool last_gets_field = false;
   std::vector<ParseTarget> targets = read_parse_targets(rt, last_gets_field);
   parse_into(rt, text, separators, targets, last_gets_field);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult find_statement(Runtime& rt) {
@@ -203,7 +203,7 @@ StatementResult find_statement(Runtime& rt) {
   set_number(rt, SysVar::strlen_, int64_t(hit.byte_position));
   set_number(rt, SysVar::filerr, int64_t(hit.in_line));
   set_number(rt, SysVar::exstat, int64_t(hit.line_number));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult size_statement(Runtime& rt) {
@@ -224,7 +224,7 @@ StatementResult size_statement(Runtime& rt) {
   set_number(rt, SysVar::exstat, int64_t(e.lines) * 10);
   set_number(rt, SysVar::poc1, int64_t(text.size()));
   set_number(rt, SysVar::symtyp, width);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 std::string search_along(Runtime& rt, std::string_view dirs, const std::string& name) {
@@ -291,13 +291,13 @@ StatementResult test_path_statement(Runtime& rt) {
   v.kind = Value::Kind::text;
   v.text = path;
   store_value(rt, variable, v);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult my_key_statement(Runtime& rt) {
   if (take(rt, '#')) {
     rt.own_keys.clear();
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   std::vector<uint32_t> keys;
   while (!at_statement_end(rt)) {
@@ -306,7 +306,7 @@ StatementResult my_key_statement(Runtime& rt) {
     if (!take(rt, ',')) break;
   }
   rt.own_keys = std::move(keys);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult switch_statement(Runtime& rt) {
@@ -319,7 +319,7 @@ StatementResult switch_statement(Runtime& rt) {
     case 12: rt.subst.double_substitution = false; break;
     default: break;
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // A field as a number literal (a date literal counts too).

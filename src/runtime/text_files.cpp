@@ -137,12 +137,12 @@ void open_for_writing(Runtime& rt, bool append) {
 
 StatementResult open_statement(Runtime& rt) {
   open_for_writing(rt, false);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult opena_statement(Runtime& rt) {
   open_for_writing(rt, true);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 void open_for_reading(Runtime& rt, bool long_lines) {
@@ -177,12 +177,12 @@ void open_for_reading(Runtime& rt, bool long_lines) {
 
 StatementResult openr_statement(Runtime& rt) {
   open_for_reading(rt, false);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult openl_statement(Runtime& rt) {
   open_for_reading(rt, true);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 std::string read_variable_name(Runtime& rt) {
@@ -214,7 +214,7 @@ StatementResult read_statement(Runtime& rt) {
   rt.vars.set_string(var, text);
   rt.vars.set_system_number(SysVar::strlen_, number_from_int(int64_t(text.size())));
   rt.vars.set_system_logical(SysVar::eof, !got);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `.write`, `.data`, `.datax`: the rest of the line after the slot number
@@ -224,7 +224,7 @@ StatementResult write_rest(Runtime& rt, bool substitute, bool locked) {
   std::string text = rt.line.rest();
   rt.line.stmt = rt.line.text.size();
   write_text_line(rt, index, substitute ? substituted(rt, text) : text, locked);
-  return StatementResult::complete;
+  return StatementResult::next_line;
 }
 
 StatementResult write_statement(Runtime& rt) { return write_rest(rt, true, true); }
@@ -234,7 +234,7 @@ StatementResult datax_statement(Runtime& rt) { return write_rest(rt, true, false
 StatementResult close_statement(Runtime& rt) {
   if (no_arguments(rt)) {
     close_all_text_slots(rt);
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   int index = read_slot(rt);
   TextSlot& s = rt.text_slots_[size_t(index)];
@@ -242,7 +242,7 @@ StatementResult close_statement(Runtime& rt) {
   std::string name = s.name;
   close_slot(s);
   if (failed) fail_file(rt, name, errors::cannot_open, ENOSPC);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult testfile_statement(Runtime& rt) {
@@ -257,7 +257,7 @@ StatementResult testfile_statement(Runtime& rt) {
   }
   rt.vars.set_system_logical(SysVar::eof, !ok);
   rt.vars.set_system_number(SysVar::filerr, number_from_int(ok ? 0 : errors::cannot_open));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult edt_statement(Runtime& rt) {
@@ -374,21 +374,21 @@ bool is_data_block_end(std::string_view line, bool& runs) {
 StatementResult copy_data_block(Runtime& rt, int index) {
   bool compiled = rt.source().flags & source_compiled;
   if (rt.source().kind != SourceKind::file && rt.source().kind != SourceKind::memory)
-    return StatementResult::rest_of_line;  // typed at the prompt: no lines follow
+    return StatementResult::continue_line;  // typed at the prompt: no lines follow
   for (;;) {
     int r = next_line(rt);
     if (r == -1) return StatementResult::end_source;
-    if (r == -2) return StatementResult::failed;
+    if (r == -2) return StatementResult::unwind;
     const std::string& t = rt.line.text;
     if (compiled) {
-      if (t.empty() || uint8_t(t[0]) != compiled_data) return StatementResult::reclassify;
-      if (t.size() == 1) return StatementResult::complete;
+      if (t.empty() || uint8_t(t[0]) != compiled_data) return StatementResult::classify_again;
+      if (t.size() == 1) return StatementResult::next_line;
       size_t from = t.size() > 1 && uint8_t(t[1]) == compiled_data ? 2 : 1;
       write_text_line(rt, index, substituted(rt, std::string_view(t).substr(from)), false);
       continue;
     }
     bool runs = false;
-    if (is_data_block_end(t, runs)) return runs ? StatementResult::reclassify : StatementResult::complete;
+    if (is_data_block_end(t, runs)) return runs ? StatementResult::classify_again : StatementResult::next_line;
     write_text_line(rt, index, substituted(rt, t), false);
   }
 }

@@ -195,12 +195,12 @@ StatementResult et_statement(Runtime& rt) {
   t.watched = watched;
   t.watched_values.clear();
   for (const auto& w : t.watched) t.watched_values.push_back(watched_value(rt, w));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult dt_statement(Runtime& rt) {
   stop_trace(rt);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace

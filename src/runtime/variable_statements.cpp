@@ -95,7 +95,7 @@ StatementResult setn(Runtime& rt) {
   std::string name = read_name(rt);
   if (!expect_equals(rt)) fail_statement(rt, errors::missing_name, name);
   store_value(rt, name, number_value(eval_number(rt)));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult sets(Runtime& rt) {
@@ -105,20 +105,20 @@ StatementResult sets(Runtime& rt) {
   v.kind = Value::Kind::text;
   v.text = string_right_side(rt);
   store_value(rt, name, v);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult sete(Runtime& rt) {
   std::string name = read_name(rt);
   if (!expect_equals(rt)) fail_statement(rt, errors::missing_name, name);
   store_value(rt, name, eval_value(rt));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult set_logical(Runtime& rt) {
   std::string name = read_name(rt);
   rt.vars.set_logical(name, rt.regs.code == 32);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `.inc name` and `.dec name` without an operand are remembered per place
@@ -176,7 +176,7 @@ void remember_increment(Runtime& rt, size_t start, const std::string& name) {
 }
 
 StatementResult inc_dec(Runtime& rt) {
-  if (run_remembered_increment(rt)) return StatementResult::rest_of_line;
+  if (run_remembered_increment(rt)) return StatementResult::continue_line;
   size_t start = L(rt).stmt;
   std::string name = read_name(rt);
   bool plain_name = L(rt).text.find_first_of("<{.", start) >= L(rt).stmt;
@@ -189,24 +189,24 @@ StatementResult inc_dec(Runtime& rt) {
     if (d == c) {
       ++L(rt).stmt;
       arithmetic_assign(rt, name, op, std::nullopt);
-      return StatementResult::rest_of_line;
+      return StatementResult::continue_line;
     }
   }
   std::optional<Decimal> operand = optional_operand(rt);
   arithmetic_assign(rt, name, op, operand);
   if (!operand && plain_name && op == (rt.regs.code == 21 ? '+' : '-')) remember_increment(rt, start, name);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult erase(Runtime& rt) {
   L(rt).skip_blanks();
   if (L(rt).at_end() || L(rt).peek_statement() == ';') {
     rt.vars.erase_scope_variables();
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   if (std::isdigit(L(rt).peek_statement())) {
     rt.vars.erase_to(size_t(to_int64(eval_number(rt))));
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   std::string name = read_name(rt);
   if (L(rt).peek_statement() == '*') {
@@ -215,7 +215,7 @@ StatementResult erase(Runtime& rt) {
   } else {
     rt.vars.erase_name(name);
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 std::string file_argument(Runtime& rt) {
@@ -237,7 +237,7 @@ StatementResult varsave(Runtime& rt) {
     if (!out) fail_file(rt, name, errors::cannot_open, errno);
   }
   if (std::rename(tmp.c_str(), path.c_str()) != 0) fail_file(rt, name, errors::cannot_open, errno);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult varload(Runtime& rt) {
@@ -248,13 +248,13 @@ StatementResult varload(Runtime& rt) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto r = rt.vars.load_scope(bytes, rt.regs.code == 77);
   if (r != VariableArea::LoadError::none) fail_statement(rt, errors::variable_file, name);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult clear_key(Runtime& rt) {
   rt.keys.clear();
   rt.vars.set_system_string(SysVar::key, " ");
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult put_key(Runtime& rt) {
@@ -273,7 +273,7 @@ StatementResult put_key(Runtime& rt) {
     L(rt).skip_blanks();
     if (L(rt).peek_statement() == ',') ++L(rt).stmt;
   }
-  return StatementResult::complete;
+  return StatementResult::next_line;
 }
 
 // ".array name[b1:b2...] [n|l|s size]": numbers unless a type letter follows.
@@ -315,7 +315,7 @@ StatementResult array_statement(Runtime& rt) {
     }
   }
   if (!rt.vars.create_array(name, type, bounds, size)) fail_statement(rt, errors::bad_index, name);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace
@@ -324,7 +324,7 @@ StatementResult assignment_or_command(Runtime& rt) {
   Line& line = L(rt);
   line.skip_blanks();
   size_t start = line.stmt;
-  if (run_remembered_assignment(rt)) return StatementResult::rest_of_line;
+  if (run_remembered_assignment(rt)) return StatementResult::continue_line;
   if (!name_starts_here(rt)) fail_statement(rt, errors::not_a_keyword, line.rest());
   std::string name = read_name(rt);
   // A name written out as it stands: no "<...>", no "{...}" and no field of
@@ -349,7 +349,7 @@ StatementResult assignment_or_command(Runtime& rt) {
     } else {
       fail_statement(rt, errors::not_a_keyword, line.rest());
     }
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   line.skip_blanks();
   uint8_t c = line.peek_statement(), d = line.at(line.stmt + 1), e = line.at(line.stmt + 2);
@@ -388,7 +388,7 @@ StatementResult assignment_or_command(Runtime& rt) {
     line.stmt = start;
     fail_statement(rt, errors::not_a_keyword, line.rest());
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 void register_variable_statements(Runtime& rt) {

@@ -62,7 +62,7 @@ StatementResult crypt_call(Runtime& rt, const std::function<void()>& run) {
       fail_file(rt, koi8::from_utf8(u.detail), u.number, -1);
     throw;
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 std::string path_argument(Runtime& rt) { return linux_path(rt, read_argument(rt)); }

@@ -32,7 +32,7 @@ StatementResult createmail(Runtime& rt) {
   }
   set_result(rt, 1);
   finish_statement(rt);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult sendmail(Runtime& rt) {
@@ -52,7 +52,7 @@ StatementResult sendmail(Runtime& rt) {
     if (rt.pending_handler.empty()) rt.host.message_box(out.box_text, out.box_title);
   }
   finish_statement(rt);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace

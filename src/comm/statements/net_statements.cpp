@@ -38,7 +38,7 @@ StatementResult ftp_command(Runtime& rt, const std::string& shown, const std::fu
   }
   rt.host.status_line("");
   finish_statement(rt);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 std::string shown_text(Runtime& rt, std::initializer_list<std::string_view> args) {
@@ -162,7 +162,7 @@ StatementResult http_request(Runtime& rt, const std::string& host, const net::Ht
     }
   }
   finish_statement(rt);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult readhttp(Runtime& rt) {

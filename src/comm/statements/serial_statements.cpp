@@ -44,7 +44,7 @@ StatementResult comset(Runtime& rt) {
   if (!result && ports.last_failure() == ComFailure::thread)
     rt.host.message_box(com_thread_failed_text, com_error_title);
   finish_statement(rt);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 ItemValue value_for_item(Runtime& rt, const DataItem& item) {
@@ -64,7 +64,7 @@ StatementResult comwr(Runtime& rt) {
   int written = comm_state(rt).ports.comwr(items, [&rt](const DataItem& d) { return value_for_item(rt, d); });
   set_result(rt, written >= 0 ? 1 : 0);
   set_system_int(rt, SysVar::strlen_, written >= 0 ? written : 0);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // A floating value as a decimal number: at most six places, trailing zeros
@@ -106,7 +106,7 @@ StatementResult comrd(Runtime& rt) {
       store_value(rt, items[i].name, v);
     }
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `$com`: `$poc1` the first byte waiting, `$poc2` the busy flag, `$strlen`
@@ -117,7 +117,7 @@ StatementResult com_status(Runtime& rt) {
   set_system_int(rt, SysVar::poc2, s.busy ? 1 : 0);
   set_system_int(rt, SysVar::strlen_, std::int64_t(s.waiting));
   set_system_int(rt, SysVar::exstat, s.status_word);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ StatementResult ask_yes_no(Runtime& rt) {
   }
   // Esc (or nobody left to answer) stores the empty text.
   store_value(rt, name, text_value(answer ? std::string(1, *answer) : std::string()));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult ask_number(Runtime& rt) {
@@ -112,7 +112,7 @@ StatementResult ask_number(Runtime& rt) {
     if (rt.host.input_exhausted()) break;
   }
   store_value(rt, name, v);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult ask_string(Runtime& rt) {
@@ -121,7 +121,7 @@ StatementResult ask_string(Runtime& rt) {
   ConsoleHost* c = console::console_of(rt.host);
   auto line = c ? c->ask_string(question) : ask_plain(rt, question + "? [s]: ");
   store_value(rt, name, text_value(line ? *line : std::string()));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `.pause n`: n tenths of a second (negative: twentieths); a key ends the
@@ -129,7 +129,7 @@ StatementResult ask_string(Runtime& rt) {
 // nobody to wait for and goes straight on, leaving the key file alone.
 StatementResult pause(Runtime& rt) {
   int n = arguments_end(rt) ? 0 : read_number_arg(rt).value;
-  if (rt.settings.batch || rt.no_wait) return StatementResult::rest_of_line;
+  if (rt.settings.batch || rt.no_wait) return StatementResult::continue_line;
   const auto length = std::chrono::milliseconds(n >= 0 ? int64_t(n) * 100 : -int64_t(n) * 50);
   const auto deadline = std::chrono::steady_clock::now() + length;
   for (;;) {
@@ -141,7 +141,7 @@ StatementResult pause(Runtime& rt) {
     rt.host.idle_wait(int(std::min<int64_t>(left.count(), 100)));
   }
   rt.keys.clear();
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `.messagebox` caption, text, icon, buttons, default button: the pressed
@@ -160,7 +160,7 @@ StatementResult messagebox(Runtime& rt) {
     rt.host.message_box(text.substr(0, 4096), caption.substr(0, 80));
   }
   set_strlen(rt, pressed);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 void start_clock(Runtime& rt, ConsoleHost& c, int row, int column, uint16_t attr) {
@@ -186,7 +186,7 @@ StatementResult clock(Runtime& rt) {
   ConsoleHost& c = console_of(rt);
   start_clock(rt, c, 0, std::max(c.screen().text_columns() - clock_width, 0),
               c.colour_entries()[console::colour_entry::status]);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `.setclock` [placement] column, row [, attribute].
@@ -215,12 +215,12 @@ StatementResult setclock(Runtime& rt) {
   }
   start_clock(rt, c, out.top, out.left,
               attr == 0 || attr == -1 ? c.colour_entries()[console::colour_entry::text] : uint16_t(attr));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult noclock(Runtime& rt) {
   if (ConsoleStatementState* st = existing_console_state(rt)) st->clock_on = false;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // Before each statement: a close request (or a terminal that has gone)

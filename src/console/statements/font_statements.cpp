@@ -115,18 +115,18 @@ StatementResult setfnt(Runtime& rt) {
   const int mode = a.v[0];
   if (contains(recorded_only_modes, mode)) {
     st.mode = mode;
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   if (contains(modes_with_font_height, mode) && a.count == 2) {
     st.mode_font_heights[mode] = a.v[1];
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   ConsoleHost& c = console_of(rt);
   record_mode(st, a);
   set_text_mode(rt, c, mode);
   st.graphic = GraphicText::off;
   reinitialise_screen(c);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // Every font that an attribute of the colour table names must be there; 0
@@ -162,7 +162,7 @@ StatementResult setfntw(Runtime& rt) {
   if (!c.screen().set_graphic_text(*st.fonts, width, rows * text_h / 10))
     fail_statement(rt, error_font_not_loaded, "0");
   st.graphic = rt.regs.code == keyword_code_setfnts ? GraphicText::second_variant : GraphicText::first_variant;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // The rest of the statement up to a ";" outside double quotes.
@@ -202,7 +202,7 @@ StatementResult font(Runtime& rt) {
     fail_statement(rt, error_bad_font_line, text);
   }
   if (c.screen().graphic_text()) c.screen().repaint_all();
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult video(Runtime& rt) {
@@ -213,7 +213,7 @@ StatementResult video(Runtime& rt) {
     // The mode `.setfnt` chose, with the screen kept as it is.
     set_text_mode(rt, c, st.mode);
     st.graphic = GraphicText::off;
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   do {
     const int n = read_number_arg(rt).value;
@@ -226,7 +226,7 @@ StatementResult video(Runtime& rt) {
     else if (n == video_caret) s.set_caret(s.caret_row(), s.caret_column(), v);
     // Other numbers change nothing.
   } while (take_comma(rt));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult codepage(Runtime& rt) {
@@ -240,7 +240,7 @@ StatementResult codepage(Runtime& rt) {
   ConsoleHost& c = console_of(rt);
   CodePageState& pages = c.code_pages();
   const int old = pages.internal_page();
-  if (*page == old) return StatementResult::rest_of_line;
+  if (*page == old) return StatementResult::continue_line;
   // What is left of the line was read in the old page.
   Line& L = rt.line;
   if (L.stmt < L.text.size()) {
@@ -253,15 +253,15 @@ StatementResult codepage(Runtime& rt) {
   FontStatementState& st = font_state(rt);
   st.fonts->set_code_page(*page);
   if (c.screen().graphic_text()) c.screen().repaint_all();
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult keepcolor(Runtime& rt) {
   font_state(rt).keep_colours = rt.regs.code == 12;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
-StatementResult refresh(Runtime&) { return StatementResult::rest_of_line; }
+StatementResult refresh(Runtime&) { return StatementResult::continue_line; }
 
 void set_sys(Runtime& rt, SysVar v, int64_t n) { rt.vars.set_system_number(v, to_bytes(from_int64(n).value)); }
 
@@ -271,7 +271,7 @@ StatementResult video_value(Runtime& rt) {
   FontStatementState& st = font_state(rt);
   set_sys(rt, SysVar::strlen_, st.mode);
   set_sys(rt, SysVar::filerr, int(st.graphic));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 template <int Page>

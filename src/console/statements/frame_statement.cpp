@@ -154,7 +154,7 @@ StatementResult frame_statement(Runtime& rt) {
   drawing.commit();
   in.skip();
   if (in.peek() == ';') ++L.stmt;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace

@@ -91,21 +91,21 @@ StatementResult play(Runtime& rt) {
   if (!wav.sound) {
     if (wav.problem == WavProblem::missing) fail_file(rt, name, errors::cannot_open, ENOENT);
     sink.simple_beep();
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   SoundOutput* device = sink.device();
-  if (!device || !device->play(*wav.sound, SoundOutput::Queue::replace)) return StatementResult::rest_of_line;
+  if (!device || !device->play(*wav.sound, SoundOutput::Queue::replace)) return StatementResult::continue_line;
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(wav.sound->duration_ms() + play_slack_ms);
   while (device->pending_ms() > 0 && std::chrono::steady_clock::now() < deadline) {
     if (rt.keys.break_pending()) {
       device->stop();
-      return StatementResult::rest_of_line;
+      return StatementResult::continue_line;
     }
     std::this_thread::sleep_for(play_poll);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(play_tail_ms));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // The first `n` characters of a UTF-8 text.
@@ -135,15 +135,15 @@ StatementResult setwtext(Runtime& rt) {
   WindowControl* w = window_of(rt);
   std::optional<std::string>& kept = console_state(rt).kept_window_title;
   if (!kept) kept = w ? first_characters(w->title(), kept_title_characters) : "";
-  if (!w) return StatementResult::rest_of_line;
+  if (!w) return StatementResult::continue_line;
   w->set_title(text.empty() ? *kept : console::console_of(rt.host)->to_utf8(text));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 template <WindowShow how>
 StatementResult window_show(Runtime& rt) {
   if (WindowControl* w = window_of(rt)) w->show(how);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `.gopos(x, y)`: -1 centres, -2 puts the window against the right or
@@ -154,7 +154,7 @@ StatementResult gopos(Runtime& rt) {
   const int y = read_number_arg(rt).value;
   expect_close(rt);
   if (WindowControl* w = window_of(rt)) w->move_to(x, y);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `.setmcur(n)`: below 1 the arrow, 1 the hour-glass, 99 no pointer, any
@@ -163,14 +163,14 @@ StatementResult setmcur(Runtime& rt) {
   const int n = read_number_arg(rt).value;
   expect_close(rt);
   if (WindowControl* w = window_of(rt)) w->set_cursor(mouse_cursor_of_setmcur(n));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `.setfocus`: the console window becomes the active window. No click is
 // sent after it: the desktop offers no input injection to the program.
 StatementResult setfocus(Runtime& rt) {
   if (WindowControl* w = window_of(rt)) w->activate();
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ StatementResult okno(Runtime& rt) {
   // A number that is open already names the window anew.
   if (c.windows().find(spec.number) >= 0) c.windows().close(spec.number);
   c.windows().open(spec);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 struct WinForm {
@@ -206,7 +206,7 @@ StatementResult win_family(Runtime& rt) {
     fail_statement(rt, error_no_window);
   }
   set_strlen(rt, spec.number);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `.winsize(` [placement] row, column, height, width: the current window's
@@ -217,7 +217,7 @@ StatementResult winsize(Runtime& rt) {
   expect_close(rt);
   if (!c.windows().set_output_area(r.top, r.left, r.top + r.height, r.left + r.width))
     fail_statement(rt, error_no_window);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // An optional window number before ")"; -1 when none is given.
@@ -237,43 +237,43 @@ StatementResult opnwin(Runtime& rt) {
     int s = n < 0 ? -1 : c.windows().find(n);
     if (n >= 0 && s < 0) fail_statement(rt, error_no_window, std::to_string(n));
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult clswin(Runtime& rt) {
   ConsoleHost& c = console_of(rt);
   c.windows().hide(read_optional_window(rt));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult remwin(Runtime& rt) {
   ConsoleHost& c = console_of(rt);
   c.windows().close(read_optional_window(rt));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `.stpwin`: window output stops; every window is taken down and the
 // screen under them comes back, as a reset of the command level does.
 StatementResult stpwin(Runtime& rt) {
   console_of(rt).windows().close_all();
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult oldwin(Runtime& rt) {
   console_of(rt).windows().old_window();
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult putwin(Runtime& rt) {
   ConsoleHost& c = console_of(rt);
   // Only windows from slot 2 on may stay for good.
   if (c.windows().current() >= console::window_first_reused_slot) c.windows().put_window();
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult setshadow(Runtime& rt) {
   console_state(rt).shadow_width = std::max(read_number_arg(rt).value, 0);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `.horni(` / `.dolni(` attribute, second attribute, placement, text.
@@ -289,7 +289,7 @@ StatementResult side_text(Runtime& rt) {
   expect_close(rt);
   const console::TextWindow* w = c.windows().current_window();
   c.windows().side_text(rt.regs.code == 2, text, attribute_or(attr, w ? w->frame_attr : 0x07), placement);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // Redraws a frame column of a shown window in another attribute.
@@ -308,9 +308,9 @@ StatementResult side_colour(Runtime& rt) {
   int attr = read_number_arg(rt).value;
   expect_close(rt);
   const console::TextWindow* w = c.windows().current_window();
-  if (!w || w->frame == FrameStyle::none) return StatementResult::rest_of_line;
+  if (!w || w->frame == FrameStyle::none) return StatementResult::continue_line;
   recolour_side(c, *w, rt.regs.code == 4 ? w->left - 1 : w->right, attribute_or(attr, w->frame_attr));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `.writeside(` window, switches, text: the switches are letters, "T" the
@@ -328,14 +328,14 @@ StatementResult writeside(Runtime& rt) {
   if (slot < 0) fail_statement(rt, error_no_window, std::to_string(number));
   const console::TextWindow& w = c.windows().slot(slot);
   SideSwitches sw = parse_side_switches(switches);
-  if (w.frame == FrameStyle::none || w.state == console::WindowState::hidden) return StatementResult::rest_of_line;
+  if (w.frame == FrameStyle::none || w.state == console::WindowState::hidden) return StatementResult::continue_line;
   console::Screen& s = c.screen();
   const int width = w.right - w.left;
   std::string t = text.substr(0, size_t(std::max(width, 0)));
   int col = sw.place == 'L' ? w.left : sw.place == 'R' ? w.right - int(t.size()) : w.left + (width - int(t.size())) / 2;
   int row = sw.top ? w.top - 1 : w.bottom;
   s.write_text(row * s.text_cell_height(), col * s.text_cell_width(), t, sw.attr >= 0 ? uint16_t(sw.attr) : w.frame_attr);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `.roll` row, column, rows, columns, n, attribute: scrolls a rectangle by
@@ -363,7 +363,7 @@ StatementResult roll(Runtime& rt) {
   uint16_t attr = attribute_or(a[5].value, w ? w->attr : c.colour_entries()[console::colour_entry::text]);
   s.scroll_region(out.top * s.text_cell_height(), out.left * s.text_cell_width(), out.height * s.text_cell_height(),
                   out.width * s.text_cell_width(), a[4].value * s.text_row_span(), attr);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace

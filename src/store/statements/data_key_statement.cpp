@@ -40,7 +40,7 @@ StatementResult password(Runtime& rt) {
   else db.user_key = store::key_from_text(text);
   // Overwrite the copy: the key text does not linger in memory.
   std::fill(text.begin(), text.end(), '\0');
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 }  // namespace

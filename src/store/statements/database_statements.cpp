@@ -230,7 +230,7 @@ StatementResult open_cursor(Runtime& rt, CursorMode mode) {
   store_cursor_variable(rt, name, slot);
   rt.vars.set_system_number(SysVar::strlen_, int_bytes(db.cursors[name]->count()));
   set_eof(rt, false);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult openr(Runtime& rt) { return open_cursor(rt, CursorMode::read); }
@@ -240,7 +240,7 @@ StatementResult openrw(Runtime& rt) { return open_cursor(rt, CursorMode::read_wr
 StatementResult close(Runtime& rt) {
   if (statement_ends(rt)) {
     close_all_cursors(rt);
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   CursorRef ref = read_cursor(rt);
   std::string name = ref.cursor->name;
@@ -250,7 +250,7 @@ StatementResult close(Runtime& rt) {
   db.cursors.erase(it);
   rt.vars.erase_name(name);
   close_cursor(*c);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // --- Reading ------------------------------------------------------------
@@ -321,7 +321,7 @@ StatementResult read(Runtime& rt) {
       no_record(rt, c);
     }
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult rewind(Runtime& rt) {
@@ -331,7 +331,7 @@ StatementResult rewind(Runtime& rt) {
   c.combination = 0;
   rt.vars.set_system_number(SysVar::strlen_, int_bytes(c.current));
   rt.vars.set_system_number(SysVar::veta, int_bytes(c.current));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // --- Writing ------------------------------------------------------------
@@ -403,7 +403,7 @@ StatementResult write(Runtime& rt) {
   require_writable(rt, c);
   if (ref.prefix == "-" || ref.prefix == "+") {
     delete_or_restore(rt, c, ref.prefix == "+");
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   int64_t n = statement_ends(rt) ? 0 : to_int64(eval_number(rt));
   int64_t count = fresh_count(c);
@@ -423,13 +423,13 @@ StatementResult write(Runtime& rt) {
   } else {
     fail_file(rt, c.file->name(), store::error_read_past_end, -1);
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult null_record(Runtime& rt) {
   CursorRef ref = read_cursor(rt);
   ref.cursor->record = ref.cursor->blank_record();
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // --- Searching ----------------------------------------------------------
@@ -451,18 +451,18 @@ StatementResult find(Runtime& rt) {
   int direction = ref.prefix == "-" ? -1 : 1;
   if (c.is_virtual()) {
     while (virtual_step(c, direction))
-      if (selection.matches()) return found_record(rt, c, c.current), StatementResult::rest_of_line;
+      if (selection.matches()) return found_record(rt, c, c.current), StatementResult::continue_line;
     no_record(rt, c);
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   int64_t count = fresh_count(c);
   for (int64_t p = c.current + direction; p >= 1 && p <= count; p += direction) {
     c.current = p;
-    if (read_position(c, p) && selection.matches()) return found_record(rt, c, p), StatementResult::rest_of_line;
+    if (read_position(c, p) && selection.matches()) return found_record(rt, c, p), StatementResult::continue_line;
   }
   c.current = direction > 0 ? count + 1 : 0;
   no_record(rt, c);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult cstat(Runtime& rt) {
@@ -470,7 +470,7 @@ StatementResult cstat(Runtime& rt) {
   std::string expression = statement_text(rt);
   RecordSelection selection(rt, *ref.cursor, expression);
   set_eof(rt, !selection.matches());
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // "_findrec cursor [keys]": the first live record whose key fields equal
@@ -483,9 +483,9 @@ StatementResult findrec(Runtime& rt) {
   store::KeyList keys = text.empty() ? cursor_search_keys(c) : store::parse_key_list(c.structure(), key_list_text(text));
   if (keys.keys.empty()) fail_statement(rt, error_no_search_keys, c.name);
   Bytes probe = c.record;
-  if (search_cursor(rt, c, keys, probe)) return found_record(rt, c, c.current), StatementResult::rest_of_line;
+  if (search_cursor(rt, c, keys, probe)) return found_record(rt, c, c.current), StatementResult::continue_line;
   no_record(rt, c);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // "_setunsort cursor": the relation is no longer known to be sorted.
@@ -496,7 +496,7 @@ StatementResult setunsort(Runtime& rt) {
   note_cursor_write(c);
   c.file->set_sort_state(std::string(store::sort_area_bytes, '\0'), 0, 0, 0,
                          store::file_flag_sorted | store::file_flag_out_of_order, true);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // --- Fields and records -------------------------------------------------
@@ -531,7 +531,7 @@ StatementResult move(Runtime& rt) {
       set_field(rt, t, tf, v);
     }
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult lock(Runtime& rt) {
@@ -542,7 +542,7 @@ StatementResult lock(Runtime& rt) {
   c.file->lock_record(r);
   c.locked = true;
   c.locked_record = r;
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult unlock(Runtime& rt) {
@@ -551,7 +551,7 @@ StatementResult unlock(Runtime& rt) {
   if (!c.locked) fail_file(rt, c.file->name(), store::error_not_locked, -1);
   c.locked = false;
   c.file->unlock_record(c.locked_record);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 bool memo_field(const store::Field& f) { return f.storage() == store::StorageClass::reference; }
@@ -586,7 +586,7 @@ StatementResult savebig(Runtime& rt) {
     std::remove(temporary.c_str());
     fail_file(rt, file, store::error_write_failed, e);
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult loadbig(Runtime& rt) {
@@ -603,7 +603,7 @@ StatementResult loadbig(Runtime& rt) {
   std::string value((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (value.size() > store::memo_value_limit) fail_file(rt, file, store::error_write_failed, -1);
   store_cursor_memo(rt, c, *f, value);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // One listing line: the fields as listings show them, memo values in full.
@@ -649,7 +649,7 @@ StatementResult list(Runtime& rt) {
   Cursor& c = *ref.cursor;
   if (c.is_virtual()) {
     list_virtual(rt, c);
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   uint32_t count = fresh_count(c);
   for (uint32_t p = 1; p <= count; ++p) {
@@ -663,7 +663,7 @@ StatementResult list(Runtime& rt) {
     put_line(rt, 5, record_line(c, rec));
   }
   rt.vars.set_system_number(SysVar::strlen_, int_bytes(count));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // "_test cursor": $eof "n" when the name is an open cursor, "y" otherwise.
@@ -672,20 +672,20 @@ StatementResult test(Runtime& rt) {
   Cursor* c = find_cursor(rt, name);
   set_eof(rt, !(c && c->file));
   if (c && c->file) rt.vars.set_system_number(SysVar::strlen_, int_bytes(c->count()));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // "_" alone: one line per open cursor: name, mode, position, count, file.
 StatementResult list_cursors(Runtime& rt) {
   DatabaseState* d = existing_database_state(rt);
-  if (!d) return StatementResult::rest_of_line;
+  if (!d) return StatementResult::continue_line;
   for (auto& [name, c] : d->cursors) {
     if (!c->file) continue;
     const char* mode = c->mode == CursorMode::read ? "R" : c->mode == CursorMode::write ? "W" : "RW";
     put_line(rt, 5, name + " " + mode + " " + std::to_string(c->current) + "/" + std::to_string(c->count()) + " " +
                         c->file->name());
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // --- Keys, random reads, tags, resets ----------------------------------
@@ -711,7 +711,7 @@ StatementResult putkey(Runtime& rt) {
     c.key_text = text;
   }
   rt.vars.set_system_number(SysVar::strlen_, int_bytes(int64_t(cursor_search_keys(c).keys.size())));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // "_getkey cursor variable": the key value of the record buffer, as the
@@ -730,7 +730,7 @@ StatementResult getkey(Runtime& rt) {
   store_value(rt, target, v);
   rt.vars.set_system_number(SysVar::strlen_, int_bytes(int64_t(keys.keys.size())));
   set_eof(rt, !c.has_read);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // "_search cursor value,value,...": the first record whose leading keys
@@ -748,9 +748,9 @@ StatementResult search(Runtime& rt) {
   if (values.size() > keys.keys.size()) fail_statement(rt, error_too_many_key_values, values[keys.keys.size()]);
   keys.keys.resize(values.size());
   Bytes probe = probe_record(rt, c, keys, values);
-  if (search_cursor(rt, c, keys, probe)) return found_record(rt, c, c.current), StatementResult::rest_of_line;
+  if (search_cursor(rt, c, keys, probe)) return found_record(rt, c, c.current), StatementResult::continue_line;
   no_record(rt, c);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // "_random cursor": reads a record chosen at random among the live ones
@@ -763,12 +763,12 @@ StatementResult random_read(Runtime& rt) {
   line.skip_blanks();
   if (statement_ends(rt)) {
     db.random.seed(std::random_device{}());
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   uint8_t first = line.peek_statement();
   if (std::isdigit(first) || first == '(') {
     db.random.seed(uint64_t(to_int64(eval_number(rt))));
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   CursorRef ref = read_cursor(rt);
   Cursor& c = *ref.cursor;
@@ -781,12 +781,12 @@ StatementResult random_read(Runtime& rt) {
       int64_t p = (start - 1 + i) % count + 1;
       if (c.is_virtual() ? virtual_read_at(c, p, 0) : read_position(c, p)) {
         found_record(rt, c, p);
-        return StatementResult::rest_of_line;
+        return StatementResult::continue_line;
       }
     }
   }
   no_record(rt, c);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // "_savetag cursor": remembers the cursor's position (on a virtual cursor
@@ -800,15 +800,15 @@ StatementResult savetag(Runtime& rt) {
     c.tag_current = c.current;
     c.tag_combination = c.combination;
     rt.vars.set_system_number(SysVar::exstat, int_bytes(c.record_at(c.current)));
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   if (ref.prefix != "-") fail_statement(rt, errors::out_of_place, ref.prefix + c.name);
   if (!c.tagged) fail_statement(rt, errors::out_of_place, c.name);
   bool ok = c.is_virtual() ? virtual_read_at(c, c.tag_current, c.tag_combination) : read_position(c, c.tag_current);
-  if (ok) return found_record(rt, c, c.tag_current), StatementResult::rest_of_line;
+  if (ok) return found_record(rt, c, c.tag_current), StatementResult::continue_line;
   c.current = c.tag_current;
   no_record(rt, c);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // "_reset": every cursor closed and the access modes switched off (a known
@@ -819,7 +819,7 @@ StatementResult reset(Runtime& rt) {
   if (statement_ends(rt)) {
     close_all_cursors(rt);
     database_state(rt).modes = {};
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   CursorRef ref = read_cursor(rt);
   Cursor& c = *ref.cursor;
@@ -835,7 +835,7 @@ StatementResult reset(Runtime& rt) {
   c.record = c.blank_record();
   c.has_read = false;
   rt.vars.set_system_number(SysVar::strlen_, int_bytes(0));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // "_slist cursor": the cursor's fields, one line each: the name (qualified
@@ -868,13 +868,13 @@ StatementResult slist(Runtime& rt) {
     put_line(rt, 5, name + " " + type_key(f.type) + " " + value);
   }
   rt.vars.set_system_number(SysVar::strlen_, int_bytes(int64_t(s.fields.size())));
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult save_load(Runtime& rt) {
   statement_text(rt);
   put_message(rt, channel_message_line, message_not_implemented);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // `_mode` d[#] and `_modeD`[#]: an access mode on, or off with "#";
@@ -898,7 +898,7 @@ StatementResult mode(Runtime& rt) {
   if (first == '2' || first == '3' || first == '4' || first == '6') {
     line.take_statement();
     switch_mode(rt, db, char(first));
-    return StatementResult::rest_of_line;
+    return StatementResult::continue_line;
   }
   std::string list = statement_text(rt);
   db.modes.options.clear();
@@ -918,14 +918,14 @@ StatementResult mode(Runtime& rt) {
     }
     db.modes.options.push_back(value.empty() ? code : code + ":" + value);
   }
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 StatementResult mode_digit(Runtime& rt) {
   DatabaseState& db = database_state(rt);
   char digit = rt.regs.code == 47 ? '6' : rt.regs.code == 48 ? '2' : rt.regs.code == 49 ? '3' : '4';
   switch_mode(rt, db, digit);
-  return StatementResult::rest_of_line;
+  return StatementResult::continue_line;
 }
 
 // --- Dispatch -----------------------------------------------------------

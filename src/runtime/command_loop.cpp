@@ -344,7 +344,7 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
         }
         case Next::classify:
           poll_break_and_time(rt);
-          if (rt.before_statement) rt.before_statement(rt);
+          if (rt.hooks.before_statement.run) rt.hooks.before_statement.run(rt, rt.hooks.before_statement.context);
           // Substituted text is data: it never begins a statement.
           if (!rt.line.data_spans.empty()) {
             size_t at = rt.line.stmt;

@@ -25,7 +25,18 @@ struct FieldVariableSource {
   bool (*store)(Runtime&, const std::string& name, const Value& v);
 };
 
+// A hook that carries the state it works on, so that it costs no lookup.
+struct StatementHook {
+  void (*run)(Runtime&, void* context) = nullptr;
+  void* context = nullptr;
+};
+
 struct RuntimeHooks {
+  // Runs before each statement is classified (the console: a pending close
+  // ends the program, the clock keeps time). One hook, not a list: it runs
+  // before every statement of every loop, so it is kept as cheap as one
+  // pointer test.
+  StatementHook before_statement;
   // A command level is reset (after an error, at a new start): what command
   // files opened is closed (relations flushed and unlocked).
   std::vector<void (*)(Runtime&)> at_reset;

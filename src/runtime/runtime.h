@@ -191,7 +191,6 @@ class Runtime {
   // Hooks that later subsystems fill in; each is optional.
   using CompiledLoader = bool (*)(Runtime&, const std::string& bytes, Source& out);
   CompiledLoader load_compiled = nullptr;        // reads ".cmp"/".crt" files
-  void (*before_statement)(Runtime&) = nullptr;  // runs before each statement is classified
   std::string (*substitute)(Runtime&, std::string_view) = nullptr;  // text substitution
   StatementHandler general_executor = nullptr;   // statements that are no keyword
   // Built-in functions of expressions: the value, or nullopt when the name is no function.

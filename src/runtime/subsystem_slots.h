@@ -77,9 +77,10 @@ class SubsystemSlots {
     return next++;
   }
   template <class T>
+  static inline const size_t type_index = next_index();
+  template <class T>
   static size_t index_of() {
-    static const size_t index = next_index();
-    return index;
+    return type_index<T>;
   }
   std::vector<void*> by_type_;     // slot object by type number, null when absent
   std::vector<Owned> made_;        // owned slot objects in the order made

@@ -225,15 +225,15 @@ StatementResult noclock(Runtime& rt) {
 
 // Before each statement: a close request (or a terminal that has gone)
 // ends the program in order, and the clock keeps time.
-void console_before_statement(Runtime& rt) {
-  ConsoleStatementState* st = existing_console_state(rt);
-  if (!st) return;
+void console_before_statement(Runtime& rt, void* context) {
+  auto* st = static_cast<ConsoleStatementState*>(context);
   if (CloseState* close = st->close_request) {
     // A terminal that has gone can never answer again: that is a close.
     if (!rt.settings.batch && rt.host.input_exhausted()) close->request();
     if (close->pending()) rt.exit_requested = true;
   }
-  refresh_clock(rt);
+  if (st->clock_on)
+    if (ConsoleHost* c = console::console_of(rt.host)) draw_clock(*st, *c, false);
 }
 
 }  // namespace
@@ -287,7 +287,7 @@ void register_console_statements(Runtime& rt) {
   t.add(1, 4, clock);
   t.add(1, 5, noclock);
   t.add(1, 60, setclock);
-  if (!rt.before_statement) rt.before_statement = console_before_statement;
+  if (!rt.hooks.before_statement.run) rt.hooks.before_statement = {console_before_statement, &console_state(rt)};
 }
 
 }  // namespace sestava

@@ -8,6 +8,7 @@
 #include "console/screen_dump.h"
 #include "base/text_codec.h"
 #include "base/error.h"
+#include "store/temp_dir.h"
 
 namespace sestava::console {
 namespace {
@@ -39,7 +40,8 @@ TEST(ConsoleSetup, KeySettingsReplaceTheLineEditorKeys) {
 }
 
 TEST(ConsoleSetup, LayoutsSwitchWithCtrlF2) {
-  auto dir = std::filesystem::path(testing::TempDir()) / "layouts";
+  store::testing::TempDir scratch;
+  auto dir = std::filesystem::path(scratch.path()) / "layouts";
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "ceska.kla") << "2 \xC5\n";
   std::ofstream(dir / "slov.kla") << "2 \xCC\n";

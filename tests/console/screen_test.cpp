@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "console/screen_dump.h"
+#include "store/temp_dir.h"
 
 namespace sestava::console {
 namespace {
@@ -208,7 +209,8 @@ TEST(ScreenDump, PngRoundTrip) {
   auto screen = make_text_screen();
   Screen& s = *screen;
   s.write_text(0, 0, "Hi", 0x1E);
-  std::string path = testing::TempDir() + "/screen.png";
+  store::testing::TempDir dir;
+  std::string path = dir.file("screen.png");
   ASSERT_TRUE(write_raster_png(s, path));
   int w = 0, h = 0;
   std::vector<uint8_t> rgb;

@@ -16,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_peers import raw_rgb, size_of, start_xvfb, stop_processes, wait_for  # noqa: E402
+from screen_peers import SKIPPED, raw_rgb, size_of, start_xvfb, stop_processes, wait_for  # noqa: E402
 
 PROGRAM = """\
 .okno(1,2,3,9,44,30,31,2)
@@ -60,7 +60,7 @@ X_KEYS = {"Enter": "Return", "Home": "Home", "End": "End", "BSpace": "BackSpace"
 
 class Checks:
     def __init__(self):
-        self.passed, self.failures = 0, []
+        self.passed, self.failures, self.skipped = 0, [], []
 
     def __call__(self, cond, what):
         if cond:
@@ -69,6 +69,10 @@ class Checks:
             self.failures.append(what)
             print("FAIL:", what)
         return cond
+
+    def skip(self, what):
+        self.skipped.append(what)
+        print("skipped:", what)
 
 
 def headless(sestava, tmp):
@@ -84,7 +88,7 @@ def headless(sestava, tmp):
 def terminal_run(sestava, tmp, expected, check):
     tmux = shutil.which("tmux")
     if not tmux:
-        print("skipped: tmux missing")
+        check.skip("terminal part: tmux missing")
         return
     sock = os.path.join(tmp, "tmux.sock")
     env = dict(os.environ, TERM="xterm-256color")
@@ -148,7 +152,7 @@ def terminal_run(sestava, tmp, expected, check):
 def window_run(sestava, tmp, png, check):
     tools = [shutil.which(t) for t in ("Xvfb", "xwd", "convert", "identify", "xdotool")]
     if not all(tools):
-        print("skipped: Xvfb, xwd, ImageMagick or xdotool missing")
+        check.skip("window part: Xvfb, xwd, ImageMagick or xdotool missing")
         return
     xvfb, display = start_xvfb("1024x768x24")
     app = None
@@ -253,8 +257,10 @@ def main():
         window_run(sestava, tmp, png, check)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
-    print(f"{check.passed} passed, {len(check.failures)} failed")
-    return 1 if check.failures else 0
+    print(f"{check.passed} passed, {len(check.failures)} failed, {len(check.skipped)} parts skipped")
+    if check.failures:
+        return 1
+    return SKIPPED if check.skipped else 0
 
 
 if __name__ == "__main__":

@@ -11,17 +11,18 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_peers import wait_for  # noqa: E402
+from screen_peers import skipped, wait_for  # noqa: E402
 
 
 def main():
     sestava = os.path.abspath(sys.argv[1])
     demo = os.path.join(os.path.dirname(sestava), "console_demo")
     tmux = shutil.which("tmux")
-    if not tmux or not os.path.exists(demo):
-        print("skipped: tmux or console_demo missing")
-        print("0 passed, 0 failed, 1 skipped")
-        return 0
+    if not os.path.exists(demo):
+        print("FAIL: console_demo was not built beside sestava")
+        return 1
+    if not tmux:
+        return skipped("tmux missing")
     tmp = tempfile.mkdtemp(prefix="console_terminal_")
     sock = os.path.join(tmp, "tmux.sock")
     env = dict(os.environ, TERM="xterm-256color")

@@ -11,17 +11,18 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_peers import raw_rgb, size_of, start_xvfb, stop_processes, wait_for  # noqa: E402
+from screen_peers import raw_rgb, size_of, skipped, start_xvfb, stop_processes, wait_for  # noqa: E402
 
 
 def main():
     sestava = os.path.abspath(sys.argv[1])
     demo = os.path.join(os.path.dirname(sestava), "console_demo")
     tools = [shutil.which(t) for t in ("Xvfb", "xwd", "convert", "identify")]
-    if not all(tools) or not os.path.exists(demo):
-        print("skipped: Xvfb, xwd, ImageMagick or console_demo missing")
-        print("0 passed, 0 failed, 1 skipped")
-        return 0
+    if not os.path.exists(demo):
+        print("FAIL: console_demo was not built beside sestava")
+        return 1
+    if not all(tools):
+        return skipped("Xvfb, xwd or ImageMagick missing")
     tmp = tempfile.mkdtemp(prefix="console_window_")
     xvfb, display = start_xvfb("1024x768x24")
     app = None

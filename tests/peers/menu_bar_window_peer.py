@@ -13,7 +13,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_peers import start_xvfb, stop_processes, wait_for  # noqa: E402
+from screen_peers import skipped, start_xvfb, stop_processes, wait_for  # noqa: E402
 
 # Where the strip puts its parts for the 14-row screen font (8 x 14 glyphs,
 # 3 pixels padding, 2 pixels gap and margin): window pixels, the centres of
@@ -55,9 +55,7 @@ def main():
     sestava = os.path.abspath(sys.argv[1])
     tools = [shutil.which(t) for t in ("Xvfb", "xwd", "xdotool", "convert")]
     if not all(tools):
-        print("skipped: Xvfb, xwd, xdotool or ImageMagick missing")
-        print("0 passed, 0 failed, 1 skipped")
-        return 0
+        return skipped("Xvfb, xwd, xdotool or ImageMagick missing")
     tmp = tempfile.mkdtemp(prefix="menu_bar_window_")
     xvfb, display = start_xvfb("1280x1024x24")
     app = None

@@ -6,6 +6,16 @@ import signal
 import subprocess
 import time
 
+# The exit code CTest counts as a skip (SKIP_RETURN_CODE in CMakeLists.txt):
+# a test whose tools are missing must not pass as if it had run.
+SKIPPED = 77
+
+
+def skipped(reason):
+    """Says why the test did not run; the code to exit with."""
+    print("skipped: " + reason)
+    return SKIPPED
+
 
 def wait_for(predicate, timeout=30.0, step=0.05):
     end = time.monotonic() + timeout

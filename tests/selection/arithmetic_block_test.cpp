@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "error_of.h"
 #include "frontends/headless_host.h"
 #include "base/koi8.h"
 #include "runtime/expressions.h"
@@ -15,18 +16,7 @@ namespace sestava {
 namespace {
 
 using store::Bytes;
-
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Unwind& u) {
-    return u.number;
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << e.what();
-    return -1;
-  }
-  return 0;
-}
+using sestava::testing::error_of;
 
 class BlockTest : public ::testing::Test {
  protected:

@@ -12,10 +12,17 @@
 namespace sestava::store {
 namespace {
 
+// A replay over no inputs would pass without testing anything, so a missing
+// or empty corpus directory fails the test.
 std::vector<std::string> corpus(const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::path(SESTAVA_SOURCE_DIR) / "tests/store/corpus" / name;
   std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(std::string(SESTAVA_SOURCE_DIR) + "/tests/store/corpus/" + name))
-    out.push_back(testing::read_file(e.path().string()));
+  if (!std::filesystem::is_directory(dir)) {
+    ADD_FAILURE() << "no corpus directory " << dir;
+    return out;
+  }
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(testing::read_file(e.path().string()));
+  if (out.empty()) ADD_FAILURE() << "the corpus directory " << dir << " is empty";
   return out;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "comm/archive/archive_ui.h"
+#include "error_of.h"
 #include "base/error.h"
 
 namespace sestava::testing_archive {
@@ -108,15 +109,6 @@ class ArchiveTest : public ::testing::Test {
   DriveSettings drives;
 };
 
-// Runs `f` and returns the number of the error it throws, 0 when none.
-template <class F>
-int error_of(F&& f) {
-  try {
-    f();
-  } catch (const Unwind& u) {
-    return u.number;
-  }
-  return 0;
-}
+using sestava::testing::error_of;
 
 }  // namespace sestava::testing_archive

@@ -12,11 +12,13 @@
 
 #include "comm/net/civil_time.h"
 #include "comm/net/peer_process.h"
+#include "error_of.h"
 #include "base/error.h"
 
 namespace sestava::net {
 namespace {
 
+using sestava::testing::error_of;
 using sestava::testing::PeerProcess;
 using sestava::testing::read_all;
 using sestava::testing::TempDir;
@@ -27,16 +29,6 @@ constexpr const char* ftp_password = "heslo-nikde-nevidet";
 constexpr const char* anonymous_address = "sestava-test@example.cz";
 
 // Runs `call` and returns the error number it raised, 0 for none.
-template <typename F>
-int error_of(F&& call) {
-  try {
-    call();
-  } catch (const Unwind& u) {
-    return u.number;
-  }
-  return 0;
-}
-
 // 40,000 bytes with NULs, lone CRs and LFs and CRLF pairs, so that any text
 // mode conversion on the way shows.
 std::string binary_payload() {

@@ -6,25 +6,17 @@
 #include <filesystem>
 
 #include "comm/net/peer_process.h"
+#include "error_of.h"
 #include "base/error.h"
 
 namespace sestava::net {
 namespace {
 
+using sestava::testing::error_of;
 using sestava::testing::PeerProcess;
 using sestava::testing::read_all;
 using sestava::testing::TempDir;
 using sestava::testing::write_all;
-
-template <typename F>
-int error_of(F&& call) {
-  try {
-    call();
-  } catch (const Unwind& u) {
-    return u.number;
-  }
-  return 0;
-}
 
 class HttpPeer : public ::testing::Test {
  protected:

@@ -8,9 +8,15 @@ namespace sestava {
 namespace {
 
 constexpr StoredKeyword stored_table[] = {
-#define KEYWORD(text, group, code) {text, group, code},
+#define KEYWORD(text, group, code, name) {text, group, code, #name},
+#define OPERATION(text, group, code, name) {text, group, code, #name},
+#define OPTION(text, group, code, name) {text, group, code, #name},
+#define ALIAS(text, group, code) {text, group, code, nullptr},
 #include "runtime/keywords.def"
 #undef KEYWORD
+#undef OPERATION
+#undef OPTION
+#undef ALIAS
 };
 static_assert(std::size(stored_table) == keyword_count, "the keyword table has 746 entries");
 

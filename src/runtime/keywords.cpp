@@ -164,12 +164,12 @@ KeywordMatch lookup_keyword(std::string& line, size_t pos, uint8_t (*lower)(uint
   m.negated = negated;
   m.semicolon_ends_statement = stand_alone_hit;
   if (negated) {
-    if (m.group == 6 && m.code == 57) {
-      m.group = 1;
-      m.code = 2;  // !.break is .enbreak
-    } else if (m.group == 8 && m.code == 1) {
-      m.group = 6;
-      m.code = 43;  // !.test is .wtest
+    if (m.is(kw::break_)) {
+      m.group = kw::enbreak.group;
+      m.code = kw::enbreak.code;  // !.break is .enbreak
+    } else if (m.is(kw::test)) {
+      m.group = kw::wtest.group;
+      m.code = kw::wtest.code;  // !.test is .wtest
     }
   }
   // A keyword glued to a ";" (".xy;") gives up the ";" as well.

@@ -119,8 +119,8 @@ using StatementHandler = StatementResult (*)(Runtime&);
 class StatementTable {
  public:
   void add(KeywordId k, StatementHandler h) { table_[k.group][k.code] = h; }
-  void add(uint8_t group, uint8_t code, StatementHandler h) { table_[group][code] = h; }
   StatementHandler get(uint8_t group, uint8_t code) const { return group < 21 ? table_[group][code] : nullptr; }
+  StatementHandler get(KeywordId k) const { return get(k.group, k.code); }
 
  private:
   std::array<std::array<StatementHandler, 256>, 21> table_{};

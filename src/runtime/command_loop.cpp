@@ -29,19 +29,6 @@ namespace {
 constexpr uint8_t start_file_mark = 172;  // the start file's name stands between two of these
 constexpr int open_files_wanted = 200;
 
-// Dialogue words that run as directives, and the place of the statement
-// table that holds their handler.
-struct DirectiveForm {
-  KeywordId word;
-  KeywordId directive;
-};
-constexpr DirectiveForm directive_forms[] = {
-    {kw::setprns, slot::setprns_directive},       {kw::getclip, slot::getclip_directive},
-    {kw::codepage, slot::codepage_directive},     {kw::xywr, slot::xywr_directive},
-    {kw::setfnts, slot::setfnts_directive},       {kw::putcliprtf, slot::putcliprtf_directive},
-    {kw::reportrtf, slot::reportrtf_directive},   {kw::setprnp, slot::setprnp_directive},
-};
-
 enum class Next { read_line, classify, rest_of_line, dispatch };
 
 bool ends_with_two_backslashes(const std::string& t) {
@@ -307,7 +294,7 @@ static StatementResult dispatch(Runtime& rt) {
   uint8_t g = rt.regs.group;
   uint8_t c = rt.regs.code;
   if (g == kw_group::dialogues) {
-    for (const DirectiveForm& f : directive_forms) {
+    for (const slot::DirectiveForm& f : slot::directive_forms) {
       if (rt.regs.is(f.word)) {
         g = f.directive.group;
         c = f.directive.code;

@@ -102,6 +102,17 @@ inline constexpr KeywordId setfnts_directive{kw_group::directives, 104};
 inline constexpr KeywordId putcliprtf_directive{kw_group::directives, 105};
 inline constexpr KeywordId reportrtf_directive{kw_group::directives, 106};
 inline constexpr KeywordId setprnp_directive{kw_group::directives, 107};
+// Each such word and the place that holds its handler.
+struct DirectiveForm {
+  KeywordId word;
+  KeywordId directive;
+};
+inline constexpr DirectiveForm directive_forms[] = {
+    {kw::setprns, setprns_directive},       {kw::getclip, getclip_directive},
+    {kw::codepage, codepage_directive},     {kw::xywr, xywr_directive},
+    {kw::setfnts, setfnts_directive},       {kw::putcliprtf, putcliprtf_directive},
+    {kw::reportrtf, reportrtf_directive},   {kw::setprnp, setprnp_directive},
+};
 }  // namespace slot
 
 }  // namespace sestava

@@ -257,8 +257,8 @@ static bool classify(Runtime& rt) {
   rt.regs.abort_state = 0;
   rt.error_shown = false;
   if (c == '"' || c == start_file_mark) {
-    rt.regs.group = 0;
-    rt.regs.code = 1;  // text entry of the general executor
+    rt.regs.group = slot::text_entry.group;
+    rt.regs.code = slot::text_entry.code;  // text entry of the general executor
     return true;
   }
   if (L.compiled && c >= 1 && c < 28) {
@@ -271,7 +271,7 @@ static bool classify(Runtime& rt) {
     return true;
   }
   if (L.compiled && c >= 28 && c <= 31) {
-    rt.regs.group = 0;
+    rt.regs.group = kw_group::no_keyword;
     rt.regs.code = c;  // compiled control lines
     rt.statement_boundary = false;
     return true;
@@ -282,7 +282,7 @@ static bool classify(Runtime& rt) {
   rt.regs.group = m.group;
   rt.regs.code = m.code;
   rt.statement_boundary = false;
-  if (m.group != 0) {
+  if (m.group != kw_group::no_keyword) {
     L.stmt = m.end;
     rt.statement_boundary = m.semicolon_ends_statement;
   }
@@ -292,20 +292,21 @@ static bool classify(Runtime& rt) {
 static StatementResult dispatch(Runtime& rt) {
   uint8_t g = rt.regs.group;
   uint8_t c = rt.regs.code;
-  // Some dialogue words run as directives.
-  if (g == 2) {
-    if (c >= 41 && c <= 44) {
-      g = 1;
-      c = uint8_t(100 + c - 41);
-    } else if (c == 47 || c == 54 || c == 59 || c == 60) {
-      g = 1;
-      c = c == 47 ? 104 : c == 54 ? 105 : c == 59 ? 106 : 107;
+  if (g == kw_group::dialogues) {
+    for (const slot::DirectiveForm& f : slot::directive_forms) {
+      if (rt.regs.is(f.word)) {
+        g = f.directive.group;
+        c = f.directive.code;
+        break;
+      }
     }
   }
-  if (g == 4 || g == 5) return run_operation_line(rt, g == 4);
-  if (g == 17 && !rt.in_print_block) return StatementResult::reject_out_of_place;
-  if (g == 19) g = 0, c = 0;  // network words take the path of statements that are no keyword
-  StatementHandler h = rt.statements.get(g, g == 0 && c > 1 && c < 28 ? 0 : c);
+  if (g == kw_group::percent_operations || g == kw_group::operations)
+    return run_operation_line(rt, g == kw_group::percent_operations);
+  if (g == kw_group::print_block && !rt.in_print_block) return StatementResult::reject_out_of_place;
+  // Network words take the path of statements that are no keyword.
+  if (g == kw_group::network) g = slot::no_keyword.group, c = slot::no_keyword.code;
+  StatementHandler h = rt.statements.get(g, g == kw_group::no_keyword && c > 1 && c < 28 ? 0 : c);
   if (!h) fail_statement(rt, errors::not_available, rt.statement_name(rt.regs.group, rt.regs.code));
   return h(rt);
 }
@@ -374,7 +375,7 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
           if (c == ';') {
             ++L.stmt;
             next = Next::classify;
-          } else if ((c == ',' || c == '|') && rt.regs.group != 0) {
+          } else if ((c == ',' || c == '|') && rt.regs.group != kw_group::no_keyword) {
             ++L.stmt;
             rt.regs.abort_state = 0;
             rt.error_shown = false;

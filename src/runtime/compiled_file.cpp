@@ -413,10 +413,10 @@ StatementResult compiled_data_line(Runtime& rt) {
 
 void register_compiled_file(Runtime& rt) {
   rt.load_compiled = load_compiled_file;
-  rt.statements.add(0, compiled_call, compiled_call_line);
-  rt.statements.add(0, compiled_gosub, compiled_gosub_line);
-  rt.statements.add(0, compiled_goto, compiled_goto_line);
-  rt.statements.add(0, compiled_data, compiled_data_line);
+  rt.statements.add(slot::compiled_line(compiled_call), compiled_call_line);
+  rt.statements.add(slot::compiled_line(compiled_gosub), compiled_gosub_line);
+  rt.statements.add(slot::compiled_line(compiled_goto), compiled_goto_line);
+  rt.statements.add(slot::compiled_line(compiled_data), compiled_data_line);
 }
 
 }  // namespace sestava

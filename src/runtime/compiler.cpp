@@ -32,35 +32,17 @@ constexpr int compiler_channel = 5;
 constexpr int exstat_ok = 1;
 constexpr int exstat_failed = 4;
 
-// Keywords the compiler treats specially (group, code).
-struct Word {
-  uint8_t group, code;
-  bool is(uint8_t g, uint8_t c) const { return group == g && code == c; }
-};
-constexpr Word word_goto{6, 15};
-constexpr Word word_gosub{6, 14};
-constexpr Word word_call{6, 45};
-constexpr Word word_end_call{6, 47};
-constexpr Word word_enable{6, 9};
-constexpr Word word_edt{6, 62};
-constexpr Word word_btb{3, 37};
-constexpr Word word_bpl{3, 47};
-constexpr Word word_macro{8, 19};
-constexpr Word word_comment{9, 3};
-constexpr uint8_t group_percent_operation = 4;
-constexpr uint8_t group_comparison = 11;
-constexpr uint8_t group_logical = 12;
 
 // Blocks whose lines are kept as they are, with the line that ends them.
 struct KeptBlock {
-  Word opener;
+  KeywordId opener;
   const char* end_word;
   const char* missing_text;
 };
 constexpr KeptBlock kept_blocks[] = {
-    {word_btb, ".etb", "Chybí .etb za "},
-    {word_bpl, ".epl", "Chybí .epl za "},
-    {word_macro, ".end_macro", "Chybí .end_macro za "},
+    {kw::btb, ".etb", "Chybí .etb za "},
+    {kw::bpl, ".epl", "Chybí .epl za "},
+    {kw::macro, ".end_macro", "Chybí .end_macro za "},
 };
 constexpr const char* missing_data_end = "Chybí .disable data za ";
 
@@ -244,11 +226,11 @@ class Compiler {
     }
     std::string copy = s;
     KeywordMatch m = lookup_keyword(copy, 0, keyword_lower_koi8);
-    if (Word{m.group, m.code}.is(word_comment.group, word_comment.code)) {
+    if (m.is(kw::comment)) {
       out_.push_back(OutLine{});
       return;
     }
-    if (Word{m.group, m.code}.is(word_end_call.group, word_end_call.code)) {
+    if (m.is(kw::end_call)) {
       if (procedure_ == 0) {
         diagnose(czech(".end_call bez začátku subroutiny na ") + number_text(line_number_) + czech(". řádku"));
       } else {
@@ -258,7 +240,7 @@ class Compiler {
       }
     }
     bool token = m.group >= 1 && m.group <= compiled_token_group_max && m.code != 0 &&
-                 m.group != group_comparison && m.group != group_logical;
+                 m.group != kw_group::comparison_operators && m.group != kw_group::logical_operators;
     if (!token) {
       out_.push_back(text_line(s));
       return;
@@ -271,10 +253,9 @@ class Compiler {
     // statement, where the command loop takes it as the separator.
     if (m.semicolon_ends_statement) o.bytes += " ;";
     o.bytes += rest;
-    Word w{m.group, m.code};
-    if (w.is(word_goto.group, word_goto.code)) note_jump(o, compiled_goto, rest, false);
-    if (w.is(word_gosub.group, word_gosub.code)) note_jump(o, compiled_gosub, rest, false);
-    if (w.is(word_call.group, word_call.code)) note_jump(o, compiled_call, rest, true);
+    if (m.is(kw::goto_)) note_jump(o, compiled_goto, rest, false);
+    if (m.is(kw::gosub)) note_jump(o, compiled_gosub, rest, false);
+    if (m.is(kw::call)) note_jump(o, compiled_call, rest, true);
     out_.push_back(std::move(o));
     open_block(m, copy);
   }
@@ -282,16 +263,14 @@ class Compiler {
   // Starts the block a statement opens: data blocks, kept blocks, the
   // argument lines of a "%" operation.
   void open_block(const KeywordMatch& m, const std::string& line) {
-    Word w{m.group, m.code};
     std::string rest = trim_left(std::string_view(line).substr(std::min(m.end, line.size())));
-    if (w.is(word_edt.group, word_edt.code) ||
-        (w.is(word_enable.group, word_enable.code) && starts_with_word(rest, "data"))) {
+    if (m.is(kw::edt) || (m.is(kw::enable) && starts_with_word(rest, "data"))) {
       mode_ = Mode::data;
       block_line_ = line_number_;
       return;
     }
     for (const auto& k : kept_blocks) {
-      if (w.is(k.opener.group, k.opener.code)) {
+      if (m.is(k.opener)) {
         mode_ = Mode::kept;
         block_end_ = k.end_word;
         block_missing_ = k.missing_text;
@@ -299,7 +278,7 @@ class Compiler {
         return;
       }
     }
-    if (m.group == group_percent_operation && (rest.empty() || rest[0] == ';')) {
+    if (m.group == kw_group::percent_operations && (rest.empty() || rest[0] == ';')) {
       mode_ = Mode::percent;
       block_line_ = line_number_;
       auto name = keyword_text(m.group, m.code);
@@ -613,6 +592,6 @@ bool compile_command_file(Runtime& rt, const std::string& path, bool run_only) {
   return false;
 }
 
-void register_compiler(Runtime& rt) { rt.statements.add(10, 51, wrcmp_statement); }
+void register_compiler(Runtime& rt) { rt.statements.add(kw::wrcmp, wrcmp_statement); }
 
 }  // namespace sestava

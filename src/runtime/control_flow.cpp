@@ -19,6 +19,7 @@ namespace {
 struct Token {
   uint8_t group = 0, code = 0;
   bool underscore = false;  // ".begin_" and ".end_" do not count as block words
+  bool is(KeywordId k) const { return group == k.group && code == k.code; }
 };
 
 // The first keyword of a line, without running anything: used while lines
@@ -36,7 +37,7 @@ Token first_keyword(Runtime& rt, std::string text, bool compiled) {
   KeywordMatch m = lookup_keyword(text, i, rt.lower);
   t.group = m.group;
   t.code = m.code;
-  if (m.group == 15 && m.end < text.size() + 1) {
+  if (m.group == kw_group::blocks && m.end < text.size() + 1) {
     size_t after = std::min(m.end, text.size());
     // A stand-alone word matched at its delimiter: look at the raw next char.
     if (after > 0 && after <= text.size() && text[after - 1] != ' ' && after < text.size() && text[after] == '_')
@@ -45,9 +46,9 @@ Token first_keyword(Runtime& rt, std::string text, bool compiled) {
   return t;
 }
 
-bool is_block_word(const Token& t, uint8_t code) { return t.group == 15 && t.code == code && !t.underscore; }
-bool is_loop_start(const Token& t) { return t.group == 6 && (t.code == 55 || t.code == 60); }
-bool is_loop_end(const Token& t) { return t.group == 6 && t.code == 56; }
+bool is_block_word(const Token& t, KeywordId k) { return t.is(k) && !t.underscore; }
+bool is_loop_start(const Token& t) { return t.is(kw::do_) || t.is(kw::rep); }
+bool is_loop_end(const Token& t) { return t.is(kw::end_do); }
 
 enum class BlockEnd { end, else_branch };
 
@@ -58,10 +59,10 @@ BlockEnd skip_block(Runtime& rt, bool stop_at_else) {
   for (;;) {
     if (next_line(rt) != 1) fail_statement(rt, errors::end_while_skipping);
     Token t = first_keyword(rt, rt.line.text, rt.line.compiled);
-    if (is_block_word(t, 1)) ++depth;
-    else if (is_block_word(t, 3)) {
+    if (is_block_word(t, kw::begin)) ++depth;
+    else if (is_block_word(t, kw::end)) {
       if (--depth == 0) return BlockEnd::end;
-    } else if (stop_at_else && depth == 1 && is_block_word(t, 2)) {
+    } else if (stop_at_else && depth == 1 && is_block_word(t, kw::else_)) {
       return BlockEnd::else_branch;
     }
   }
@@ -204,20 +205,20 @@ StatementResult if_statement(Runtime& rt) {
   Line& L = rt.line;
   bool cond = false;
   switch (rt.regs.code) {
-    case 16: cond = eval_condition(rt); break;
-    case 46: cond = !eval_condition(rt); break;
-    case 17:
-    case 19: {
+    case kw::if_.code: cond = eval_condition(rt); break;
+    case kw::ifnot.code: cond = !eval_condition(rt); break;
+    case kw::ifdf.code:
+    case kw::ifndf.code: {
       std::string name = read_name(rt);
       bool defined = rt.vars.find(name).has_value();
-      cond = rt.regs.code == 17 ? defined : !defined;
+      cond = rt.regs.is(kw::ifdf) ? defined : !defined;
       break;
     }
     default: {  // .ift / .iff: a logical variable
       std::string name = read_name(rt);
       Value v = variable_value(rt, name);
       bool truth = v.kind == Value::Kind::logical ? v.logical : !value_text(v).empty();
-      cond = rt.regs.code == 20 ? truth : !truth;
+      cond = rt.regs.is(kw::ift) ? truth : !truth;
     }
   }
   L.skip_blanks();
@@ -233,7 +234,7 @@ StatementResult if_statement(Runtime& rt) {
     // Block form: the next line must be ".begin".
     if (next_line(rt) != 1) fail_statement(rt, errors::if_without_begin);
     Token t = first_keyword(rt, L.text, L.compiled);
-    if (!is_block_word(t, 1)) fail_statement(rt, errors::if_without_begin);
+    if (!is_block_word(t, kw::begin)) fail_statement(rt, errors::if_without_begin);
     if (cond) {
       rt.blocks.push_back(true);
       return StatementResult::next_line;
@@ -299,7 +300,7 @@ StatementResult else_statement(Runtime& rt) {
     if (!L.at_end()) return StatementResult::next_line;
     if (next_line(rt) != 1) fail_statement(rt, errors::end_while_skipping);
     Token t = first_keyword(rt, L.text, L.compiled);
-    if (is_block_word(t, 1)) skip_block(rt, false);
+    if (is_block_word(t, kw::begin)) skip_block(rt, false);
     return StatementResult::next_line;
   }
   if (L.at_end()) {
@@ -475,7 +476,7 @@ StatementResult end_call(Runtime& rt) {
 
 StatementResult export_statement(Runtime& rt) {
   if (rt.frames.empty()) return StatementResult::next_line;
-  bool global = rt.regs.code == 59;
+  bool global = rt.regs.is(kw::exportg);
   Line& L = rt.line;
   for (;;) {
     L.skip_blanks();
@@ -495,7 +496,7 @@ StatementResult exit_statement(Runtime&) { return StatementResult::end_source; }
 // `.global` followed by an assignment makes it in the global scope;
 // `.bglobal` ... `.eglobal` do so for every assignment between them.
 StatementResult global_statement(Runtime& rt) {
-  if (rt.regs.code == 51) {
+  if (rt.regs.is(kw::global)) {
     bool saved = rt.vars.global_assignments;
     rt.vars.global_assignments = true;
     struct Restore {
@@ -505,7 +506,7 @@ StatementResult global_statement(Runtime& rt) {
     } restore{rt, saved};
     return assignment_or_command(rt);
   }
-  rt.vars.global_assignments = rt.regs.code == 63;
+  rt.vars.global_assignments = rt.regs.is(kw::bglobal);
   return StatementResult::continue_line;
 }
 
@@ -650,30 +651,30 @@ std::optional<Value> call_procedure_for_value(Runtime& rt, const std::string& na
 
 void register_control_flow(Runtime& rt) {
   StatementTable& t = rt.statements;
-  for (uint8_t c : {16, 46, 17, 18, 19, 20}) t.add(6, c, if_statement);
-  t.add(15, 1, begin_statement);
-  t.add(15, 2, else_statement);
-  t.add(15, 3, end_block);
-  t.add(15, 4, lib_statement);
-  t.add(15, 5, rmlib_statement);
-  t.add(6, 55, do_statement);
-  t.add(6, 60, do_statement);
-  t.add(6, 56, end_do);
-  t.add(6, 57, break_statement);
-  t.add(6, 58, continue_statement);
-  t.add(6, 15, goto_statement);
-  t.add(6, 14, gosub_statement);
-  t.add(6, 53, gt_statement);
-  t.add(6, 28, return_statement);
-  t.add(6, 45, call_statement);
-  t.add(6, 47, end_call);
-  t.add(6, 52, export_statement);
-  t.add(6, 59, export_statement);
-  t.add(6, 13, exit_statement);
-  t.add(6, 51, global_statement);
-  t.add(6, 63, global_statement);
-  t.add(6, 64, global_statement);
-  t.add(6, 4, chain_statement);
+  for (KeywordId k : {kw::if_, kw::ifnot, kw::ifdf, kw::iff, kw::ifndf, kw::ift}) t.add(k, if_statement);
+  t.add(kw::begin, begin_statement);
+  t.add(kw::else_, else_statement);
+  t.add(kw::end, end_block);
+  t.add(kw::lib, lib_statement);
+  t.add(kw::rmlib, rmlib_statement);
+  t.add(kw::do_, do_statement);
+  t.add(kw::rep, do_statement);
+  t.add(kw::end_do, end_do);
+  t.add(kw::break_, break_statement);
+  t.add(kw::continue_, continue_statement);
+  t.add(kw::goto_, goto_statement);
+  t.add(kw::gosub, gosub_statement);
+  t.add(kw::gt, gt_statement);
+  t.add(kw::return_, return_statement);
+  t.add(kw::call, call_statement);
+  t.add(kw::end_call, end_call);
+  t.add(kw::export_, export_statement);
+  t.add(kw::exportg, export_statement);
+  t.add(kw::exit, exit_statement);
+  t.add(kw::global, global_statement);
+  t.add(kw::bglobal, global_statement);
+  t.add(kw::eglobal, global_statement);
+  t.add(kw::chain, chain_statement);
 }
 
 }  // namespace sestava

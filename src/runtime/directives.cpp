@@ -58,8 +58,8 @@ StatementResult change_case(Runtime& rt) {
   if (v.kind != Value::Kind::text) fail_statement(rt, errors::not_a_string, name);
   std::string t;
   switch (rt.regs.code) {
-    case 12: t = koi8::lower(v.text); break;
-    case 13: t = koi8::upper(v.text); break;
+    case kw::lower.code: t = koi8::lower(v.text); break;
+    case kw::upper.code: t = koi8::upper(v.text); break;
     default: t = upper_first_lower_rest(v.text); break;
   }
   rt.vars.set_string(name, t);
@@ -201,20 +201,20 @@ std::string upper_first_lower_rest(std::string_view text) {
 
 void register_directives(Runtime& rt) {
   StatementTable& t = rt.statements;
-  for (uint8_t c : {10, 11, 18, 19}) t.add(1, c, inert);  // .freecore .nofreecore .msdos .nomsdos
-  t.add(1, 49, files);
-  t.add(1, 12, change_case);
-  t.add(1, 13, change_case);
-  t.add(1, 38, change_case);
-  t.add(1, 32, defn);
-  t.add(1, 71, path);
-  t.add(1, 78, get_dev_uic);
-  t.add(1, 79, get_path_exe);
-  t.add(1, 89, set_attr);
-  t.add(1, 90, setdir);
-  t.add(1, 95, command);
-  t.add(1, 68, decimal_point);
-  t.add(2, 48, year_prefix);
+  for (KeywordId k : {kw::freecore, kw::nofreecore, kw::msdos, kw::nomsdos}) t.add(k, inert);
+  t.add(kw::files, files);
+  t.add(kw::lower, change_case);
+  t.add(kw::upper, change_case);
+  t.add(kw::uplow, change_case);
+  t.add(kw::defn, defn);
+  t.add(kw::path, path);
+  t.add(kw::get_dev_uic, get_dev_uic);
+  t.add(kw::get_path_exe, get_path_exe);
+  t.add(kw::set_attr, set_attr);
+  t.add(kw::setdir, setdir);
+  t.add(kw::command, command);
+  t.add(kw::decimal_point, decimal_point);
+  t.add(kw::year_prefix, year_prefix);
   register_positioned_text(rt);
   register_variable_listings(rt);
 }

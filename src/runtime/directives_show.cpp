@@ -20,9 +20,9 @@ enum class Kind { all, logicals, numbers, strings };
 
 Kind kind_of_listing(uint8_t code) {
   switch (code) {
-    case 45: return Kind::logicals;
-    case 46: return Kind::numbers;
-    case 47: return Kind::strings;
+    case kw::showlog.code: return Kind::logicals;
+    case kw::shownum.code: return Kind::numbers;
+    case kw::showstr.code: return Kind::strings;
     default: return Kind::all;
   }
 }
@@ -105,8 +105,8 @@ std::string variable_listing_line(Runtime& rt, size_t offset) {
 }
 
 void register_variable_listings(Runtime& rt) {
-  for (uint8_t c : {44, 45, 46, 47}) rt.statements.add(1, c, show_list);
-  rt.statements.add(1, 61, show_one);
+  for (KeywordId k : {kw::showall, kw::showlog, kw::shownum, kw::showstr}) rt.statements.add(k, show_list);
+  rt.statements.add(kw::show, show_one);
 }
 
 }  // namespace sestava

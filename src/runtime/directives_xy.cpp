@@ -26,23 +26,28 @@ constexpr std::string_view alignment_characters = "+%[.]!";
 enum class FieldKind { string, number, logical };
 
 struct XyForm {
-  uint8_t code;
+  KeywordId keyword;
   bool relative;     // to the current text window
   bool rest_of_line; // the text is the rest of the line after substitution
   bool input;
   FieldKind field = FieldKind::string;
 };
 constexpr XyForm xy_forms[] = {
-    {36, false, false, false}, {42, true, false, false}, {87, false, true, false},
-    {88, true, true, false},   {35, false, false, true, FieldKind::string},
-    {41, true, false, true, FieldKind::string},          {33, false, false, true, FieldKind::number},
-    {57, true, false, true, FieldKind::number},          {39, false, false, true, FieldKind::logical},
-    {58, true, false, true, FieldKind::logical},
+    {kw::xy, false, false, false},
+    {kw::xyr, true, false, false},
+    {kw::xyx, false, true, false},
+    {kw::xyrx, true, true, false},
+    {kw::xyz, false, false, true, FieldKind::string},
+    {kw::xyzr, true, false, true, FieldKind::string},
+    {kw::xyzn, false, false, true, FieldKind::number},
+    {kw::xyznr, true, false, true, FieldKind::number},
+    {kw::xyzl, false, false, true, FieldKind::logical},
+    {kw::xyzlr, true, false, true, FieldKind::logical},
 };
 
-const XyForm& form_of(uint8_t code) {
+const XyForm& form_of(const StatementRegisters& regs) {
   for (const auto& f : xy_forms)
-    if (f.code == code) return f;
+    if (regs.is(f.keyword)) return f;
   return xy_forms[0];
 }
 
@@ -110,9 +115,9 @@ std::string read_text_argument(Runtime& rt, bool rest_of_line) {
 }
 
 StatementResult xy_text(Runtime& rt) {
-  const XyForm& f = form_of(rt.regs.code);
+  const XyForm& f = form_of(rt.regs);
   Line& L = rt.line;
-  if (f.code == 36 && alignment_characters.find(char(L.peek_statement())) != std::string_view::npos)
+  if (f.keyword == kw::xy && alignment_characters.find(char(L.peek_statement())) != std::string_view::npos)
     L.take_statement();
   Area a = area_for(rt, f.relative);
   CellPosition p = read_position(rt, a);
@@ -231,7 +236,7 @@ bool logical_answer(std::string_view t) {
 }
 
 StatementResult xy_input(Runtime& rt) {
-  const XyForm& f = form_of(rt.regs.code);
+  const XyForm& f = form_of(rt.regs);
   Line& L = rt.line;
   std::string name = read_name(rt);
   skip_separator(L);
@@ -284,8 +289,8 @@ bool resolve_position(int column, int row, int rows, int columns, CellPosition& 
 }
 
 void register_positioned_text(Runtime& rt) {
-  for (const auto& f : xy_forms) rt.statements.add(1, f.code, f.input ? xy_input : xy_text);
-  rt.statements.add(1, 103, xy_wrapped);  // `.xywr`, group 2 code 44, runs as group 1 code 103
+  for (const auto& f : xy_forms) rt.statements.add(f.keyword, f.input ? xy_input : xy_text);
+  rt.statements.add(slot::xywr_directive, xy_wrapped);  // `.xywr` of group 2 runs as a directive
 }
 
 }  // namespace sestava

@@ -468,7 +468,7 @@ Compare read_operator(Runtime& rt) {
     return Compare::eq;
   }
   KeywordMatch m = lookup_keyword(L(rt).text, L(rt).stmt, rt.lower);
-  if (m.group == 11) {
+  if (m.group == kw_group::comparison_operators) {
     L(rt).stmt = m.end;
     return Compare(m.code);
   }
@@ -667,17 +667,17 @@ bool eval_term(Runtime& rt, ConditionShape* shape) {
   return op == Compare::ne ? all_differ : any;
 }
 
-bool read_logical_operator(Runtime& rt, int code) {
+bool read_logical_operator(Runtime& rt, KeywordId op) {
   skip(rt);
   uint8_t c = peek(rt), d = peek(rt, 1);
-  char sym = code == 1 ? '|' : '&';
+  char sym = op == kw::or_ ? '|' : '&';
   if (c == uint8_t(sym)) {
     L(rt).stmt += d == uint8_t(sym) ? 2 : 1;
     return true;
   }
   if (c == '.') {
     KeywordMatch m = lookup_keyword(L(rt).text, L(rt).stmt, rt.lower);
-    if (m.group == 12 && m.code == code) {
+    if (m.is(op)) {
       L(rt).stmt = m.end;
       return true;
     }
@@ -712,7 +712,7 @@ bool eval_factor(Runtime& rt, int depth, ConditionShape* shape) {
 
 bool eval_and(Runtime& rt, int depth, ConditionShape* shape) {
   bool v = eval_factor(rt, depth, shape);
-  while (read_logical_operator(rt, 2)) {
+  while (read_logical_operator(rt, kw::and_)) {
     if (shape) shape->simple = false;
     bool w = eval_factor(rt, depth, shape);
     v = v && w;
@@ -722,7 +722,7 @@ bool eval_and(Runtime& rt, int depth, ConditionShape* shape) {
 
 bool eval_or(Runtime& rt, int depth, ConditionShape* shape) {
   bool v = eval_and(rt, depth, shape);
-  while (read_logical_operator(rt, 1)) {
+  while (read_logical_operator(rt, kw::or_)) {
     if (shape) shape->simple = false;
     bool w = eval_and(rt, depth, shape);
     v = v || w;

@@ -439,7 +439,7 @@ StatementResult setday_statement(Runtime& rt) {
 
 void register_functions(Runtime& rt) {
   rt.call_function = call_builtin_function;
-  rt.statements.add(2, 15, setday_statement);
+  rt.statements.add(kw::setday, setday_statement);
 }
 
 }  // namespace sestava

@@ -8,9 +8,15 @@ namespace sestava {
 namespace {
 
 constexpr StoredKeyword stored_table[] = {
-#define KEYWORD(text, group, code) {text, group, code},
+#define KEYWORD(text, group, code, name) {text, group, code, #name},
+#define OPERATION(text, group, code, name) {text, group, code, #name},
+#define OPTION(text, group, code, name) {text, group, code, #name},
+#define ALIAS(text, group, code) {text, group, code, nullptr},
 #include "runtime/keywords.def"
 #undef KEYWORD
+#undef OPERATION
+#undef OPTION
+#undef ALIAS
 };
 static_assert(std::size(stored_table) == keyword_count, "the keyword table has 746 entries");
 
@@ -158,12 +164,12 @@ KeywordMatch lookup_keyword(std::string& line, size_t pos, uint8_t (*lower)(uint
   m.negated = negated;
   m.semicolon_ends_statement = stand_alone_hit;
   if (negated) {
-    if (m.group == 6 && m.code == 57) {
-      m.group = 1;
-      m.code = 2;  // !.break is .enbreak
-    } else if (m.group == 8 && m.code == 1) {
-      m.group = 6;
-      m.code = 43;  // !.test is .wtest
+    if (m.is(kw::break_)) {
+      m.group = kw::enbreak.group;
+      m.code = kw::enbreak.code;  // !.break is .enbreak
+    } else if (m.is(kw::test)) {
+      m.group = kw::wtest.group;
+      m.code = kw::wtest.code;  // !.test is .wtest
     }
   }
   // A keyword glued to a ";" (".xy;") gives up the ";" as well.

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/keyword_ids.h"
+
 namespace sestava {
 
 // One prepared entry: the text after start-up preparation ("^" became a zero
@@ -25,6 +27,7 @@ struct StoredKeyword {
   const char* text;
   uint8_t group;
   uint8_t code;
+  const char* name;  // its name in kw::, op:: or opt::; null for a further text of a named group and code
 };
 
 // The table in its stored form, in table order.
@@ -43,6 +46,7 @@ struct KeywordMatch {
   size_t end = 0;      // input position after the keyword and its consumed delimiter
   bool negated = false;
   bool semicolon_ends_statement = false;  // the ";" after the keyword was consumed: a new statement follows
+  bool is(KeywordId k) const { return group == k.group && code == k.code; }
 };
 
 struct LookupOptions {

@@ -17,10 +17,6 @@
 namespace sestava {
 namespace {
 
-constexpr uint8_t macro_group = 8;
-constexpr uint8_t code_macro = 19;
-constexpr uint8_t code_call = 20;
-constexpr uint8_t code_end_macro = 21;
 constexpr char source_line_end = '\n';
 constexpr char compiled_line_end = char(127);
 
@@ -44,9 +40,9 @@ bool is_end_macro(Runtime& rt) {
   while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
   if (i >= t.size()) return false;
   if (rt.line.compiled && uint8_t(t[i]) < 28)
-    return uint8_t(t[i]) == macro_group && i + 1 < t.size() && uint8_t(t[i + 1]) == code_end_macro;
+    return i + 1 < t.size() && KeywordId{uint8_t(t[i]), uint8_t(t[i + 1])} == kw::end_macro;
   KeywordMatch m = lookup_keyword(t, i, rt.lower);
-  return m.group == macro_group && m.code == code_end_macro;
+  return m.is(kw::end_macro);
 }
 
 void push_included(Runtime& rt, Source s) {
@@ -220,21 +216,21 @@ bool include_line(Runtime& rt) {
 
 StatementResult macro_handler(Runtime& rt, int entry) {
   switch (entry) {
-    case code_macro: return define_macro(rt);
+    case kw::macro.code: return define_macro(rt);
     case 1:
-    case code_call: return call_macro(rt);
-    case code_end_macro: return StatementResult::next_line;  // on its own it does nothing
+    case kw::macro_call.code: return call_macro(rt);
+    case kw::end_macro.code: return StatementResult::next_line;  // on its own it does nothing
     default: fail_statement(rt, errors::fatal, "macro entry " + std::to_string(entry));
   }
 }
 
 void register_macros(Runtime& rt) {
   StatementTable& t = rt.statements;
-  t.add(macro_group, code_macro, to_macro_handler);
-  t.add(macro_group, code_call, to_macro_handler);
-  t.add(macro_group, code_end_macro, to_macro_handler);
-  t.add(macro_group, 16, include_slots_on);
-  t.add(macro_group, 17, include_slots_off);
+  t.add(kw::macro, to_macro_handler);
+  t.add(kw::macro_call, to_macro_handler);
+  t.add(kw::end_macro, to_macro_handler);
+  t.add(kw::eitxt, include_slots_on);
+  t.add(kw::ditxt, include_slots_off);
   rt.macro_handler = macro_handler;
   rt.line_read = include_line;
 }

@@ -22,8 +22,11 @@ constexpr const char* operation_names[36] = {
 };
 
 // Operations during which the break key is ignored.
+constexpr KeywordId unbreakable_operations[] = {op::edk, op::sje, op::tri, op::vsk, op::vst, op::vss, op::ded};
 bool unbreakable(int code) {
-  return code == 8 || code == 15 || code == 19 || code == 22 || code == 23 || code == 28 || code == 32;
+  for (KeywordId k : unbreakable_operations)
+    if (k.code == code) return true;
+  return false;
 }
 
 size_t free_memory() {

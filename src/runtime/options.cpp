@@ -70,12 +70,12 @@ StatementResult unknown_option_word(Runtime& rt) {
 }
 
 StatementResult enable_disable(Runtime& rt) {
-  const bool enable = rt.regs.code == 9;
+  const bool enable = rt.regs.is(kw::enable);
   Line& L = rt.line;
   for (;;) {
     if (at_statement_end(L)) return StatementResult::continue_line;
     KeywordMatch m = lookup_keyword(L.text, L.stmt, rt.lower);
-    if (m.group != 7) return unknown_option_word(rt);
+    if (m.group != kw_group::option_words) return unknown_option_word(rt);
     L.stmt = m.end;
     if (m.code == option::data) {
       // The lines that follow are copied into the slot; the block ends the
@@ -117,7 +117,7 @@ StatementResult option_word_statement(Runtime& rt) {
   Line& L = rt.line;
   const size_t end = L.stmt;
   for (const Keyword& k : keywords()) {
-    if (k.group != 7 || k.code != rt.regs.code) continue;
+    if (k.group != kw_group::option_words || k.code != rt.regs.code) continue;
     std::string word = k.text;
     if (!word.empty() && word.back() == '\0') word.pop_back();
     for (size_t back = 0; back <= 1; ++back) {
@@ -130,9 +130,9 @@ StatementResult option_word_statement(Runtime& rt) {
       L.stmt = start;
       if (back && L.text[end - 1] == '\0') L.text[end - 1] = ';';
       rt.statement_boundary = false;
-      rt.regs.group = 0;
-      rt.regs.code = 0;
-      StatementHandler h = rt.statements.get(0, 0);
+      rt.regs.group = slot::no_keyword.group;
+      rt.regs.code = slot::no_keyword.code;
+      StatementHandler h = rt.statements.get(slot::no_keyword);
       if (!h) fail_statement(rt, errors::not_a_keyword, L.rest());
       return h(rt);
     }
@@ -153,19 +153,19 @@ StatementResult oldifdf(Runtime& rt) {
   return StatementResult::continue_line;
 }
 StatementResult oldrda(Runtime& rt) {
-  rt.options.compat.old_data_layout = rt.regs.code == 55;
+  rt.options.compat.old_data_layout = rt.regs.is(kw::oldrda);
   return StatementResult::continue_line;
 }
 StatementResult arithmetic(Runtime& rt) {
-  rt.options.arithmetic_mode = rt.regs.code == 20;
+  rt.options.arithmetic_mode = rt.regs.is(kw::newari);
   return StatementResult::continue_line;
 }
 StatementResult editor(Runtime& rt) {
-  rt.options.editor_allowed = rt.regs.code == 6;
+  rt.options.editor_allowed = rt.regs.is(kw::edi);
   return StatementResult::continue_line;
 }
 StatementResult help_hints(Runtime& rt) {
-  rt.options.help_hints = rt.regs.code == 50;
+  rt.options.help_hints = rt.regs.is(kw::hlp);
   return StatementResult::continue_line;
 }
 
@@ -418,24 +418,25 @@ bool strip_comment_blocks(Runtime& rt) {
 
 void register_options(Runtime& rt) {
   StatementTable& t = rt.statements;
-  t.add(6, 9, enable_disable);
-  t.add(6, 10, enable_disable);
-  t.add(6, 12, substitution_on);
-  t.add(6, 11, substitution_off);
-  for (uint8_t code = 1; code <= option::last; ++code) t.add(7, code, option_word_statement);
-  t.add(1, 74, ver);
-  t.add(1, 72, oldname);
-  t.add(1, 73, oldifdf);
-  t.add(1, 55, oldrda);
-  t.add(1, 56, oldrda);
-  t.add(1, 20, arithmetic);
-  t.add(1, 21, arithmetic);
-  t.add(1, 6, editor);
-  t.add(1, 7, editor);
-  t.add(1, 50, help_hints);
-  t.add(1, 51, help_hints);
-  t.add(2, 55, saveflg);
-  t.add(2, 56, loadflg);
+  t.add(kw::enable, enable_disable);
+  t.add(kw::disable, enable_disable);
+  t.add(kw::es, substitution_on);
+  t.add(kw::ds, substitution_off);
+  for (uint8_t code = 1; code <= option::last; ++code)
+    t.add(KeywordId{kw_group::option_words, code}, option_word_statement);
+  t.add(kw::ver, ver);
+  t.add(kw::oldname, oldname);
+  t.add(kw::oldifdf, oldifdf);
+  t.add(kw::oldrda, oldrda);
+  t.add(kw::newrda, oldrda);
+  t.add(kw::newari, arithmetic);
+  t.add(kw::oldari, arithmetic);
+  t.add(kw::edi, editor);
+  t.add(kw::noedi, editor);
+  t.add(kw::hlp, help_hints);
+  t.add(kw::nohlp, help_hints);
+  t.add(kw::saveflg, saveflg);
+  t.add(kw::loadflg, loadflg);
 }
 
 }  // namespace sestava

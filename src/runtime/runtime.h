@@ -19,6 +19,7 @@
 #include "runtime/functions_state.h"
 #include "runtime/hooks.h"
 #include "base/key_ring.h"
+#include "runtime/keyword_ids.h"
 #include "runtime/line.h"
 #include "runtime/options.h"
 #include "runtime/source.h"
@@ -64,6 +65,7 @@ struct StatementRegisters {
   uint8_t code = 0;
   int operation_index = 0;  // code - 1 while an operation runs
   int abort_state = 0;      // 0 running, 1 error, 2 file error, 3 leave quietly, ...
+  bool is(KeywordId k) const { return group == k.group && code == k.code; }
 };
 
 // One `.gosub` or `.call` in progress.
@@ -110,8 +112,9 @@ using StatementHandler = StatementResult (*)(Runtime&);
 // numbered error naming it.
 class StatementTable {
  public:
-  void add(uint8_t group, uint8_t code, StatementHandler h) { table_[group][code] = h; }
+  void add(KeywordId k, StatementHandler h) { table_[k.group][k.code] = h; }
   StatementHandler get(uint8_t group, uint8_t code) const { return group < 21 ? table_[group][code] : nullptr; }
+  StatementHandler get(KeywordId k) const { return get(k.group, k.code); }
 
  private:
   std::array<std::array<StatementHandler, 256>, 21> table_{};

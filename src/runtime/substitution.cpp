@@ -344,11 +344,12 @@ bool string_assignment_here(const Line& L) {
 // as it stands.
 bool handler_reads_raw(Runtime& rt) {
   uint8_t g = rt.regs.group, c = rt.regs.code;
+  const StatementRegisters& r = rt.regs;
   switch (g) {
-    case 0: return c != 0 || string_assignment_here(rt.line);  // text entry, compiled control lines
-    case 6: return c == 7 || c == 31 || c == 35 || c == 50;    // .data, .sets, .write, .datax
-    case 8: return c == 20;                                    // a macro call line substitutes itself
-    case 9: return c != 2;                                     // comments, the text statement
+    case kw_group::no_keyword: return c != 0 || string_assignment_here(rt.line);  // text entry, compiled control lines
+    case kw_group::control_flow: return r.is(kw::data) || r.is(kw::sets) || r.is(kw::write) || r.is(kw::datax);
+    case kw_group::macros_and_tests: return r.is(kw::macro_call);  // a macro call line substitutes itself
+    case kw_group::comments: return !r.is(kw::at_file);            // comments, the text statement
     default: return false;
   }
 }

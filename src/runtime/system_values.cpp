@@ -85,7 +85,7 @@ StatementResult pc_value(Runtime& rt) {
 }
 
 StatementResult win_value(Runtime& rt) {
-  rt.vars.set_string(rt.regs.code == 11 ? "$wino" : "$win", win_template);
+  rt.vars.set_string(rt.regs.is(kw::sys_wino) ? "$wino" : "$win", win_template);
   return StatementResult::continue_line;
 }
 
@@ -108,18 +108,18 @@ StatementResult net_value(Runtime& rt) {
 
 void register_system_values(Runtime& rt) {
   StatementTable& t = rt.statements;
-  t.add(16, 0, key_value);
-  t.add(16, 2, term_value);
-  t.add(16, 3, atp_value);
-  t.add(16, 4, ver_value);
-  t.add(16, 5, vid_value);
-  t.add(16, 6, prn_value);
-  t.add(16, 7, flg_value);
-  t.add(16, 8, mouse_value);
-  t.add(16, 9, pc_value);
-  t.add(16, 10, win_value);
-  t.add(16, 11, win_value);
-  t.add(16, 13, net_value);
+  t.add(kw::sys_key, key_value);
+  t.add(kw::sys_term, term_value);
+  t.add(kw::sys_atp, atp_value);
+  t.add(kw::sys_ver, ver_value);
+  t.add(kw::sys_vid, vid_value);
+  t.add(kw::sys_prn, prn_value);
+  t.add(kw::sys_flg, flg_value);
+  t.add(kw::sys_mouse, mouse_value);
+  t.add(kw::sys_pc, pc_value);
+  t.add(kw::sys_win, win_value);
+  t.add(kw::sys_wino, win_value);
+  t.add(kw::sys_net, net_value);
 }
 
 }  // namespace sestava

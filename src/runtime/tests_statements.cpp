@@ -22,7 +22,6 @@
 namespace sestava {
 namespace {
 
-constexpr uint8_t group = 8;
 constexpr uint8_t literal_172 = 172;
 
 // `$symtyp` codes of `.test`.
@@ -132,7 +131,7 @@ void describe(Runtime& rt, const std::string& name) {
 
 // `.test` and `.testa`: describe a variable, or search a text in it.
 StatementResult test_statement(Runtime& rt) {
-  bool from_value_start = rt.regs.code == 13;
+  bool from_value_start = rt.regs.is(kw::testa);
   std::string name = read_name(rt);
   if (at_statement_end(rt)) {
     describe(rt, name);
@@ -151,9 +150,9 @@ StatementResult test_statement(Runtime& rt) {
 }
 
 StatementResult scan_statement(Runtime& rt) {
-  uint8_t code = rt.regs.code;
-  bool from_left = code == 5 || code == 6;
-  bool stop_in_set = code == 6 || code == 8;
+  const StatementRegisters& r = rt.regs;
+  bool from_left = r.is(kw::left_minus) || r.is(kw::left_plus);
+  bool stop_in_set = r.is(kw::left_plus) || r.is(kw::right_plus);
   std::string name = read_name(rt);
   Selected s = selected_text(rt, name);
   if (!take(rt, ',')) fail_statement(rt, errors::missing_name, name);
@@ -311,12 +310,12 @@ StatementResult my_key_statement(Runtime& rt) {
 
 StatementResult switch_statement(Runtime& rt) {
   switch (rt.regs.code) {
-    case 3: rt.display_frozen = !rt.tracing; break;       // .dd
-    case 4: rt.display_frozen = false; break;             // .ed
-    case 9: rt.subst.argument_substitution = true; break;  // .estxt
-    case 10: rt.subst.argument_substitution = false; break;
-    case 11: rt.subst.double_substitution = true; break;   // .esdouble
-    case 12: rt.subst.double_substitution = false; break;
+    case kw::dd.code: rt.display_frozen = !rt.tracing; break;
+    case kw::ed.code: rt.display_frozen = false; break;
+    case kw::estxt.code: rt.subst.argument_substitution = true; break;
+    case kw::dstxt.code: rt.subst.argument_substitution = false; break;
+    case kw::esdouble.code: rt.subst.double_substitution = true; break;
+    case kw::dsdouble.code: rt.subst.double_substitution = false; break;
     default: break;
   }
   return StatementResult::continue_line;
@@ -472,15 +471,15 @@ TextExtent measure_text(std::string_view text, size_t width) {
 
 void register_tests_statements(Runtime& rt) {
   StatementTable& t = rt.statements;
-  t.add(group, 1, test_statement);
-  t.add(group, 13, test_statement);
-  t.add(group, 2, parse_statement);
-  for (uint8_t c : {3, 4, 9, 10, 11, 12}) t.add(group, c, switch_statement);
-  for (uint8_t c : {5, 6, 7, 8}) t.add(group, c, scan_statement);
-  t.add(group, 14, test_path_statement);
-  t.add(group, 15, my_key_statement);
-  t.add(group, 18, size_statement);
-  t.add(group, 22, find_statement);
+  t.add(kw::test, test_statement);
+  t.add(kw::testa, test_statement);
+  t.add(kw::parse, parse_statement);
+  for (KeywordId k : {kw::dd, kw::ed, kw::estxt, kw::dstxt, kw::esdouble, kw::dsdouble}) t.add(k, switch_statement);
+  for (KeywordId k : {kw::left_minus, kw::left_plus, kw::right_minus, kw::right_plus}) t.add(k, scan_statement);
+  t.add(kw::test_path, test_path_statement);
+  t.add(kw::my_key, my_key_statement);
+  t.add(kw::size, size_statement);
+  t.add(kw::find, find_statement);
 }
 
 }  // namespace sestava

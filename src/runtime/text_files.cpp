@@ -399,17 +399,17 @@ void close_all_text_slots(Runtime& rt) {
 
 void register_text_files(Runtime& rt) {
   StatementTable& t = rt.statements;
-  t.add(6, 5, close_statement);
-  t.add(6, 7, data_statement);
-  t.add(6, 23, open_statement);
-  t.add(6, 24, opena_statement);
-  t.add(6, 25, openr_statement);
-  t.add(6, 26, read_statement);
-  t.add(6, 33, testfile_statement);
-  t.add(6, 34, openl_statement);
-  t.add(6, 35, write_statement);
-  t.add(6, 50, datax_statement);
-  t.add(6, 62, edt_statement);
+  t.add(kw::close, close_statement);
+  t.add(kw::data, data_statement);
+  t.add(kw::open, open_statement);
+  t.add(kw::opena, opena_statement);
+  t.add(kw::openr, openr_statement);
+  t.add(kw::read, read_statement);
+  t.add(kw::testfile, testfile_statement);
+  t.add(kw::openl, openl_statement);
+  t.add(kw::write, write_statement);
+  t.add(kw::datax, datax_statement);
+  t.add(kw::edt, edt_statement);
 }
 
 }  // namespace sestava

@@ -25,13 +25,13 @@ constexpr const char* undefined_mark = "\x01";      // a watched name that is no
 // token) and which comma-separated argument is the password (0-based).
 struct PasswordStatement {
   const char* keyword;  // lower case, with its trailing blank
-  uint8_t group, code;
+  KeywordId token;
   int argument;
 };
 constexpr PasswordStatement password_statements[] = {
-    {".openftp ", 2, 87, 2},
-    {".crypt_genpasswdkey ", 3, 56, 0},
-    {".password ", 2, 14, 0},
+    {".openftp ", kw::openftp, 2},
+    {".crypt_genpasswdkey ", kw::crypt_genpasswdkey, 0},
+    {".password ", kw::password, 0},
 };
 
 struct TraceCategoryWord {
@@ -219,7 +219,7 @@ std::string mask_secrets(std::string_view text) {
       size_t args = std::string::npos;
       if (starts_with_folded(s, p, ps.keyword)) args = p + std::string_view(ps.keyword).size();
       // A compiled line carries the keyword as its group and code.
-      else if (p + 1 < s.size() && uint8_t(s[p]) == ps.group && uint8_t(s[p + 1]) == ps.code)
+      else if (p + 1 < s.size() && KeywordId{uint8_t(s[p]), uint8_t(s[p + 1])} == ps.token)
         args = p + 2;
       if (args != std::string::npos) {
         mask_argument(s, args, ps.argument);
@@ -280,8 +280,8 @@ void trace_statement(Runtime& rt, std::string_view statement) {
 }
 
 void register_tracing(Runtime& rt) {
-  rt.statements.add(1, 85, et_statement);
-  rt.statements.add(1, 86, dt_statement);
+  rt.statements.add(kw::et, et_statement);
+  rt.statements.add(kw::dt, dt_statement);
 }
 
 }  // namespace sestava

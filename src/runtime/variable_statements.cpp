@@ -117,7 +117,7 @@ StatementResult sete(Runtime& rt) {
 
 StatementResult set_logical(Runtime& rt) {
   std::string name = read_name(rt);
-  rt.vars.set_logical(name, rt.regs.code == 32);
+  rt.vars.set_logical(name, rt.regs.is(kw::sett));
   return StatementResult::continue_line;
 }
 
@@ -127,7 +127,7 @@ StatementResult set_logical(Runtime& rt) {
 bool increment_place(Runtime& rt, uint64_t& key) {
   const Line& line = rt.line;
   if (!rt.source().is_file() || line.source_offset < 0 || line.stmt >= 2048) return false;
-  key = (uint64_t(line.source_offset) << 12) | (uint64_t(line.stmt) << 1) | (rt.regs.code == 21 ? 1 : 0);
+  key = (uint64_t(line.source_offset) << 12) | (uint64_t(line.stmt) << 1) | (rt.regs.is(kw::inc) ? 1 : 0);
   return true;
 }
 
@@ -150,7 +150,7 @@ bool run_remembered_increment(Runtime& rt) {
     a.target = rt.vars.value_offset(f->offset);
     a.target_generation = g;
   }
-  arithmetic_in_place(rt, a.target, a.name, rt.regs.code == 21 ? '+' : '-', std::nullopt);
+  arithmetic_in_place(rt, a.target, a.name, rt.regs.is(kw::inc) ? '+' : '-', std::nullopt);
   line.stmt += a.consumed;
   return true;
 }
@@ -181,7 +181,7 @@ StatementResult inc_dec(Runtime& rt) {
   std::string name = read_name(rt);
   bool plain_name = L(rt).text.find_first_of("<{.", start) >= L(rt).stmt;
   L(rt).skip_blanks();
-  char op = rt.regs.code == 21 ? '+' : '-';
+  char op = rt.regs.is(kw::inc) ? '+' : '-';
   uint8_t c = L(rt).peek_statement(), d = L(rt).at(L(rt).stmt + 1);
   if ((c == '-' || c == '+' || c == '*' || c == '/') && (d == '=' || d == c)) {
     op = char(c);
@@ -194,7 +194,7 @@ StatementResult inc_dec(Runtime& rt) {
   }
   std::optional<Decimal> operand = optional_operand(rt);
   arithmetic_assign(rt, name, op, operand);
-  if (!operand && plain_name && op == (rt.regs.code == 21 ? '+' : '-')) remember_increment(rt, start, name);
+  if (!operand && plain_name && op == (rt.regs.is(kw::inc) ? '+' : '-')) remember_increment(rt, start, name);
   return StatementResult::continue_line;
 }
 
@@ -246,7 +246,7 @@ StatementResult varload(Runtime& rt) {
   if (!path) fail_file(rt, name, errors::cannot_open, ENOENT);
   std::ifstream in(*path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto r = rt.vars.load_scope(bytes, rt.regs.code == 77);
+  auto r = rt.vars.load_scope(bytes, rt.regs.is(kw::varload_plus));
   if (r != VariableArea::LoadError::none) fail_statement(rt, errors::variable_file, name);
   return StatementResult::continue_line;
 }
@@ -394,20 +394,20 @@ StatementResult assignment_or_command(Runtime& rt) {
 void register_variable_statements(Runtime& rt) {
   StatementTable& t = rt.statements;
   rt.general_executor = assignment_or_command;
-  t.add(6, 30, setn);
-  t.add(6, 31, sets);
-  t.add(6, 36, sete);
-  t.add(6, 29, set_logical);
-  t.add(6, 32, set_logical);
-  t.add(6, 21, inc_dec);
-  t.add(6, 8, inc_dec);
-  t.add(1, 8, erase);
-  t.add(1, 75, varsave);
-  t.add(1, 76, varload);
-  t.add(1, 77, varload);
-  t.add(2, 63, array_statement);
-  t.add(6, 44, clear_key);
-  t.add(6, 54, put_key);
+  t.add(kw::setn, setn);
+  t.add(kw::sets, sets);
+  t.add(kw::sete, sete);
+  t.add(kw::setf, set_logical);
+  t.add(kw::sett, set_logical);
+  t.add(kw::inc, inc_dec);
+  t.add(kw::dec, inc_dec);
+  t.add(kw::erase, erase);
+  t.add(kw::varsave, varsave);
+  t.add(kw::varload, varload);
+  t.add(kw::varload_plus, varload);
+  t.add(kw::array, array_statement);
+  t.add(kw::clear_key, clear_key);
+  t.add(kw::put_key, put_key);
 }
 
 }  // namespace sestava

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace sestava {
@@ -21,6 +22,38 @@ TEST(KeywordTable, HasAllEntriesSortedWithoutDuplicates) {
     EXPECT_GE(table[i].group, 1);
     EXPECT_LE(table[i].group, 20);
   }
+}
+
+// Each group and code has one name, on its first text in table order (the
+// text a token expands to); a name means one group and code in its namespace.
+TEST(KeywordTable, NamesEachGroupAndCodeOnce) {
+  auto namespace_of = [](uint8_t group) {
+    return group == kw_group::operations ? "op" : group == kw_group::option_words ? "opt" : "kw";
+  };
+  std::map<std::pair<int, int>, std::string> named;
+  std::map<std::string, std::pair<int, int>> owner;
+  for (const StoredKeyword& k : stored_keywords()) {
+    auto id = std::make_pair(int(k.group), int(k.code));
+    if (!k.name) {
+      EXPECT_TRUE(named.count(id)) << k.text << " is a further text of a group and code named before it";
+      continue;
+    }
+    EXPECT_TRUE(named.emplace(id, k.name).second) << k.text << " names " << named[id] << " again";
+    std::string qualified = std::string(namespace_of(k.group)) + "::" + k.name;
+    EXPECT_TRUE(owner.emplace(qualified, id).second) << qualified << " names two groups and codes";
+  }
+  EXPECT_EQ(named.size(), 706u);
+}
+
+TEST(KeywordTable, NamesGiveTheTableNumbers) {
+  static_assert(kw::do_ == KeywordId{6, 55} && kw::rep == KeywordId{6, 60});
+  static_assert(kw::askn == KeywordId{6, 2} && kw::askn_fn == KeywordId{3, 11});
+  static_assert(kw::cls == KeywordId{10, 6} && kw::cls_fn == KeywordId{10, 41});
+  static_assert(kw::db_find == KeywordId{13, 10} && kw::g_arc == KeywordId{14, 12});
+  static_assert(kw::pct_zuz == KeywordId{4, 25} && op::zuz == KeywordId{5, 25} && op::typ == KeywordId{5, 20});
+  static_assert(opt::trace == KeywordId{7, 7} && kw::cmp_ne == KeywordId{11, 1} && kw::and_ == KeywordId{12, 2});
+  EXPECT_TRUE(look(".DO").is(kw::do_));
+  EXPECT_TRUE(look("!.break").is(kw::enbreak));
 }
 
 TEST(KeywordTable, PreparationTurnsMarkersIntoBytes) {

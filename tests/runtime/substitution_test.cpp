@@ -163,8 +163,8 @@ TEST_F(SubstitutionFixture, TheLineIsSubstitutedToTheStatementEndAndValuesBecome
 TEST_F(SubstitutionFixture, ASubstitutedStatementIsNotSubstitutedAgainByItsHandler) {
   text("q", "it's");
   rt.line.set(".test q, 'q'");
-  rt.regs.group = 8;
-  rt.regs.code = 1;
+  rt.regs.group = kw::test.group;
+  rt.regs.code = kw::test.code;
   rt.line.stmt = 6;
   substitute_before_statement(rt);
   EXPECT_EQ(rt.line.text, ".test q, it's");

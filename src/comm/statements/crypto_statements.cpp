@@ -141,17 +141,17 @@ StatementResult sign_pdf(Runtime& rt) {
 
 void register_crypto_statements(Runtime& rt) {
   StatementTable& t = rt.statements;
-  t.add(3, 49, crypt_encode);
-  t.add(3, 50, crypt_decode);
-  t.add(3, 51, crypt_hash);
-  t.add(3, 52, crypt_genkey);
-  t.add(3, 53, crypt_signmessage);
-  t.add(3, 54, crypt_encrypt);
-  t.add(3, 55, crypt_decrypt);
-  t.add(3, 56, crypt_genpasswdkey);
-  t.add(3, 57, crypt_publickey);
-  t.add(3, 69, crypt_pdf);
-  t.add(3, 70, sign_pdf);
+  t.add(kw::crypt_encode, crypt_encode);
+  t.add(kw::crypt_decode, crypt_decode);
+  t.add(kw::crypt_hash, crypt_hash);
+  t.add(kw::crypt_genkey, crypt_genkey);
+  t.add(kw::crypt_signmessage, crypt_signmessage);
+  t.add(kw::crypt_encrypt, crypt_encrypt);
+  t.add(kw::crypt_decrypt, crypt_decrypt);
+  t.add(kw::crypt_genpasswdkey, crypt_genpasswdkey);
+  t.add(kw::crypt_publickey, crypt_publickey);
+  t.add(kw::crypt_pdf, crypt_pdf);
+  t.add(kw::sign_pdf, sign_pdf);
 }
 
 void register_comm_statements(Runtime& rt) {

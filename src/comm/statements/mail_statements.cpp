@@ -58,8 +58,8 @@ StatementResult sendmail(Runtime& rt) {
 }  // namespace
 
 void register_mail_statements(Runtime& rt) {
-  rt.statements.add(2, 67, createmail);
-  rt.statements.add(2, 68, sendmail);
+  rt.statements.add(kw::createmail, createmail);
+  rt.statements.add(kw::sendmail, sendmail);
 }
 
 }  // namespace sestava

@@ -196,20 +196,20 @@ StatementResult posthttp(Runtime& rt) {
 
 void register_net_statements(Runtime& rt) {
   StatementTable& t = rt.statements;
-  t.add(2, 65, readhttp);
-  t.add(2, 66, testhttp);
-  t.add(2, 86, posthttp);
-  t.add(2, 87, openftp);
-  t.add(2, 88, writeftp);
-  t.add(2, 89, readftp);
-  t.add(2, 90, delftp);
-  t.add(2, 91, dirftp);
-  t.add(2, 92, cdftp);
-  t.add(2, 93, mdftp);
-  t.add(2, 95, closeftp);
-  t.add(2, 96, rdftp);
-  t.add(2, 97, getdirftp);
-  t.add(2, 98, rnftp);
+  t.add(kw::readhttp, readhttp);
+  t.add(kw::testhttp, testhttp);
+  t.add(kw::posthttp, posthttp);
+  t.add(kw::openftp, openftp);
+  t.add(kw::writeftp, writeftp);
+  t.add(kw::readftp, readftp);
+  t.add(kw::delftp, delftp);
+  t.add(kw::dirftp, dirftp);
+  t.add(kw::cdftp, cdftp);
+  t.add(kw::mdftp, mdftp);
+  t.add(kw::closeftp, closeftp);
+  t.add(kw::rdftp, rdftp);
+  t.add(kw::getdirftp, getdirftp);
+  t.add(kw::rnftp, rnftp);
 }
 
 }  // namespace sestava

@@ -123,10 +123,10 @@ StatementResult com_status(Runtime& rt) {
 }  // namespace
 
 void register_serial_statements(Runtime& rt) {
-  rt.statements.add(18, 12, comset);
-  rt.statements.add(18, 13, comrd);
-  rt.statements.add(18, 14, comwr);
-  rt.statements.add(16, 12, com_status);
+  rt.statements.add(kw::comset, comset);
+  rt.statements.add(kw::comrd, comrd);
+  rt.statements.add(kw::comwr, comwr);
+  rt.statements.add(kw::sys_com, com_status);
 }
 
 }  // namespace sestava

@@ -64,7 +64,7 @@ std::optional<std::string> ask_plain(Runtime& rt, const std::string& prompt) {
 }
 
 StatementResult ask_yes_no(Runtime& rt) {
-  const bool default_yes = rt.regs.code == 49;
+  const bool default_yes = rt.regs.is(kw::askt);
   std::string name = read_name(rt);
   std::string question = read_question_text(rt);
   std::optional<char> answer;
@@ -278,15 +278,15 @@ void register_console_statements(Runtime& rt) {
   register_font_statements(rt);  // src/console/statements/font_statements.cpp
   register_frame_statement(rt);  // src/console/statements/frame_statement.cpp
   StatementTable& t = rt.statements;
-  t.add(6, 1, ask_yes_no);
-  t.add(6, 49, ask_yes_no);
-  t.add(6, 2, ask_number);
-  t.add(6, 3, ask_string);
-  t.add(6, 37, pause);
-  t.add(3, 27, messagebox);
-  t.add(1, 4, clock);
-  t.add(1, 5, noclock);
-  t.add(1, 60, setclock);
+  t.add(kw::ask, ask_yes_no);
+  t.add(kw::askt, ask_yes_no);
+  t.add(kw::askn, ask_number);
+  t.add(kw::asks, ask_string);
+  t.add(kw::pause, pause);
+  t.add(kw::messagebox, messagebox);
+  t.add(kw::clock, clock);
+  t.add(kw::noclock, noclock);
+  t.add(kw::setclock, setclock);
   if (!rt.hooks.before_statement.run) rt.hooks.before_statement = {console_before_statement, &console_state(rt)};
 }
 

@@ -28,9 +28,6 @@ constexpr int error_bad_font_line = 317;
 constexpr int error_bad_number = 63;
 constexpr int error_not_here = 442;
 
-constexpr uint8_t directive_codepage = 102, directive_setfnts = 104;
-constexpr uint8_t keyword_code_setfnts = 47;  // its code in group 2
-
 // `.video` numbers.
 constexpr int video_first_register = 1, video_last_register = 16;
 constexpr int video_border = 19;
@@ -161,7 +158,7 @@ StatementResult setfntw(Runtime& rt) {
   reinitialise_screen(c);
   if (!c.screen().set_graphic_text(*st.fonts, width, rows * text_h / 10))
     fail_statement(rt, error_font_not_loaded, "0");
-  st.graphic = rt.regs.code == keyword_code_setfnts ? GraphicText::second_variant : GraphicText::first_variant;
+  st.graphic = rt.regs.is(kw::setfnts) ? GraphicText::second_variant : GraphicText::first_variant;
   return StatementResult::continue_line;
 }
 
@@ -257,7 +254,7 @@ StatementResult codepage(Runtime& rt) {
 }
 
 StatementResult keepcolor(Runtime& rt) {
-  font_state(rt).keep_colours = rt.regs.code == 12;
+  font_state(rt).keep_colours = rt.regs.is(kw::keepcolor);
   return StatementResult::continue_line;
 }
 
@@ -325,18 +322,18 @@ int load_font_list(Runtime& rt, ConsoleHost& c, FontStatementState& st) {
 
 void register_font_statements(Runtime& rt) {
   StatementTable& t = rt.statements;
-  t.add(1, 28, setfnt);
-  t.add(1, 96, setfntw);
-  // The command loop runs the dialogue words `.codepage` (2, 43) and
-  // `.setfnts` (2, 47) as the directives 1, 102 and 1, 104.
-  t.add(1, directive_setfnts, setfntw);
-  t.add(2, 64, font);
-  t.add(1, 31, video);
-  t.add(1, directive_codepage, codepage);
-  t.add(2, 12, keepcolor);
-  t.add(2, 13, keepcolor);
-  t.add(1, 91, refresh);
-  t.add(16, 1, video_value);
+  t.add(kw::setfnt, setfnt);
+  t.add(kw::setfntw, setfntw);
+  // The command loop runs the dialogue words `.codepage` and `.setfnts` as
+  // directives.
+  t.add(slot::setfnts_directive, setfntw);
+  t.add(kw::font, font);
+  t.add(kw::video, video);
+  t.add(slot::codepage_directive, codepage);
+  t.add(kw::keepcolor, keepcolor);
+  t.add(kw::freecolor, keepcolor);
+  t.add(kw::refresh, refresh);
+  t.add(kw::sys_video, video_value);
 }
 
 }  // namespace sestava

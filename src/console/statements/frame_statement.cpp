@@ -159,6 +159,6 @@ StatementResult frame_statement(Runtime& rt) {
 
 }  // namespace
 
-void register_frame_statement(Runtime& rt) { rt.statements.add(2, 11, frame_statement); }
+void register_frame_statement(Runtime& rt) { rt.statements.add(kw::frame, frame_statement); }
 
 }  // namespace sestava

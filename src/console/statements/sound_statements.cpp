@@ -186,16 +186,16 @@ int mouse_cursor_of_setmcur(int n) {
 void register_sound_statements(Runtime& rt) {
   rt.hooks.warning_sound = warning_sound_of_console;
   StatementTable& t = rt.statements;
-  t.add(2, 57, play);
-  t.add(1, 99, setwtext);
-  t.add(3, 32, window_show<WindowShow::minimised>);
-  t.add(3, 33, window_show<WindowShow::maximised>);
-  t.add(3, 34, window_show<WindowShow::normal>);
-  t.add(3, 35, window_show<WindowShow::fit>);
-  t.add(3, 48, window_show<WindowShow::hidden>);
-  t.add(3, 36, gopos);
-  t.add(2, 20, setmcur);
-  t.add(3, 58, setfocus);
+  t.add(kw::play, play);
+  t.add(kw::setwtext, setwtext);
+  t.add(kw::gomin, window_show<WindowShow::minimised>);
+  t.add(kw::gomax, window_show<WindowShow::maximised>);
+  t.add(kw::gomid, window_show<WindowShow::normal>);
+  t.add(kw::gowin, window_show<WindowShow::fit>);
+  t.add(kw::gonone, window_show<WindowShow::hidden>);
+  t.add(kw::gopos, gopos);
+  t.add(kw::setmcur, setmcur);
+  t.add(kw::setfocus, setfocus);
 }
 
 }  // namespace sestava

@@ -131,22 +131,24 @@ StatementResult okno(Runtime& rt) {
 }
 
 struct WinForm {
-  uint8_t code;
+  KeywordId keyword;
   FrameStyle frame;
   bool shadow;
 };
 // ORDER WIN FORMS: by keyword code.
 constexpr WinForm win_forms[] = {
-    {17, FrameStyle::none, false},   {18, FrameStyle::single, false}, {19, FrameStyle::dbl, false},
-    {20, FrameStyle::mixed, false},  {21, FrameStyle::none, true},    {22, FrameStyle::single, true},
-    {23, FrameStyle::dbl, true},     {24, FrameStyle::mixed, true},   {29, FrameStyle::single, false},
-    {44, FrameStyle::single, true},  {45, FrameStyle::dbl, true},     {46, FrameStyle::mixed, true},
-    {30, FrameStyle::dbl, true},
+    {kw::win_fn, FrameStyle::none, false}, {kw::win1, FrameStyle::single, false},
+    {kw::win2, FrameStyle::dbl, false},    {kw::wino, FrameStyle::mixed, false},
+    {kw::swin, FrameStyle::none, true},    {kw::swin1, FrameStyle::single, true},
+    {kw::swin2, FrameStyle::dbl, true},    {kw::swino, FrameStyle::mixed, true},
+    {kw::winw, FrameStyle::single, false}, {kw::winw1, FrameStyle::single, true},
+    {kw::winw2, FrameStyle::dbl, true},    {kw::winw3, FrameStyle::mixed, true},
+    {kw::newwin, FrameStyle::dbl, true},
 };
 
-const WinForm& win_form(uint8_t code) {
+const WinForm& win_form(const StatementRegisters& regs) {
   for (const auto& f : win_forms)
-    if (f.code == code) return f;
+    if (regs.is(f.keyword)) return f;
   return win_forms[0];
 }
 
@@ -180,7 +182,7 @@ OuterRect read_placed_rect(Runtime& rt, ConsoleHost& c) {
 StatementResult win_family(Runtime& rt) {
   ConsoleHost& c = console_of(rt);
   ConsoleStatementState& st = console_state(rt);
-  const WinForm& f = win_form(rt.regs.code);
+  const WinForm& f = win_form(rt.regs);
   OuterRect r = read_placed_rect(rt, c);
   expect_comma(rt);
   int text_attr = read_number_arg(rt).value;
@@ -288,7 +290,7 @@ StatementResult side_text(Runtime& rt) {
   std::string text = read_text_arg(rt);
   expect_close(rt);
   const console::TextWindow* w = c.windows().current_window();
-  c.windows().side_text(rt.regs.code == 2, text, attribute_or(attr, w ? w->frame_attr : 0x07), placement);
+  c.windows().side_text(rt.regs.is(kw::horni), text, attribute_or(attr, w ? w->frame_attr : 0x07), placement);
   return StatementResult::continue_line;
 }
 
@@ -309,7 +311,7 @@ StatementResult side_colour(Runtime& rt) {
   expect_close(rt);
   const console::TextWindow* w = c.windows().current_window();
   if (!w || w->frame == FrameStyle::none) return StatementResult::continue_line;
-  recolour_side(c, *w, rt.regs.code == 4 ? w->left - 1 : w->right, attribute_or(attr, w->frame_attr));
+  recolour_side(c, *w, rt.regs.is(kw::leftside) ? w->left - 1 : w->right, attribute_or(attr, w->frame_attr));
   return StatementResult::continue_line;
 }
 
@@ -370,22 +372,22 @@ StatementResult roll(Runtime& rt) {
 
 void register_window_statements(Runtime& rt) {
   StatementTable& t = rt.statements;
-  t.add(3, 1, okno);
-  t.add(3, 2, side_text);
-  t.add(3, 3, side_text);
-  t.add(3, 4, side_colour);
-  t.add(3, 5, side_colour);
-  t.add(3, 6, opnwin);
-  t.add(3, 7, clswin);
-  t.add(3, 8, remwin);
-  t.add(3, 9, stpwin);
-  t.add(3, 16, setshadow);
-  for (const auto& f : win_forms) t.add(3, f.code, win_family);
-  t.add(3, 25, roll);
-  t.add(3, 26, writeside);
-  t.add(3, 31, oldwin);
-  t.add(3, 41, winsize);
-  t.add(1, 53, putwin);
+  t.add(kw::okno, okno);
+  t.add(kw::horni, side_text);
+  t.add(kw::dolni, side_text);
+  t.add(kw::leftside, side_colour);
+  t.add(kw::prava, side_colour);
+  t.add(kw::opnwin, opnwin);
+  t.add(kw::clswin, clswin);
+  t.add(kw::remwin, remwin);
+  t.add(kw::ostop, stpwin);
+  t.add(kw::setshadow, setshadow);
+  for (const auto& f : win_forms) t.add(f.keyword, win_family);
+  t.add(kw::roll, roll);
+  t.add(kw::writeside, writeside);
+  t.add(kw::oldwin, oldwin);
+  t.add(kw::winsize, winsize);
+  t.add(kw::putwin, putwin);
 }
 
 }  // namespace sestava

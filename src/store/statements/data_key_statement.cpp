@@ -45,6 +45,6 @@ StatementResult password(Runtime& rt) {
 
 }  // namespace
 
-void register_data_key_statement(Runtime& rt) { rt.statements.add(2, 14, password); }
+void register_data_key_statement(Runtime& rt) { rt.statements.add(kw::password, password); }
 
 }  // namespace sestava

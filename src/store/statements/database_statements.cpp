@@ -923,7 +923,7 @@ StatementResult mode(Runtime& rt) {
 
 StatementResult mode_digit(Runtime& rt) {
   DatabaseState& db = database_state(rt);
-  char digit = rt.regs.code == 47 ? '6' : rt.regs.code == 48 ? '2' : rt.regs.code == 49 ? '3' : '4';
+  char digit = rt.regs.is(kw::db_mode6) ? '6' : rt.regs.is(kw::db_mode2) ? '2' : rt.regs.is(kw::db_mode3) ? '3' : '4';
   switch_mode(rt, db, digit);
   return StatementResult::continue_line;
 }
@@ -931,24 +931,29 @@ StatementResult mode_digit(Runtime& rt) {
 // --- Dispatch -----------------------------------------------------------
 
 struct DatabaseFunction {
-  uint8_t code;
+  KeywordId keyword;
   StatementHandler handler;
 };
 
 // ORDER: by keyword code of group 13.
 constexpr DatabaseFunction database_functions[] = {
-    {1, list_cursors},  {2, openr},       {3, openw},        {4, openrw},       {5, read},
-    {6, write},         {7, rewind},      {8, list},         {9, close},        {10, find},
-    {11, mode},         {12, move},       {13, putkey},      {14, getkey},      {15, random_read},
-    {16, save_load},    {17, reset},      {18, save_load},   {20, setunsort},   {25, null_record},
-    {26, search},       {27, savebig},    {28, loadbig},     {30, cstat},       {39, savetag},
-    {40, write},        {41, lock},       {42, unlock},      {43, findrec},     {44, test},
-    {45, slist},        {47, mode_digit}, {48, mode_digit},  {49, mode_digit},  {50, mode_digit},
+    {kw::db_cursors, list_cursors},  {kw::db_openr, openr},           {kw::db_openw, openw},
+    {kw::db_openrw, openrw},         {kw::db_read, read},             {kw::db_write, write},
+    {kw::db_rewind, rewind},         {kw::db_list, list},             {kw::db_close, close},
+    {kw::db_find, find},             {kw::db_mode, mode},             {kw::db_move, move},
+    {kw::db_putkey, putkey},         {kw::db_getkey, getkey},         {kw::db_random, random_read},
+    {kw::db_save, save_load},        {kw::db_reset, reset},           {kw::db_load, save_load},
+    {kw::db_setunsort, setunsort},   {kw::db_null, null_record},      {kw::db_search, search},
+    {kw::db_savebig, savebig},       {kw::db_loadbig, loadbig},       {kw::db_cstat, cstat},
+    {kw::db_savetag, savetag},       {kw::db_writes, write},          {kw::db_lock, lock},
+    {kw::db_unlock, unlock},         {kw::db_findrec, findrec},       {kw::db_test, test},
+    {kw::db_slist, slist},           {kw::db_mode6, mode_digit},      {kw::db_mode2, mode_digit},
+    {kw::db_mode3, mode_digit},      {kw::db_mode4, mode_digit},
 };
 
 StatementHandler handler_for(uint8_t code) {
   for (const DatabaseFunction& f : database_functions)
-    if (f.code == code) return f.handler;
+    if (f.keyword.code == code) return f.handler;
   return nullptr;
 }
 
@@ -990,7 +995,7 @@ void close_all_cursors(Runtime& rt) {
 }
 
 void register_database_functions(Runtime& rt) {
-  for (const DatabaseFunction& f : database_functions) rt.statements.add(13, f.code, run_record_handler);
+  for (const DatabaseFunction& f : database_functions) rt.statements.add(f.keyword, run_record_handler);
   // Relations opened by command files are closed at every reset of the
   // command level and before the runtime goes; their fields are variables.
   rt.hooks.at_reset.push_back(close_all_cursors);

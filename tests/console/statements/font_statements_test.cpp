@@ -60,10 +60,11 @@ struct FontStatements : ::testing::Test {
     rt->regs.code = m.code;
     rt->line.stmt = m.end;
     // As the command loop does, `.codepage` and `.setfnts` run as directives.
-    uint8_t group = m.group, code = m.code;
-    if (group == 2 && (code == 43 || code == 47)) group = 1, code = code == 43 ? 102 : 104;
+    KeywordId place{m.group, m.code};
+    if (m.is(kw::codepage)) place = slot::codepage_directive;
+    if (m.is(kw::setfnts)) place = slot::setfnts_directive;
     try {
-      rt->statements.get(group, code)(*rt);
+      rt->statements.get(place)(*rt);
     } catch (const Unwind& u) {
       return u.number;
     }

@@ -1,0 +1,124 @@
+// Which keywords have something behind them: one line per keyword of the
+// table, compared with tests/shell/keyword_coverage.txt. The file keeps the
+// words still to be built in sight; a change to what the program registers
+// shows up here as a difference to review, and the file is rewritten with
+// SESTAVA_UPDATE_KEYWORD_COVERAGE=1 once the change is meant.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontends/headless_host.h"
+#include "runtime/keyword_ids.h"
+#include "runtime/keywords.h"
+#include "runtime/runtime.h"
+#include "shell/system.h"
+
+namespace sestava {
+namespace {
+
+const std::string expected_path = std::string(SESTAVA_SOURCE_DIR) + "/tests/shell/keyword_coverage.txt";
+
+constexpr const char* file_heading =
+    "# Keywords and what runs them: text as stored, group, code, name, and\n"
+    "# \"handler\" or \"not built yet\" for statements (\"operation ...\" for the\n"
+    "# operations of groups 4 and 5); option words, operators and the network\n"
+    "# words that take the path of statements that are no keyword say so.\n"
+    "# A table to keep the gap visible, not a target. After a change to what the\n"
+    "# program registers, rewrite it with\n"
+    "#   SESTAVA_UPDATE_KEYWORD_COVERAGE=1 build/sestava_tests --gtest_filter='KeywordCoverage.*'\n"
+    "# and review the difference.\n";
+
+// The place of the statement table the command loop hands a keyword to.
+KeywordId dispatch_place(KeywordId k) {
+  for (const slot::DirectiveForm& f : slot::directive_forms)
+    if (k == f.word) return f.directive;
+  return k;
+}
+
+std::string status_of(Runtime& rt, KeywordId k) {
+  switch (k.group) {
+    case kw_group::percent_operations:
+    case kw_group::operations:
+      return rt.operations[k.code] ? "operation handler" : "operation not built yet";
+    case kw_group::option_words: return "option word";
+    case kw_group::comparison_operators:
+    case kw_group::logical_operators: return "operator";
+    case kw_group::network: return "runs as no keyword";
+    default: return rt.statements.get(dispatch_place(k)) ? "handler" : "not built yet";
+  }
+}
+
+std::string padded(std::string s, size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s + ' ';
+}
+
+std::string qualified_name(const StoredKeyword& k) {
+  const char* space = k.group == kw_group::operations ? "op::" : k.group == kw_group::option_words ? "opt::" : "kw::";
+  return space + std::string(k.name);
+}
+
+// Lines keyed by the quoted keyword text that begins them.
+std::map<std::string, std::string> by_text(const std::vector<std::string>& lines) {
+  std::map<std::string, std::string> out;
+  for (const std::string& l : lines) out[l.substr(0, l.find('"', 1) + 1)] = l;
+  return out;
+}
+
+TEST(KeywordCoverage, EveryKeywordHasWhatTheExpectedFileSays) {
+  KeyRing ring;
+  std::FILE* out = std::tmpfile();
+  HeadlessHost host(ring, {}, out);
+  Settings settings;
+  settings.batch = true;
+  Runtime rt(host, ring, settings);
+  // Everything the program registers.
+  assemble_system(rt);
+
+  std::map<std::pair<int, int>, std::string> names;
+  for (const StoredKeyword& k : stored_keywords())
+    if (k.name) names[{k.group, k.code}] = qualified_name(k);
+  std::vector<std::string> actual;
+  for (const StoredKeyword& k : stored_keywords()) {
+    KeywordId id{k.group, k.code};
+    actual.push_back(padded('"' + std::string(k.text) + '"', 22) + padded(std::to_string(k.group), 2) +
+                     padded(std::to_string(k.code), 3) + padded(names[{k.group, k.code}], 24) + status_of(rt, id));
+  }
+
+  if (std::getenv("SESTAVA_UPDATE_KEYWORD_COVERAGE")) {
+    std::ofstream f(expected_path, std::ios::binary);
+    f << file_heading;
+    for (const std::string& l : actual) f << l << '\n';
+    ASSERT_TRUE(f.good()) << "cannot write " << expected_path;
+    std::fclose(out);
+    return;
+  }
+
+  std::ifstream f(expected_path, std::ios::binary);
+  ASSERT_TRUE(f) << "cannot read " << expected_path;
+  std::vector<std::string> expected;
+  for (std::string l; std::getline(f, l);)
+    if (!l.empty() && l[0] != '#') expected.push_back(l);
+
+  auto want = by_text(expected), have = by_text(actual);
+  std::ostringstream diff;
+  for (const auto& [text, line] : want) {
+    auto found = have.find(text);
+    if (found == have.end()) diff << "  expected, not in the table: " << line << '\n';
+    else if (found->second != line) diff << "  expected: " << line << "\n  now:      " << found->second << '\n';
+  }
+  for (const auto& [text, line] : have)
+    if (!want.count(text)) diff << "  in the table, not expected: " << line << '\n';
+  EXPECT_TRUE(diff.str().empty()) << "keyword coverage differs from " << expected_path << ":\n"
+                                  << diff.str() << "(SESTAVA_UPDATE_KEYWORD_COVERAGE=1 rewrites the file)";
+  std::fclose(out);
+}
+
+}  // namespace
+}  // namespace sestava

@@ -139,56 +139,57 @@ class Runtime {
   Runtime(Host& host, KeyRing& keys, Settings settings);
   ~Runtime();
 
-  Host& host;
-  Settings settings;
+  Host& host;  // the front end the interpreter talks to
+  Settings settings;  // start-up settings, fixed for the run
   KeyRing& keys;  // filled by the front end's thread
 
   // Input.
-  Line line;
+  Line line;  // the line being run and its statement position
   std::vector<Source> input;  // input[0] is the terminal level
   int depth() const { return int(input.size()) - 1; }
   Source& source() { return input.back(); }
   int start_state = 0;        // 0 no start file, 1 running, 98 restart, 99 "RM"
   std::string start_file;     // name of the start command file
-  std::vector<std::string> start_args;
-  bool first_line_of_source = false;
+  std::vector<std::string> start_args;  // arguments given after the start file
+  bool first_line_of_source = false;  // the line just read is the first of its source
 
   // Statement state.
-  StatementRegisters regs;
+  StatementRegisters regs;  // the statement being run: its keyword and abort state
   std::string pending_handler;   // `.onerr` label or "#"
-  bool error_shown = false;
-  bool breaking_enabled = true;
-  bool in_break_dialogue = false;
+  bool error_shown = false;  // the current error has been reported already
+  bool breaking_enabled = true;  // the break key interrupts (`.enbreak` / `.nobreak`)
+  bool in_break_dialogue = false;  // the break dialogue is open: no second one
   bool stop_after_operation_error = true;  // `.stop` / `.nostop`
-  bool sound_on = true;
-  bool quiet_beep = false;
+  bool sound_on = true;  // `.sound` / `.nosound`: the warning sound plays
+  bool quiet_beep = false;  // the warning sound is the short beep only
   bool no_wait = false;                    // `.stoptime`
-  bool tracing = false;
+  bool tracing = false;  // statements are listed as they run
   int error_count = 0;                     // unhandled errors (for the exit code)
-  int exit_code = 0;
-  bool exit_requested = false;
+  int exit_code = 0;  // the exit code "bye n" or "exit n" asked for
+  bool exit_requested = false;  // the program ends after the current statement
+  // When the runtime was made: ticks count from here.
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
   // Control flow.
-  std::vector<Frame> frames;
-  std::vector<Loop> loops;
-  int block_depth = 0;
+  std::vector<Frame> frames;  // `.gosub`/`.call` frames, innermost last
+  std::vector<Loop> loops;  // open `.do` and `.while` loops, innermost last
+  int block_depth = 0;  // open `.begin` blocks
   std::vector<bool> blocks;     // open .begin blocks: true for the branch of a held .if
   bool expect_begin = false;    // an `.else` whose branch runs waits for its `.begin`
   int last_if_result = 0;       // 1 taken, 2 not taken: for an `.else` on the next line
-  int last_if_level = -1;
-  int last_if_line = -1;
+  int last_if_level = -1;  // input level of that `.if`
+  int last_if_line = -1;  // line number of that `.if`
   std::optional<Value>* returned_value = nullptr;  // where `.end_call (x)` leaves its value
   bool calling_for_value = false;  // the next `.call` frame comes from an expression
-  std::array<TextSlot, text_slots> text_slots_{};
+  std::array<TextSlot, text_slots> text_slots_{};  // the text files of `.open` and its family
 
   // Variables and errors.
-  VariableArea vars;
-  ErrorFile error_file;
+  VariableArea vars;  // every variable, the system variables first
+  ErrorFile error_file;  // the error texts of "chb."
 
   // Statement and operation tables, filled at start-up by each subsystem.
-  StatementTable statements;
-  std::array<OperationHandler, 37> operations{};
+  StatementTable statements;  // handlers by keyword
+  std::array<OperationHandler, 37> operations{};  // the three-letter operations by their code
   OperationContext* operation = nullptr;  // the operation running now
 
   // Hooks that later subsystems fill in; each is optional.
@@ -204,7 +205,7 @@ class Runtime {
   FunctionState functions;
 
   // Expression settings.
-  char decimal_point = '.';
+  char decimal_point = '.';  // `.decimal_point`: "." or ","
   int century_pivot = 0;        // `.year_prefix`
   bool substitution_on = true;  // option "substitution"
 
@@ -212,15 +213,15 @@ class Runtime {
   uint8_t (*lower)(uint8_t) = nullptr;  // folding of the active code page
   bool statement_boundary = false;      // the keyword consumed its ";": a new statement follows
   bool resume_after_source_end = false; // continue the calling line after the source ends
-  bool options_statement_without_separator = false;
-  bool in_print_block = false;
+  bool options_statement_without_separator = false;  // an option word list went on without a ";"
+  bool in_print_block = false;  // a print or count block is running
   bool window_attribute_flag = false;   // "!~!000" was given
 
   // Substitution, macros and the group 8 statements (substitution.cpp,
   // macros.cpp, tests_statements.cpp).
-  SubstitutionState subst;
-  MacroStore macro_store;
-  IncludeSlots include_slots;
+  SubstitutionState subst;  // switches and state of substitution
+  MacroStore macro_store;  // the macros of `.macro`
+  IncludeSlots include_slots;  // the text inclusions in progress
   std::vector<uint32_t> own_keys;       // `.my_key`: keys that end dialogues, menus and forms
   FindPositions find_positions;         // `.find`: where the next search starts, by variable
   bool display_frozen = false;          // `.dd`: the console keeps its last image until `.ed`
@@ -229,9 +230,9 @@ class Runtime {
   StatementResult (*macro_handler)(Runtime&, int entry) = nullptr;  // runs a statement that returned run_macro
 
   // Options, directives and tracing (options.h, tracing.h, directives.h).
-  OptionRegistry options;
+  OptionRegistry options;  // the option words and the compatibility level
   SavedSwitches saved_switches;   // `.saveflg` slots
-  TraceState trace;
+  TraceState trace;  // where and how tracing writes
 
   // Where the subsystems above attach (runtime/hooks.h), and the state each
   // of them keeps here, one slot per subsystem (runtime/subsystem_slots.h).

@@ -351,18 +351,10 @@ void IndexFile::record_written(uint32_t r, const Bytes* old_record, const Bytes&
   }
   // The whole change happens under the index's header lock: stations that
   // maintain the same index take turns.
-  FileTable& files = file_->files();
-  uint64_t lock_at = file_->header_lock_position();
-  files.lock_range(file_->slot(), lock_at, 1);
-  try {
-    file_->refresh_count();
-    if (stale) remove(*stale);
-    insert(fresh);
-  } catch (...) {
-    files.unlock_range(file_->slot(), lock_at, 1);
-    throw;
-  }
-  files.unlock_range(file_->slot(), lock_at, 1);
+  DataFile::HeaderLock lock(*file_);
+  file_->refresh_count();
+  if (stale) remove(*stale);
+  insert(fresh);
 }
 
 std::vector<uint32_t> IndexFile::find(const Bytes& relation_record) {

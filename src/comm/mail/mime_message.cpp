@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/percent_encoding.h"
 #include "comm/base64.h"
 
 namespace sestava::mail {
@@ -104,18 +105,8 @@ std::string trim(std::string_view s) {
 // A MIME parameter: name="value", or name*=utf-8''%XX for non-ASCII text.
 std::string parameter(std::string_view name, std::string_view value) {
   if (is_ascii_printable(value)) return std::string(name) + "=" + quoted(value);
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out = std::string(name) + "*=utf-8''";
-  for (char ch : value) {
-    auto c = static_cast<unsigned char>(ch);
-    if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
-      out += ch;
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
+  append_percent_encoded(out, value, ".-_");
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/text_lines.h"
 #include "runtime/error.h"
 #include "store/store_errors.h"
 
@@ -11,15 +12,8 @@ namespace {
 
 std::vector<std::string> answer_lines(std::string_view text) {
   std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string line(text.substr(pos, end - pos));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
-    pos = end + 1;
-  }
+  for (std::string_view line : split_lines(text))
+    if (line.find_first_not_of(" \t") != std::string_view::npos) lines.emplace_back(line);
   return lines;
 }
 

@@ -415,17 +415,7 @@ bool VariableArea::erase_name(std::string_view name) {
   return true;
 }
 
-std::vector<size_t> VariableArea::scope_records() const {
-  std::vector<size_t> out;
-  const Scope& s = scopes_.back();
-  for (size_t off = s.start; off < s.end;) {
-    size_t size = size_from(area_, off);
-    if (!size) break;
-    out.push_back(off);
-    off += size;
-  }
-  return out;
-}
+std::vector<size_t> VariableArea::scope_records() const { return scope_records(int(scopes_.size()) - 1); }
 
 std::vector<size_t> VariableArea::scope_records(int index) const {
   std::vector<size_t> out;

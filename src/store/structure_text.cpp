@@ -318,18 +318,7 @@ Structure parse_structure_text(std::string_view text, const StructureSettings& s
 }
 
 Structure read_structure_file(FileTable& files, std::string_view name, const StructureSettings& settings) {
-  int slot = files.open(name, FileMode::read);
-  std::string text;
-  try {
-    uint64_t size = files.size(slot);
-    if (size > max_structure_file_bytes) fail(error_bad_structure_line, std::string(name) + ": too large");
-    text.resize(size);
-    text.resize(files.read(slot, 0, text.data(), text.size()));
-  } catch (...) {
-    files.close(slot);
-    throw;
-  }
-  files.close(slot);
+  std::string text = files.read_whole(name, max_structure_file_bytes, error_bad_structure_line);
   return parse_structure_text(text, settings);
 }
 

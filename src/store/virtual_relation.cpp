@@ -77,18 +77,7 @@ VirtualDefinition parse_virtual_answers(std::string_view text) {
 VirtualDefinition read_virtual_file(FileTable& files, std::string_view name) {
   std::string full(name);
   if (extension_of(full).empty()) full += virtual_extension;
-  int slot = files.open(full, FileMode::read);
-  std::string text;
-  try {
-    uint64_t size = files.size(slot);
-    if (size > (1u << 20)) fail(error_bad_inline_structure, full + ": too large");
-    text.resize(size);
-    text.resize(files.read(slot, 0, text.data(), text.size()));
-  } catch (...) {
-    files.close(slot);
-    throw;
-  }
-  files.close(slot);
+  std::string text = files.read_whole(full, 1u << 20, error_bad_inline_structure);
   return parse_virtual_answers(text);
 }
 

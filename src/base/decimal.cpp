@@ -68,12 +68,7 @@ Decimal make_decimal(uint64_t m, bool negative, uint8_t places) {
   d.groups[1] = int16_t(high % decimal_group_base);
   d.groups[2] = int16_t(low / decimal_group_base);
   d.groups[3] = int16_t(low % decimal_group_base);
-  if (!negative) return d;
-  int i = 3;
-  while (i >= 0 && d.groups[i] == 0) --i;
-  if (i < 0) return d;  // no negative zero
-  d.groups[i] = int16_t(-d.groups[i]);
-  for (int j = i - 1; j >= 0; --j) d.groups[j] = int16_t(-1 - d.groups[j]);
+  if (negative) negate_with_borrow(d.groups);  // zero stays zero: no negative zero
   return d;
 }
 
@@ -88,11 +83,8 @@ uint64_t decimal_detail::magnitude_slow(const Decimal& d) {
             decimal_group_base +
         (date_time ? int64_t(uint16_t(d.groups[3])) : int64_t(d.groups[3]));
   } else {
-    std::array<int64_t, 4> mag{};
-    int i = 3;
-    while (i >= 0 && d.groups[i] == 0) --i;
-    mag[size_t(i)] = -int64_t(d.groups[i]);
-    for (int j = i - 1; j >= 0; --j) mag[size_t(j)] = -1 - int64_t(d.groups[j]);
+    std::array<int64_t, 4> mag{d.groups[0], d.groups[1], d.groups[2], d.groups[3]};
+    negate_with_borrow(mag);
     m = ((mag[0] * decimal_group_base + mag[1]) * decimal_group_base + mag[2]) * decimal_group_base + mag[3];
   }
   if (m < 0) m = -m;

@@ -37,6 +37,19 @@ struct Decimal {
 };
 
 // --- Storage form -----------------------------------------------------------
+// Negates four groups word by word with borrow from G3 up, as above: from a
+// magnitude's groups to the stored form, and (the step undoes itself) back.
+// All zero stays all zero. The arithmetic is in the groups' own type, so
+// that 16-bit groups wrap as they are stored and wider ones do not.
+template <class Group>
+constexpr void negate_with_borrow(std::array<Group, 4>& g) {
+  int i = 3;
+  while (i >= 0 && g[i] == 0) --i;
+  if (i < 0) return;
+  g[i] = Group(-g[i]);
+  for (int j = i - 1; j >= 0; --j) g[j] = Group(-1 - g[j]);
+}
+
 // `magnitude` above the largest is clamped to it; `places` is stored as given.
 Decimal make_decimal(uint64_t magnitude, bool negative, uint8_t places);
 // The digits without sign or point, read from any groups: out-of-range

@@ -29,6 +29,17 @@ namespace {
 // Message 151, shown while the line editor runs.
 constexpr const char* editor_hint_utf8 =
     "Editování: pohyb-End Home šipky, vlož/přepiš-Ins, mazání-Del BS, konec-Enter Esc";
+
+// The lines of a message box text: broken at each LF and at each byte 18,
+// every CR left out.
+std::vector<std::string> box_text_lines(std::string_view text) {
+  std::vector<std::string> lines(1);
+  for (char c : text) {
+    if (c == '\n' || c == 18) lines.emplace_back();
+    else if (c != '\r') lines.back() += c;
+  }
+  return lines;
+}
 }  // namespace
 
 ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySink* sink)
@@ -159,12 +170,7 @@ void ConsoleHost::status_line(std::string_view text) {
 }
 
 void ConsoleHost::message_box(std::string_view text, std::string_view title) {
-  // Lines are split at line ends and at byte 18.
-  std::vector<std::string> lines(1);
-  for (char c : text) {
-    if (c == '\n' || c == 18) lines.emplace_back();
-    else if (c != '\r') lines.back() += c;
-  }
+  std::vector<std::string> lines = box_text_lines(text);
   const int max_width = screen_.text_columns() - 6;
   size_t width = title.size() + 2;
   for (auto& l : lines) {
@@ -365,12 +371,7 @@ int ConsoleHost::message_box_buttons(std::string_view text, std::string_view cap
   icon = std::clamp(icon, 1, 4);
   // Caption at most 80 and text at most 4096 characters; a byte 18 breaks
   // the line.
-  std::string body(text.substr(0, 4096));
-  std::vector<std::string> lines(1);
-  for (char c : body) {
-    if (c == '\n' || c == 18) lines.emplace_back();
-    else if (c != '\r') lines.back() += c;
-  }
+  std::vector<std::string> lines = box_text_lines(text.substr(0, 4096));
   std::string title = std::string(icon_captions[icon - 1]) + " " + std::string(caption.substr(0, 80));
   std::vector<std::string> labels;
   size_t buttons_width = 0;

@@ -5,22 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/text_lines.h"
+
 namespace sestava::console {
 namespace {
 
 // The lines of the file, without comment lines (".;").
-std::vector<std::string> split_lines(std::string_view text) {
+std::vector<std::string> uncommented_lines(std::string_view text) {
   std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t eol = text.find('\n', pos);
-    if (eol == std::string_view::npos) eol = text.size();
-    std::string line(text.substr(pos, eol - pos));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!(line.size() >= 2 && line[0] == '.' && line[1] == ';')) lines.push_back(std::move(line));
-    if (eol == text.size()) break;
-    pos = eol + 1;
-  }
+  for (std::string_view line : split_lines(text))
+    if (!(line.size() >= 2 && line[0] == '.' && line[1] == ';')) lines.emplace_back(line);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }
@@ -296,7 +290,7 @@ std::optional<std::string> next_quoted(Reader& r) {
 
 InitSettings read_init_file(std::string_view text, int section, int max_colours, const std::string& init_dir) {
   InitSettings s;
-  Reader r{split_lines(text)};
+  Reader r{uncommented_lines(text)};
   max_colours = std::clamp(max_colours, 0, initx_colour_entries);
   read_colours(r, s, max_colours);
   if (section == 1 || s.too_many_colours) return s;
@@ -366,7 +360,7 @@ KeySettings read_key_settings(std::string_view text) {
   // ORDER KEY SETTINGS: the sections follow one another in this order.
   const Section sections[] = {{"edi", 90, &k.editor},       {"vst", 21, &k.form},  {"ded", 4, &k.table_editor},
                               {"erad", 33, &k.line_editor}, {"menu", 20, &k.list}, {"gird", 40, &k.grid}};
-  Reader r{split_lines(text)};
+  Reader r{uncommented_lines(text)};
   for (const Section& sec : sections) {
     r.skip_empty();
     if (r.done()) break;

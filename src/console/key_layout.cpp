@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/text_lines.h"
 #include "base/error.h"
 
 namespace sestava::console {
@@ -31,12 +32,7 @@ void KeyLayout::clear() {
 }
 
 void KeyLayout::parse(std::string_view text) {
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t eol = text.find('\n', pos);
-    std::string_view line = text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
-    pos = eol == std::string_view::npos ? text.size() : eol + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (std::string_view line : split_lines(text)) {
     if (line.empty()) continue;
     size_t i = 0;
     KeyCode key;

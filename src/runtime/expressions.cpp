@@ -488,33 +488,9 @@ std::string folded(Runtime& rt, std::string_view s, bool plain) {
   return out;
 }
 
-bool text_holds(Runtime& rt, const std::string& a, const std::string& b, Compare op) {
-  if (op == Compare::eq_case) return folded(rt, a, false) == folded(rt, b, false);
-  if (op == Compare::eq_plain) return folded(rt, a, true) == folded(rt, b, true);
-  int cmp = a.compare(b);
-  switch (op) {
-    case Compare::eq: return cmp == 0;
-    case Compare::ne: return cmp != 0;
-    case Compare::lt: return cmp < 0;
-    case Compare::le: return cmp <= 0;
-    case Compare::ge: return cmp >= 0;
-    case Compare::gt: return cmp > 0;
-    default: return false;
-  }
-}
-
-// What a condition turned out to be while it was read: one comparison of
-// two numeric expressions can be remembered as such, and where they stood.
-struct ConditionShape {
-  bool simple = true;
-  int terms = 0;
-  size_t left_at = std::string::npos, left_end = 0;
-  size_t right_at = std::string::npos, right_end = 0;
-  Compare op = Compare::none;
-};
-
-inline bool number_holds(const Decimal& a, const Decimal& b, Compare op) {
-  int cmp = compare(a, b);
+// Whether a three-way comparison's sign satisfies `op`; the equalities that
+// ignore case or accents are plain equality here.
+inline bool sign_holds(int cmp, Compare op) {
   switch (op) {
     case Compare::eq:
     case Compare::eq_case:
@@ -527,6 +503,24 @@ inline bool number_holds(const Decimal& a, const Decimal& b, Compare op) {
     default: return false;
   }
 }
+
+bool text_holds(Runtime& rt, const std::string& a, const std::string& b, Compare op) {
+  if (op == Compare::eq_case) return folded(rt, a, false) == folded(rt, b, false);
+  if (op == Compare::eq_plain) return folded(rt, a, true) == folded(rt, b, true);
+  return sign_holds(a.compare(b), op);
+}
+
+// What a condition turned out to be while it was read: one comparison of
+// two numeric expressions can be remembered as such, and where they stood.
+struct ConditionShape {
+  bool simple = true;
+  int terms = 0;
+  size_t left_at = std::string::npos, left_end = 0;
+  size_t right_at = std::string::npos, right_end = 0;
+  Compare op = Compare::none;
+};
+
+inline bool number_holds(const Decimal& a, const Decimal& b, Compare op) { return sign_holds(compare(a, b), op); }
 
 Value right_operand(Runtime& rt, Value::Kind kind) {
   Value v;

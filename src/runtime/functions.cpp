@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/text_lines.h"
 #include "base/code_pages.h"
 #include "base/key_names.h"
 #include "base/koi8.h"
@@ -319,12 +320,7 @@ std::optional<CalendarTables> parse_calendar_text(std::string_view text, int yea
   t.years = years;
   const int lists_max = years * calendar_list_count;
   std::vector<std::vector<int>> lists(1);
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
+  for (std::string_view line : split_lines(text)) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     if (line.empty() || line.substr(0, 2) == ".;") continue;

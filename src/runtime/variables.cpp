@@ -80,24 +80,12 @@ NumberBytes number_from_int(int64_t v) {
   NumberBytes b{};
   bool negative = v < 0;
   uint64_t m = negative ? uint64_t(-(v + 1)) + 1 : uint64_t(v);
-  int16_t g[4];
+  std::array<int16_t, 4> g;
   for (int i = 3; i >= 0; --i) {
     g[i] = int16_t(m % 10000);
     m /= 10000;
   }
-  if (negative) {
-    // Negated word by word with borrow: the lowest non-zero group becomes its
-    // negative, every higher group -1 - group.
-    bool borrow = false;
-    for (int i = 3; i >= 0; --i) {
-      if (borrow) {
-        g[i] = int16_t(-1 - g[i]);
-      } else if (g[i] != 0) {
-        g[i] = int16_t(-g[i]);
-        borrow = true;
-      }
-    }
-  }
+  if (negative) negate_with_borrow(g);
   for (int i = 0; i < 4; ++i) {
     b[size_t(2 * i)] = uint8_t(uint16_t(g[i]) & 0xFF);
     b[size_t(2 * i + 1)] = uint8_t(uint16_t(g[i]) >> 8);
@@ -107,20 +95,10 @@ NumberBytes number_from_int(int64_t v) {
 }
 
 int64_t number_to_int(const NumberBytes& b) {
-  int16_t g[4];
+  std::array<int16_t, 4> g;
   for (int i = 0; i < 4; ++i) g[i] = int16_t(b[size_t(2 * i)] | b[size_t(2 * i + 1)] << 8);
   bool negative = g[0] < 0;
-  if (negative) {
-    bool borrow = false;
-    for (int i = 3; i >= 0; --i) {
-      if (borrow) {
-        g[i] = int16_t(-1 - g[i]);
-      } else if (g[i] != 0) {
-        g[i] = int16_t(-g[i]);
-        borrow = true;
-      }
-    }
-  }
+  if (negative) negate_with_borrow(g);
   int64_t m = int64_t(g[0]) * 1000000000000LL + int64_t(g[1]) * 100000000LL + int64_t(g[2]) * 10000 + g[3];
   int places = b[8] == 60 ? 0 : b[8];
   for (int i = 0; i < places && m; ++i) m /= 10;
@@ -437,17 +415,7 @@ bool VariableArea::erase_name(std::string_view name) {
   return true;
 }
 
-std::vector<size_t> VariableArea::scope_records() const {
-  std::vector<size_t> out;
-  const Scope& s = scopes_.back();
-  for (size_t off = s.start; off < s.end;) {
-    size_t size = size_from(area_, off);
-    if (!size) break;
-    out.push_back(off);
-    off += size;
-  }
-  return out;
-}
+std::vector<size_t> VariableArea::scope_records() const { return scope_records(int(scopes_.size()) - 1); }
 
 std::vector<size_t> VariableArea::scope_records(int index) const {
   std::vector<size_t> out;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <exception>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -463,6 +464,24 @@ void DataFile::decode_block(char* bytes, uint32_t first, uint32_t records, uint6
 
 uint64_t DataFile::header_lock_position() const { return native_ ? header_lock_offset : headerless_lock_offset; }
 
+DataFile::HeaderLock::HeaderLock(DataFile& d)
+    : files_(d.files_), slot_(d.slot_), offset_(d.header_lock_position()),
+      exceptions_at_start_(std::uncaught_exceptions()) {
+  files_.lock_range(slot_, offset_, 1);
+}
+
+DataFile::HeaderLock::~HeaderLock() noexcept(false) {
+  if (std::uncaught_exceptions() == exceptions_at_start_) {
+    files_.unlock_range(slot_, offset_, 1);
+    return;
+  }
+  try {
+    files_.unlock_range(slot_, offset_, 1);
+  } catch (...) {
+    // The error already on its way out is the one that matters.
+  }
+}
+
 void DataFile::read_header_locked() {
   if (!native_) {
     load_headerless();
@@ -859,15 +878,8 @@ uint32_t DataFile::append(Bytes& record) {
 
 void DataFile::flush() {
   if (buffer_.empty() && pending_checksum_ == 0 && !sort_changed_ && !touched_) return;
-  uint64_t lock_at = header_lock_position();
-  files_.lock_range(slot_, lock_at, 1);
-  try {
-    flush_locked();
-  } catch (...) {
-    files_.unlock_range(slot_, lock_at, 1);
-    throw;
-  }
-  files_.unlock_range(slot_, lock_at, 1);
+  HeaderLock lock(*this);
+  flush_locked();
 }
 
 // Under the header lock: take the file's current count, give the buffered
@@ -1023,18 +1035,11 @@ void DataFile::update(uint32_t r, Bytes& record, const Bytes* previous) {
       // leaf entry switched afterwards, so a reader sees the old or the new
       // version, never a mix.
       Bytes stored = pack_variable(stored_form(record));
-      uint64_t lock_at = header_lock_position();
-      files_.lock_range(slot_, lock_at, 1);
-      try {
-        uint64_t at = end_of_file();
-        scramble_.apply(at, stored.data(), stored.size());
-        files_.write(slot_, at, stored.data(), stored.size());
-        set_leaf(r, at, stored.size());
-      } catch (...) {
-        files_.unlock_range(slot_, lock_at, 1);
-        throw;
-      }
-      files_.unlock_range(slot_, lock_at, 1);
+      HeaderLock lock(*this);
+      uint64_t at = end_of_file();
+      scramble_.apply(at, stored.data(), stored.size());
+      files_.write(slot_, at, stored.data(), stored.size());
+      set_leaf(r, at, stored.size());
     }
     wrote_ = true;
     touched_ = true;
@@ -1106,17 +1111,10 @@ void DataFile::close() {
   closed_ = true;
   try {
     if (mode_ != FileMode::read && (wrote_ || !buffer_.empty() || sort_changed_ || pending_checksum_)) {
-      uint64_t lock_at = header_lock_position();
-      files_.lock_range(slot_, lock_at, 1);
-      try {
-        // Re-read under the lock and write back only this copy's changes:
-        // appends of other stations since our last look stay counted.
-        flush_locked();
-      } catch (...) {
-        files_.unlock_range(slot_, lock_at, 1);
-        throw;
-      }
-      files_.unlock_range(slot_, lock_at, 1);
+      HeaderLock lock(*this);
+      // Re-read under the lock and write back only this copy's changes:
+      // appends of other stations since our last look stay counted.
+      flush_locked();
     }
   } catch (...) {
     if (journal_) journal_->close();
@@ -1288,18 +1286,13 @@ void DataFile::store_memo(Bytes& record, const Field& f, std::string_view value,
   // The value always goes to new space at the end: a record that still
   // points to the old value (another station's copy, a refused write) keeps
   // reading it whole.
-  uint64_t lock_at = header_lock_position();
-  files_.lock_range(slot_, lock_at, 1);
-  try {
+  {
+    HeaderLock lock(*this);
     uint64_t at = end_of_file();
     scramble_.apply(at, stored.data(), stored.size());
     files_.write(slot_, at, stored.data(), stored.size());
     set_reference(record, f, {at, length}, element);
-  } catch (...) {
-    files_.unlock_range(slot_, lock_at, 1);
-    throw;
   }
-  files_.unlock_range(slot_, lock_at, 1);
   wrote_ = true;
 }
 
@@ -1347,30 +1340,23 @@ void DataFile::journal(const Bytes& old_record) {
   // The journal keeps the old record as it was, audit fields included.
   Bytes copy = old_record;
   journal_->flush();
-  uint64_t lock_at = journal_->header_lock_position();
-  files_.lock_range(journal_->slot_, lock_at, 1);
-  try {
-    journal_->read_header_locked();
-    uint32_t r = journal_->count_ + 1;
-    int c = checksum_word_;
-    if (c >= 0) set_word(copy, c, journal_->record_checksum(copy));
-    if (!journal_->variable_) journal_->write_fixed(r, copy);
-    else {
-      Bytes stored = journal_->pack_variable(journal_->stored_form(copy));
-      uint64_t at = journal_->end_of_file();
-      journal_->scramble_.apply(at, stored.data(), stored.size());
-      files_.write(journal_->slot_, at, stored.data(), stored.size());
-      journal_->set_leaf(r, at, stored.size());
-    }
-    journal_->count_ = r;
-    if (c >= 0) journal_->header_.checksum_total = static_cast<uint16_t>(journal_->header_.checksum_total + word_at(copy, c));
-    journal_->header_.updated = static_cast<uint32_t>(now().unix_seconds);
-    journal_->write_header();
-  } catch (...) {
-    files_.unlock_range(journal_->slot_, lock_at, 1);
-    throw;
+  HeaderLock lock(*journal_);
+  journal_->read_header_locked();
+  uint32_t r = journal_->count_ + 1;
+  int c = checksum_word_;
+  if (c >= 0) set_word(copy, c, journal_->record_checksum(copy));
+  if (!journal_->variable_) journal_->write_fixed(r, copy);
+  else {
+    Bytes stored = journal_->pack_variable(journal_->stored_form(copy));
+    uint64_t at = journal_->end_of_file();
+    journal_->scramble_.apply(at, stored.data(), stored.size());
+    files_.write(journal_->slot_, at, stored.data(), stored.size());
+    journal_->set_leaf(r, at, stored.size());
   }
-  files_.unlock_range(journal_->slot_, lock_at, 1);
+  journal_->count_ = r;
+  if (c >= 0) journal_->header_.checksum_total = static_cast<uint16_t>(journal_->header_.checksum_total + word_at(copy, c));
+  journal_->header_.updated = static_cast<uint32_t>(now().unix_seconds);
+  journal_->write_header();
 }
 
 void DataFile::attach_index(IndexFile* index) { indexes_.push_back(index); }

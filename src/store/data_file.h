@@ -227,6 +227,23 @@ class DataFile {
   void unlock_record(int64_t r);
   uint64_t header_lock_position() const;
 
+  // Holds a data file's header lock for one scope and gives it back however
+  // the scope is left. Leaving normally, a failed unlock is reported as it
+  // would be by unlock_range; leaving by an exception, that exception is
+  // the one reported.
+  class HeaderLock {
+   public:
+    explicit HeaderLock(DataFile& d);
+    ~HeaderLock() noexcept(false);
+    HeaderLock(const HeaderLock&) = delete;
+    HeaderLock& operator=(const HeaderLock&) = delete;
+   private:
+    FileTable& files_;
+    int slot_;
+    uint64_t offset_;
+    int exceptions_at_start_;
+  };
+
   // Memo values of reference fields. store_memo writes the value at the
   // end of the file and puts its reference into `record`.
   std::string read_memo(const Bytes& record, const Field& f, int element = 0);

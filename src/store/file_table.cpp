@@ -257,6 +257,22 @@ void FileTable::disk_error(int slot, int error, int number) {
   fail(number, name(slot) + ": " + platform::system_error_text(error));
 }
 
+std::string FileTable::read_whole(std::string_view name, uint64_t limit, int too_large_error) {
+  int slot = open(name, FileMode::read);
+  std::string text;
+  try {
+    uint64_t size = this->size(slot);
+    if (size > limit) fail(too_large_error, std::string(name) + ": too large");
+    text.resize(size);
+    text.resize(read(slot, 0, text.data(), text.size()));
+  } catch (...) {
+    close(slot);
+    throw;
+  }
+  close(slot);
+  return text;
+}
+
 size_t FileTable::read(int slot, uint64_t offset, void* buffer, size_t length) {
   SharedEntry& e = entry(slot);
   const Slot& sl = slots_[slot];

@@ -79,6 +79,9 @@ class FileTable {
   // fails with a transient error, then "Chyba disku! " and error 325.
   size_t read(int slot, uint64_t offset, void* buffer, size_t length);
   void write(int slot, uint64_t offset, const void* buffer, size_t length);  // 47
+  // The whole of a small file opened for reading (and closed again); a file
+  // of more than `limit` bytes fails with `too_large_error`.
+  std::string read_whole(std::string_view name, uint64_t limit, int too_large_error);
   uint64_t size(int slot);
   void truncate(int slot, uint64_t length);
   void sync(int slot);

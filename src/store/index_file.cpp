@@ -264,17 +264,26 @@ uint32_t IndexFile::last_not_above(const Bytes& key, uint32_t sorted) {
   return lo - 1;
 }
 
+// The entry of the sorted part, not marked deleted, that equals `entry` and
+// stands for the same record: looked for among the equal sorted entries up
+// to q, the last not above it.
+uint32_t IndexFile::sorted_live_copy(const Bytes& entry, uint32_t q) {
+  uint32_t r = number_of(entry);
+  Bytes e;
+  for (uint32_t n = q; n >= 1; --n) {
+    int status = file_->read(n, e);
+    if (compare_entries(e, entry) != 0) break;
+    if (!(status & status_deleted) && number_of(e) == r) return n;
+  }
+  return 0;
+}
+
 void IndexFile::insert(const Bytes& entry) {
   uint32_t r = number_of(entry);
   uint32_t sorted = std::min(file_->sorted_count(), file_->count());
   uint32_t q = last_not_above(entry, sorted);
-  Bytes e;
   // Already there among the equal sorted entries?
-  for (uint32_t n = q; n >= 1; --n) {
-    int status = file_->read(n, e);
-    if (compare_entries(e, entry) != 0) break;
-    if (!(status & status_deleted) && number_of(e) == r) return;
-  }
+  if (sorted_live_copy(entry, q) != 0) return;
   // Find the place in q's chain: after the last member not above the key.
   uint32_t pred = q;
   bool found = false;
@@ -308,15 +317,10 @@ void IndexFile::remove(const Bytes& entry) {
   uint32_t r = number_of(entry);
   uint32_t sorted = std::min(file_->sorted_count(), file_->count());
   uint32_t q = last_not_above(entry, sorted);
-  Bytes e;
-  for (uint32_t n = q; n >= 1; --n) {
-    int status = file_->read(n, e);
-    if (compare_entries(e, entry) != 0) break;
-    if (!(status & status_deleted) && number_of(e) == r) {
-      // A sorted entry keeps its place (and its chain) and is only marked.
-      file_->remove(n);
-      return;
-    }
+  if (uint32_t n = sorted_live_copy(entry, q)) {
+    // A sorted entry keeps its place (and its chain) and is only marked.
+    file_->remove(n);
+    return;
   }
   uint32_t pred = q, victim = 0;
   Bytes victim_entry;
@@ -351,18 +355,10 @@ void IndexFile::record_written(uint32_t r, const Bytes* old_record, const Bytes&
   }
   // The whole change happens under the index's header lock: stations that
   // maintain the same index take turns.
-  FileTable& files = file_->files();
-  uint64_t lock_at = file_->header_lock_position();
-  files.lock_range(file_->slot(), lock_at, 1);
-  try {
-    file_->refresh_count();
-    if (stale) remove(*stale);
-    insert(fresh);
-  } catch (...) {
-    files.unlock_range(file_->slot(), lock_at, 1);
-    throw;
-  }
-  files.unlock_range(file_->slot(), lock_at, 1);
+  DataFile::HeaderLock lock(*file_);
+  file_->refresh_count();
+  if (stale) remove(*stale);
+  insert(fresh);
 }
 
 std::vector<uint32_t> IndexFile::find(const Bytes& relation_record) {

@@ -57,6 +57,7 @@ class IndexFile {
   int64_t head_chain();
   void set_head_chain(int64_t offset);
   uint32_t last_not_above(const Bytes& key, uint32_t sorted);  // 0 = before all
+  uint32_t sorted_live_copy(const Bytes& entry, uint32_t q);  // 0 = none
   void insert(const Bytes& entry);
   void remove(const Bytes& entry);
   // Walks the chain that starts after sorted entry q (0 = the head chain).

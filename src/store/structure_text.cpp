@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/text_lines.h"
 #include "base/koi8.h"
 #include "base/error.h"
 #include "store/field_value.h"
@@ -16,20 +17,6 @@ namespace {
 constexpr int max_record_words = 32767;
 constexpr int max_structure_file_bytes = 4 << 20;
 constexpr uint8_t quote_not_sign = 0xAC;  // "¬" encloses texts and expressions
-
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    pos = end + 1;
-  }
-  return lines;
-}
 
 // Cursor over one line.
 struct LineReader {
@@ -331,18 +318,7 @@ Structure parse_structure_text(std::string_view text, const StructureSettings& s
 }
 
 Structure read_structure_file(FileTable& files, std::string_view name, const StructureSettings& settings) {
-  int slot = files.open(name, FileMode::read);
-  std::string text;
-  try {
-    uint64_t size = files.size(slot);
-    if (size > max_structure_file_bytes) fail(error_bad_structure_line, std::string(name) + ": too large");
-    text.resize(size);
-    text.resize(files.read(slot, 0, text.data(), text.size()));
-  } catch (...) {
-    files.close(slot);
-    throw;
-  }
-  files.close(slot);
+  std::string text = files.read_whole(name, max_structure_file_bytes, error_bad_structure_line);
   return parse_structure_text(text, settings);
 }
 

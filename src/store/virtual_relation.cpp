@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/text_lines.h"
 #include "base/error.h"
 #include "store/store_errors.h"
 
@@ -11,15 +12,8 @@ namespace {
 
 std::vector<std::string> answer_lines(std::string_view text) {
   std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string line(text.substr(pos, end - pos));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
-    pos = end + 1;
-  }
+  for (std::string_view line : split_lines(text))
+    if (line.find_first_not_of(" \t") != std::string_view::npos) lines.emplace_back(line);
   return lines;
 }
 
@@ -83,18 +77,7 @@ VirtualDefinition parse_virtual_answers(std::string_view text) {
 VirtualDefinition read_virtual_file(FileTable& files, std::string_view name) {
   std::string full(name);
   if (extension_of(full).empty()) full += virtual_extension;
-  int slot = files.open(full, FileMode::read);
-  std::string text;
-  try {
-    uint64_t size = files.size(slot);
-    if (size > (1u << 20)) fail(error_bad_inline_structure, full + ": too large");
-    text.resize(size);
-    text.resize(files.read(slot, 0, text.data(), text.size()));
-  } catch (...) {
-    files.close(slot);
-    throw;
-  }
-  files.close(slot);
+  std::string text = files.read_whole(full, 1u << 20, error_bad_inline_structure);
   return parse_virtual_answers(text);
 }
 

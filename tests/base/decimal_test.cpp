@@ -39,6 +39,26 @@ TEST(Decimal, StorageFormOfNegativesIsNegatedWithBorrow) {
   }
 }
 
+TEST(Decimal, NegationWithBorrowUndoesItselfAndWrapsOnlyNarrowGroups) {
+  const std::array<int16_t, 4> magnitudes[] = {
+      {0, 0, 0, 0}, {0, 0, 0, 5}, {0, 0, 1, 0}, {1, 0, 0, 0}, {9999, 9999, 9999, 9999}, {1, 2345, 6789, 123}};
+  for (const auto& m : magnitudes) {
+    std::array<int16_t, 4> g = m;
+    negate_with_borrow(g);
+    EXPECT_EQ(make_decimal(magnitude(Decimal{m, 0}), true, 0).groups, g);
+    negate_with_borrow(g);
+    EXPECT_EQ(g, m);
+  }
+  // Damaged stored groups: read wide, the lowest group's magnitude is 32768;
+  // negated as 16 bits it wraps to where it was.
+  std::array<int64_t, 4> wide{-1, -1, -1, -32768};
+  negate_with_borrow(wide);
+  EXPECT_EQ(wide, (std::array<int64_t, 4>{0, 0, 0, 32768}));
+  std::array<int16_t, 4> narrow{-1, -1, -1, -32768};
+  negate_with_borrow(narrow);
+  EXPECT_EQ(narrow, (std::array<int16_t, 4>{0, 0, 0, -32768}));
+}
+
 TEST(Decimal, BytesAreLittleEndianGroupsThenPlaces) {
   const auto b = to_bytes(num("-5"));
   const std::array<uint8_t, 9> expected{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFB, 0xFF, 0x00};

@@ -43,6 +43,15 @@ TEST(FileTable, SameFileTwiceSharesOneHandle) {
   EXPECT_EQ(t.slots_in_use(), 0);
 }
 
+TEST(FileTable, WholeSmallFileIsReadAndItsSlotGivenBack) {
+  TempDir dir;
+  testing::write_file(dir.file("s"), "line 1\nline 2\n");
+  FileTable t(quick_settings());
+  EXPECT_EQ(t.read_whole(dir.file("s"), 14, 999), "line 1\nline 2\n");  // exactly the limit
+  EXPECT_EQ(error_of([&] { t.read_whole(dir.file("s"), 13, 999); }), 999);
+  EXPECT_EQ(t.slots_in_use(), 0);  // after the failure too
+}
+
 TEST(FileTable, ExclusiveOpenOfAnOpenFileIsRefused) {
   TempDir dir;
   testing::write_file(dir.file("a"), "x");

@@ -1,5 +1,6 @@
 #include "comm/mail/create_mail.h"
 
+#include "base/text_lines.h"
 #include "comm/net/local_file.h"
 #include "base/koi8.h"
 #include "base/error.h"
@@ -27,15 +28,7 @@ std::vector<std::string> read_spec_lines(std::string_view spec_file) {
   auto text = net::read_file(koi8::to_utf8(spec_file), spec_file_limit);
   if (!text) fail(mail_error_open_file, std::string(spec_file));
   std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < text->size()) {
-    std::size_t end = text->find('\n', pos);
-    if (end == std::string::npos) end = text->size();
-    std::string line = text->substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    pos = end + 1;
-  }
+  for (std::string_view line : split_lines(*text)) lines.emplace_back(line);
   return lines;
 }
 

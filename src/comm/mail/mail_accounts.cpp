@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/text_lines.h"
 #include "comm/net/local_file.h"
 
 namespace sestava::mail {
@@ -76,13 +77,9 @@ AccountLookup load_mail_account(const std::string& path, std::string_view profil
     return r;
   }
   std::vector<MailAccount> accounts;
-  std::size_t pos = 0;
   int line_number = 0;
-  while (pos < text->size()) {
-    std::size_t end = text->find('\n', pos);
-    if (end == std::string::npos) end = text->size();
-    const std::string line = trim(std::string_view(*text).substr(pos, end - pos));
-    pos = end + 1;
+  for (std::string_view raw_line : split_lines(*text)) {
+    const std::string line = trim(raw_line);
     ++line_number;
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line.front() == '[' && line.back() == ']') {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/percent_encoding.h"
+#include "base/text_lines.h"
 #include "comm/base64.h"
 
 namespace sestava::mail {
@@ -104,37 +106,12 @@ std::string trim(std::string_view s) {
 // A MIME parameter: name="value", or name*=utf-8''%XX for non-ASCII text.
 std::string parameter(std::string_view name, std::string_view value) {
   if (is_ascii_printable(value)) return std::string(name) + "=" + quoted(value);
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out = std::string(name) + "*=utf-8''";
-  for (char ch : value) {
-    auto c = static_cast<unsigned char>(ch);
-    if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
-      out += ch;
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
+  append_percent_encoded(out, value, ".-_");
   return out;
 }
 
-// The body as lines ended by CR LF.
-std::vector<std::string> body_lines(std::string_view body) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < body.size()) {
-    std::size_t end = body.find('\n', pos);
-    if (end == std::string_view::npos) end = body.size();
-    std::string_view line = body.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    pos = end + 1;
-  }
-  return lines;
-}
-
-bool fits_8bit(const std::vector<std::string>& lines) {
+bool fits_8bit(const std::vector<std::string_view>& lines) {
   for (const auto& l : lines) {
     if (l.size() > smtp_line_limit) return false;
     for (char c : l)
@@ -144,7 +121,7 @@ bool fits_8bit(const std::vector<std::string>& lines) {
 }
 
 // Quoted-printable lines of at most 76 characters.
-std::string quoted_printable(const std::vector<std::string>& lines) {
+std::string quoted_printable(const std::vector<std::string_view>& lines) {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
   for (const auto& line : lines) {
@@ -281,11 +258,15 @@ std::string_view attachment_type(std::string_view file_name) {
 }
 
 std::string render(const MimeMessage& m, std::time_t now) {
-  const std::vector<std::string> lines = body_lines(m.body);
+  // The body as lines, each sent ended by CR LF.
+  const std::vector<std::string_view> lines = split_lines(m.body);
   const bool eight_bit = fits_8bit(lines);
   std::string text_part;
   if (eight_bit) {
-    for (const auto& l : lines) text_part += l + "\r\n";
+    for (std::string_view l : lines) {
+      text_part += l;
+      text_part += "\r\n";
+    }
   } else {
     text_part = quoted_printable(lines);
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/text_lines.h"
 #include "comm/net/ftp_listing.h"
 #include "comm/net/local_file.h"
 #include "base/koi8.h"
@@ -287,13 +288,7 @@ bool FtpSession::read_directory(const std::string& dir, std::vector<RemoteEntry>
       return false;
     }
     const CivilTime now = utc_now();
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-      std::size_t end = text.find('\n', pos);
-      if (end == std::string::npos) end = text.size();
-      std::string_view line(text.data() + pos, end - pos);
-      pos = end + 1;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    for (std::string_view line : split_lines(text)) {
       auto e = mlsd ? parse_mlsd_line(line) : parse_list_line(line, now);
       if (e && e->name.find('/') == std::string::npos) entries.push_back(std::move(*e));
     }

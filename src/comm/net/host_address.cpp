@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "base/percent_encoding.h"
+
 namespace sestava::net {
 namespace {
 
@@ -88,19 +90,11 @@ std::optional<HostAddress> parse_host(std::string_view text, std::string_view de
 }
 
 std::string escape_path(std::string_view path, std::string_view keep) {
-  static constexpr char hex[] = "0123456789ABCDEF";
+  // The unreserved marks of a URL, and what the caller keeps besides.
+  std::string safe = "-._~";
+  safe += keep;
   std::string out;
-  for (char ch : path) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' ||
-        keep.find(ch) != std::string_view::npos) {
-      out += ch;
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
+  append_percent_encoded(out, path, safe);
   return out;
 }
 

@@ -556,12 +556,19 @@ StatementResult unlock(Runtime& rt) {
 
 bool memo_field(const store::Field& f) { return f.storage() == store::StorageClass::reference; }
 
+// The memo field of the cursor a statement names: never null, the statement
+// fails when there is no such field or it holds no memo.
+const store::Field* named_memo_field(Runtime& rt, const Cursor& c, const std::string& field) {
+  const store::Field* f = cursor_field(c, field);
+  if (!f) fail_statement(rt, errors::no_such_field, c.name + "." + field);
+  if (!memo_field(*f)) fail_statement(rt, store::error_not_reference_field, c.name + "." + field);
+  return f;
+}
+
 StatementResult savebig(Runtime& rt) {
   CursorRef ref = read_cursor(rt, true);
   Cursor& c = *ref.cursor;
-  const store::Field* f = cursor_field(c, ref.field);
-  if (!f) fail_statement(rt, errors::no_such_field, c.name + "." + ref.field);
-  if (!memo_field(*f)) fail_statement(rt, store::error_not_reference_field, c.name + "." + ref.field);
+  const store::Field* f = named_memo_field(rt, c, ref.field);
   std::string file = substitute_text(rt, word(rt));
   if (file.empty()) fail_statement(rt, errors::out_of_place, c.name);
   // Text memos are held in the internal code page, as text files are; the
@@ -592,9 +599,7 @@ StatementResult savebig(Runtime& rt) {
 StatementResult loadbig(Runtime& rt) {
   CursorRef ref = read_cursor(rt, true);
   Cursor& c = *ref.cursor;
-  const store::Field* f = cursor_field(c, ref.field);
-  if (!f) fail_statement(rt, errors::no_such_field, c.name + "." + ref.field);
-  if (!memo_field(*f)) fail_statement(rt, store::error_not_reference_field, c.name + "." + ref.field);
+  const store::Field* f = named_memo_field(rt, c, ref.field);
   require_writable(rt, c);
   std::string file = substitute_text(rt, word(rt));
   if (file.empty()) fail_statement(rt, errors::out_of_place, c.name);

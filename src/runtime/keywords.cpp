@@ -62,11 +62,22 @@ std::string prepare_keyword_text(std::string_view stored) {
   return out;
 }
 
-uint8_t keyword_lower_koi8(uint8_t c) {
+namespace {
+constexpr uint8_t fold_koi8(uint8_t c) {
   if (c >= 'A' && c <= 'Z') return c + 32;
   if (c >= 0xE1 && c <= 0xFA && c != 0xE2 && c != 0xE7 && c != 0xF6 && c != 0xF8) return c - 32;
   return c;
 }
+// The KOI8-ČS folding as a table: the lookup of every statement folds its
+// first characters, and a table read costs less than a call per character.
+constexpr std::array<uint8_t, 256> koi8_fold_table = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[size_t(c)] = fold_koi8(uint8_t(c));
+  return t;
+}();
+}  // namespace
+
+uint8_t keyword_lower_koi8(uint8_t c) { return koi8_fold_table[c]; }
 
 KeywordMatch lookup_keyword(std::string& line, size_t pos, uint8_t (*lower)(uint8_t),
                             LookupOptions opts) {
@@ -92,7 +103,7 @@ KeywordMatch lookup_keyword(std::string& line, size_t pos, uint8_t (*lower)(uint
       uint8_t c = raw(p + folded_count);
       if (c == 0) ended = true;
       if (opts.editor_colouring && (c == '\r' || c == 0)) c = ' ';
-      folded[folded_count++] = lower ? lower(c) : c;
+      folded[folded_count++] = lower == keyword_lower_koi8 ? koi8_fold_table[c] : lower ? lower(c) : c;
     }
     return folded[i];
   };

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/error.h"
-#include "store/store_errors.h"
+#include "base/error_numbers.h"
 
 namespace sestava::store {
 
@@ -62,7 +62,7 @@ VirtualDefinition parse_virtual_answers(std::string_view text) {
   VirtualDefinition def;
   size_t at = 0;
   auto next_line = [&]() -> std::string {
-    if (at >= lines.size()) fail(error_bad_inline_structure, "virtual relation: answer missing");
+    if (at >= lines.size()) fail(errors::bad_inline_structure, "virtual relation: answer missing");
     return lines[at++];
   };
   VirtualPart main;
@@ -87,7 +87,7 @@ VirtualDefinition read_virtual_file(FileTable& files, std::string_view name) {
   std::string text;
   try {
     uint64_t size = files.size(slot);
-    if (size > (1u << 20)) fail(error_bad_inline_structure, full + ": too large");
+    if (size > (1u << 20)) fail(errors::bad_inline_structure, full + ": too large");
     text.resize(size);
     text.resize(files.read(slot, 0, text.data(), text.size()));
   } catch (...) {
@@ -100,7 +100,7 @@ VirtualDefinition read_virtual_file(FileTable& files, std::string_view name) {
 
 std::unique_ptr<VirtualRelation> VirtualRelation::open(FileTable& files, const VirtualDefinition& def,
                                                        const VirtualSettings& settings) {
-  if (def.parts.empty()) fail(error_bad_inline_structure, "virtual relation without relations");
+  if (def.parts.empty()) fail(errors::bad_inline_structure, "virtual relation without relations");
   std::unique_ptr<VirtualRelation> v(new VirtualRelation());
   v->settings_ = settings;
   Structure& vs = v->structure_;
@@ -123,10 +123,10 @@ std::unique_ptr<VirtualRelation> VirtualRelation::open(FileTable& files, const V
       // the virtual record built so far.
       part.join_keys = parse_key_list(ps, p.join_keys);
       for (const Key& k : part.join_keys.keys)
-        if (k.type == type_rj) fail(error_computed_join_key, ps.fields[k.field].name);
+        if (k.type == type_rj) fail(errors::computed_join_key, ps.fields[k.field].name);
       std::string values = p.join_values.empty() ? same_names(ps, part.join_keys) : p.join_values;
       part.join_values = parse_key_list(vs, values);
-      if (part.join_values.keys.size() != part.join_keys.keys.size()) fail(error_join_key_count, values);
+      if (part.join_values.keys.size() != part.join_keys.keys.size()) fail(errors::join_key_counts_differ, values);
       if (p.join_values.empty()) same_form(part.join_values, part.join_keys);
       part.sorted = sorted_prefix(*part.file, part.join_keys, true, settings.search);
     }
@@ -142,7 +142,7 @@ std::unique_ptr<VirtualRelation> VirtualRelation::open(FileTable& files, const V
       vs.fields.push_back(std::move(f));
     }
     offset += (ps.record_bytes + 1) & ~size_t{1};
-    if (offset > settings.work_area_bytes) fail(error_work_area_full, p.spec.source);
+    if (offset > settings.work_area_bytes) fail(errors::internal_error, p.spec.source);  // the work area is full
     v->parts_.push_back(std::move(part));
   }
   v->ahead_ = v->parts_.size() > 1 && search_ahead_pays(*v->parts_[1].file, v->parts_[1].sorted);

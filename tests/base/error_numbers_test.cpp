@@ -30,7 +30,9 @@ TEST(ErrorNumbers, AscendFromOneWithOneNamePerNumber) {
   std::set<std::string_view> names;
   for (size_t i = 0; i < error_table.size(); ++i) {
     const ErrorEntry& e = error_table[i];
-    if (i > 0) EXPECT_GT(e.number, error_table[i - 1].number) << e.name;
+    if (i > 0) {
+      EXPECT_GT(e.number, error_table[i - 1].number) << e.name;
+    }
     EXPECT_TRUE(names.insert(e.name).second) << "name used twice: " << e.name;
   }
 }

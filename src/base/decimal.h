@@ -18,11 +18,6 @@ constexpr int decimal_group_base = 10000;
 constexpr std::size_t decimal_storage_size = 9;  // 4 groups x 2 bytes + places
 constexpr uint8_t date_time_places = 60;         // D of a date-time value
 
-// Error numbers of number handling.
-constexpr int error_invalid_number = 63;    // malformed number or date literal
-constexpr int error_number_overflow = 275;  // a result needs more than 16 digits
-constexpr int error_scale_overflow = 244;   // scaling up to more places overflows
-
 // The storage form. For a non-negative number each group holds four digits
 // (0..9999) and the value is (G0 x 10^12 + G1 x 10^8 + G2 x 10^4 + G3) / 10^D.
 // A negative number stores its magnitude negated word by word with borrow

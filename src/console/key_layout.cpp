@@ -5,19 +5,19 @@
 
 #include "base/text_lines.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava::console {
 
 namespace {
-constexpr int layout_error = 62;
 
 // Reads "<" number ">" at `i` (which points at "<").
 KeyCode read_code(std::string_view line, size_t& i) {
   size_t end = line.find('>', i + 1);
-  if (end == std::string_view::npos || end == i + 1) fail(layout_error, std::string(line));
+  if (end == std::string_view::npos || end == i + 1) fail(errors::bad_layout_line, std::string(line));
   KeyCode v = 0;
   for (size_t k = i + 1; k < end; ++k) {
-    if (line[k] < '0' || line[k] > '9' || v > 100000) fail(layout_error, std::string(line));
+    if (line[k] < '0' || line[k] > '9' || v > 100000) fail(errors::bad_layout_line, std::string(line));
     v = v * 10 + KeyCode(line[k] - '0');
   }
   i = end + 1;
@@ -42,7 +42,7 @@ void KeyLayout::parse(std::string_view text) {
       key = uint8_t(line[0]);
       i = 1;
     }
-    if (i >= line.size() || line[i] != ' ') fail(layout_error, std::string(line));
+    if (i >= line.size() || line[i] != ' ') fail(errors::bad_layout_line, std::string(line));
     ++i;
     std::vector<uint8_t> bytes;
     while (i < line.size()) {
@@ -60,7 +60,7 @@ void KeyLayout::parse(std::string_view text) {
       }
     }
     if (bytes.size() > 255 || used_ + int(bytes.size()) + 1 > layout_replacement_bytes)
-      fail(layout_error, std::string(line));
+      fail(errors::bad_layout_line, std::string(line));
     if (key >= layout_key_limit) continue;  // such codes cannot be remapped
     offsets_[key] = uint16_t(area_.size());
     area_.push_back(uint8_t(bytes.size()));

@@ -3,12 +3,12 @@
 #include "base/key_names.h"
 #include "base/text_codec.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava::console {
 
 namespace {
 constexpr KeyCode key_break_marker = 0xFFFFFFFF;
-constexpr int error_unknown_key_name = 191;
 }  // namespace
 
 void QueuedKeys::push(KeyCode k) {
@@ -64,7 +64,7 @@ std::vector<KeyCode> parse_key_script(std::string_view utf8) {
       size_t end = utf8.find('>', pos + 1);
       std::string_view name = end == std::string_view::npos ? utf8.substr(pos + 1) : utf8.substr(pos + 1, end - pos - 1);
       auto code = parse_key_name(name);
-      if (!code || end == std::string_view::npos) fail(error_unknown_key_name, std::string(name));
+      if (!code || end == std::string_view::npos) fail(errors::unknown_key_name, std::string(name));
       if (*code) keys.push_back(*code);
       pos = end + 1;
       continue;

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava::console {
 
 namespace {
-constexpr int error_cannot_open = 39;
 constexpr uint16_t shadow_attr = 0x08;
 }  // namespace
 
@@ -152,7 +152,7 @@ void WindowTable::draw(TextWindow& w, const WindowSpec& spec) {
 
 int WindowTable::open(const WindowSpec& spec) {
   const int slot = free_slot();
-  if (slot < 0) fail(error_cannot_open);
+  if (slot < 0) fail(errors::window_cannot_open);
   TextWindow w;
   w.number = spec.number;
   w.attr = spec.attr;

@@ -423,7 +423,7 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
             case StatementResult::end_program: return LoopVerdict::terminate;
             default:
               // A result no handler should give: an internal fault, reported as such.
-              fail_statement(rt, errors::fatal, "statement result " + std::to_string(int(r)));
+              fail_statement(rt, errors::internal_error, "statement result " + std::to_string(int(r)));
           }
           continue;
         }
@@ -434,7 +434,7 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
         rt.host.message_line("");
         return LoopVerdict::reset;
       }
-      if (!u.reported && rt.regs.abort_state == 0) raise_error(rt, u.number ? u.number : errors::fatal, u.detail);
+      if (!u.reported && rt.regs.abort_state == 0) raise_error(rt, u.number ? u.number : errors::internal_error, u.detail);
       // Failure handling.
       if (rt.pending_handler.empty() && rt.regs.abort_state == 0) rt.regs.abort_state = 1;
       if (!rt.pending_handler.empty()) {

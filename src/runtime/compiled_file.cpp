@@ -17,7 +17,6 @@ namespace sestava {
 namespace {
 
 constexpr int damaged_compiled_message = 106;  // "Chybný CMP"
-constexpr int damaged_compiled_error = 106;    // the numbered error of the same fault
 constexpr size_t label_index_digits = 8;       // jump lines in memory: kind byte + hex index
 constexpr uint32_t no_label_index = 0xFFFFFFFFu;
 
@@ -351,12 +350,12 @@ const Label& jump_target(Runtime& rt, JumpKind kind) {
   Line& L = rt.line;
   Source& src = rt.source();
   auto index = parse_hex8(std::string_view(L.text).substr(std::min(L.stmt + 1, L.text.size())));
-  if (!index || *index >= src.labels.size()) fail_statement(rt, damaged_compiled_error, src.name);
+  if (!index || *index >= src.labels.size()) fail_statement(rt, errors::damaged_compiled_file, src.name);
   const Label& l = src.labels[*index];
   bool fits = kind == JumpKind::call
                   ? (l.flags & label_procedure_start) != 0
                   : (l.flags & (label_in_procedure | label_procedure_start | label_procedure_end)) == 0;
-  if (!fits || l.offset > src.data.size()) fail_statement(rt, damaged_compiled_error, src.name);
+  if (!fits || l.offset > src.data.size()) fail_statement(rt, errors::damaged_compiled_file, src.name);
   L.stmt += 1 + label_index_digits;
   return l;
 }

@@ -364,7 +364,7 @@ StatementResult gosub_statement(Runtime& rt) {
 StatementResult gt_statement(Runtime& rt) {
   std::string var = read_name(rt);
   Value v = variable_value(rt, var);
-  if (v.kind != Value::Kind::number) fail_statement(rt, errors::gt_not_number, var);
+  if (v.kind != Value::Kind::number) fail_statement(rt, errors::not_a_number, var);
   Line& L = rt.line;
   for (;;) {
     L.skip_blanks();

@@ -97,8 +97,8 @@ CellPosition read_position(Runtime& rt, const Area& a) {
   skip_separator(rt.line);
   int row = read_cells(rt);
   CellPosition p;
-  if (!resolve_position(column, row, a.rows, a.columns, p))
-    fail_statement(rt, errors::position_outside, std::to_string(column) + "," + std::to_string(row));
+  if (!resolve_position(column, row, a.rows, a.columns, p))  // outside the screen or window
+    fail_statement(rt, errors::invalid_number, std::to_string(column) + "," + std::to_string(row));
   return p;
 }
 
@@ -178,7 +178,7 @@ StatementResult xy_wrapped(Runtime& rt) {
   left = std::max(0, left);
   right = std::max(0, right);
   int inner = width - left - right;
-  if (inner <= 0) fail_statement(rt, errors::position_outside);
+  if (inner <= 0) fail_statement(rt, errors::invalid_number);  // the margins leave no room
   int row = p.row;
   for (const auto& line : wrap_text(text, inner)) {
     if (row >= a.rows) break;

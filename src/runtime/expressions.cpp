@@ -122,7 +122,7 @@ Value call_or_variable(Runtime& rt, const std::string& name);
 
 Decimal number_operand_from_name(Runtime& rt, const std::string& name) {
   Value v = call_or_variable(rt, name);
-  if (v.kind != Value::Kind::number) fail_statement(rt, errors::gt_not_number, name);
+  if (v.kind != Value::Kind::number) fail_statement(rt, errors::not_a_number, name);
   return v.number;
 }
 
@@ -874,7 +874,7 @@ void store_array_element(Runtime& rt, const std::string& name, size_t index, con
       break;
     }
     default: {
-      if (v.kind != Value::Kind::number) fail_statement(rt, errors::gt_not_number, name);
+      if (v.kind != Value::Kind::number) fail_statement(rt, errors::not_a_number, name);
       NumberBytes b = to_bytes(v.number);
       bytes.assign(reinterpret_cast<const char*>(b.data()), b.size());
     }

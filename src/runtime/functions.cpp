@@ -109,9 +109,9 @@ std::vector<KeyCode> parse_hot_keys(Runtime& rt, const std::string& text) {
     while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
     while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
     if (item.empty()) continue;
-    if (item.front() != '$') fail_statement(rt, function_errors::unknown_key_name, item);
+    if (item.front() != '$') fail_statement(rt, errors::unknown_key_name, item);
     auto code = console::parse_key_name(item.substr(1));
-    if (!code || !*code) fail_statement(rt, function_errors::unknown_key_name, item);
+    if (!code || !*code) fail_statement(rt, errors::unknown_key_name, item);
     keys.push_back(*code);
   }
   return keys;
@@ -190,7 +190,7 @@ std::vector<Value> read_function_arguments(Runtime& rt, int number, std::string_
   for (size_t i = 0; i < f.arguments.size(); ++i) {
     L.skip_blanks();
     if (L.at_end()) {
-      if (i < f.required) fail_statement(rt, function_errors::argument_count, name);
+      if (i < f.required) fail_statement(rt, errors::bad_argument_count, name);
       break;
     }
     if (f.arguments[i] == 't') {
@@ -201,10 +201,10 @@ std::vector<Value> read_function_arguments(Runtime& rt, int number, std::string_
     L.skip_blanks();
     if (L.at_end()) continue;
     if (L.peek_statement() != ',' || i + 1 == f.arguments.size())
-      fail_statement(rt, function_errors::argument_count, name);
+      fail_statement(rt, errors::bad_argument_count, name);
     ++L.stmt;
   }
-  if (values.size() < f.required) fail_statement(rt, function_errors::argument_count, name);
+  if (values.size() < f.required) fail_statement(rt, errors::bad_argument_count, name);
   return values;
 }
 
@@ -299,11 +299,11 @@ Value evaluate_function(Runtime& rt, int number, const std::vector<Value>& a) {
       rt.functions.hot_keys = parse_hot_keys(rt, text(0));
       return integer_value(0);
 
-    case fn::dll: fail_statement(rt, function_errors::library_calls, std::string(function_table[size_t(number)].name));
+    case fn::dll: fail_statement(rt, errors::library_calls, std::string(function_table[size_t(number)].name));
     default:
       // The functions of forms, operations and printing work only where those
       // subsystems run them.
-      fail_statement(rt, function_errors::not_available, std::string(function_table[size_t(number)].name));
+      fail_statement(rt, errors::not_available_here, std::string(function_table[size_t(number)].name));
   }
 }
 
@@ -416,7 +416,7 @@ StatementResult setday_statement(Runtime& rt) {
   std::string path = find_command_file(rt, name);
   std::ifstream in;
   if (!path.empty()) in.open(path, std::ios::binary);
-  if (path.empty() || !in) fail_file(rt, name, function_errors::calendar_file, ENOENT);
+  if (path.empty() || !in) fail_file(rt, name, errors::file_cannot_open, ENOENT);
   std::ostringstream data;
   data << in.rdbuf();
   int error = 0;

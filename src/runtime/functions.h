@@ -15,15 +15,6 @@ namespace sestava {
 
 class Runtime;
 
-// Error numbers of the function layer itself.
-namespace function_errors {
-constexpr int library_calls = 440;      // dll(): calling foreign libraries is not available
-constexpr int argument_count = 441;     // too few or too many arguments
-constexpr int not_available = 442;      // a function that works only in a form or an operation
-constexpr int unknown_key_name = 191;   // hkey() with a name that is no key
-constexpr int calendar_file = 44;       // `.setday` file that cannot be opened
-}  // namespace function_errors
-
 // The hook of expressions: nullopt when `name` is no built-in function (a
 // procedure of that name is tried next). `args` is the text inside the
 // parentheses; errors report and unwind like every expression error.

@@ -4,6 +4,7 @@
 
 #include "base/date_time.h"
 #include "base/day_number.h"
+#include "base/error_numbers.h"
 
 namespace sestava {
 namespace {
@@ -33,10 +34,10 @@ constexpr std::string_view date_pattern = "01.01.1990 23:59";
 constexpr std::string_view format4_pattern = "1990.01.01 23:59";
 constexpr int time_hour_at = 11, time_minute_at = 14, time_text_end = 16;
 
-NumberOutcome failure(int error = error_invalid_number) { return {Decimal{}, error}; }
+NumberOutcome failure(int error = errors::invalid_number) { return {Decimal{}, error}; }
 NumberOutcome integer(int64_t v) {
   DecimalResult r = from_int64(v);
-  if (!r.ok()) return failure(error_number_overflow);
+  if (!r.ok()) return failure(errors::overflow);
   return {r.value, 0};
 }
 
@@ -206,7 +207,7 @@ NumberOutcome time_between(const Decimal& a, const Decimal& b) {
   const int64_t end = end0 < start ? end0 + 1440 : end0;
   DecimalResult hours = divide(from_int(int32_t(end - start)), from_int(60), 3);
   DecimalResult r = round_to(hours.value, 2);
-  if (!r.ok()) return failure(error_number_overflow);
+  if (!r.ok()) return failure(errors::overflow);
   return {r.value, 0};
 }
 

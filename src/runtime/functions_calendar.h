@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/decimal.h"
+#include "base/error_numbers.h"
 #include "runtime/functions_table.h"
 
 namespace sestava {
@@ -23,7 +24,11 @@ constexpr int day_numbers_in_range = 241 * 372;  // 1830..2070
 // `sv` list 4.
 constexpr int calendar_list_count = 4;
 constexpr std::array<int, calendar_list_count> calendar_list_limits{100, 30, 30, 200};
-constexpr std::array<int, calendar_list_count> calendar_list_errors{132, 133, 134, 135};
+// The error file has no text of its own for list 2: it shares 133, and the
+// statement adds the list and its limit to the text.
+constexpr std::array<int, calendar_list_count> calendar_list_errors{
+    errors::calendar_list_1_too_long, errors::operation_args_on_line, errors::calendar_list_3_too_long,
+    errors::calendar_list_4_too_long};
 
 struct CalendarTables {
   std::array<std::vector<int>, calendar_list_count> lists;  // sorted day numbers, all loaded years

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/error_numbers.h"
+
 namespace sestava {
 namespace {
 
@@ -12,7 +14,7 @@ NumberOutcome failure(int error) { return {Decimal{}, error}; }
 
 NumberOutcome integer(int64_t v) {
   DecimalResult r = from_int64(v);
-  if (!r.ok()) return failure(error_number_overflow);
+  if (!r.ok()) return failure(errors::overflow);
   return {r.value, 0};
 }
 
@@ -26,9 +28,9 @@ double to_double(const Decimal& d) {
 }
 
 NumberOutcome from_double(double x, int places) {
-  if (!std::isfinite(x)) return failure(error_number_overflow);
+  if (!std::isfinite(x)) return failure(errors::overflow);
   const double scaled = std::round(std::fabs(x) * powers_of_ten[places]);
-  if (scaled > double(decimal_max_magnitude)) return failure(error_number_overflow);
+  if (scaled > double(decimal_max_magnitude)) return failure(errors::overflow);
   const auto mag = uint64_t(scaled);
   return {make_decimal(mag, x < 0 && mag != 0, uint8_t(places)), 0};
 }
@@ -41,7 +43,7 @@ NumberOutcome math_function(int number, const Decimal& d, bool radian) {
   double r = 0;
   switch (number) {
     case fn::sqrt_:
-      if (x < 0) return failure(math_errors::sqrt_domain);
+      if (x < 0) return failure(errors::sqrt_of_negative);
       r = std::sqrt(x);
       break;
     case fn::sin_: r = std::sin(angle); break;
@@ -49,18 +51,18 @@ NumberOutcome math_function(int number, const Decimal& d, bool radian) {
     case fn::tan_: {
       // An odd multiple of a right angle has no tangent; the binary value of
       // the angle only comes near it, so a cosine below the precision counts.
-      if (std::fabs(std::cos(angle)) < 1e-12) return failure(math_errors::tan_range);
+      if (std::fabs(std::cos(angle)) < 1e-12) return failure(errors::tan_out_of_range);
       r = std::tan(angle);
       NumberOutcome o = from_double(r);
-      if (o.error) o.error = math_errors::tan_range;
+      if (o.error) o.error = errors::tan_out_of_range;
       return o;
     }
     case fn::asin_:
-      if (x < -1 || x > 1) return failure(math_errors::asin_domain);
+      if (x < -1 || x > 1) return failure(errors::asin_out_of_domain);
       r = std::asin(x) * to_angle;
       break;
     case fn::acos_:
-      if (x < -1 || x > 1) return failure(math_errors::acos_domain);
+      if (x < -1 || x > 1) return failure(errors::acos_out_of_domain);
       r = std::acos(x) * to_angle;
       break;
     case fn::atan_: r = std::atan(x) * to_angle; break;
@@ -70,18 +72,18 @@ NumberOutcome math_function(int number, const Decimal& d, bool radian) {
     case fn::exp_:
     case fn::exp_checked: {
       NumberOutcome o = from_double(std::exp(x));
-      if (o.error) o.error = math_errors::exp_overflow;
+      if (o.error) o.error = errors::exp_overflow;
       return o;
     }
     case fn::ln:
-      if (x <= 0) return failure(math_errors::ln_domain);
+      if (x <= 0) return failure(errors::ln_of_non_positive);
       r = std::log(x);
       break;
     case fn::log_:
-      if (x <= 0) return failure(math_errors::log_domain);
+      if (x <= 0) return failure(errors::log_of_non_positive);
       r = std::log10(x);
       break;
-    default: return failure(error_invalid_number);
+    default: return failure(errors::invalid_number);
   }
   return from_double(r);
 }
@@ -90,11 +92,11 @@ NumberOutcome power(const Decimal& xd, const Decimal& yd) {
   const double x = to_double(xd), y = to_double(yd);
   if (x == 0) {
     if (y > 0) return from_double(0);
-    return failure(math_errors::pow_domain);
+    return failure(errors::pow_out_of_range);
   }
-  if (x < 0 && !is_whole(y)) return failure(math_errors::pow_domain);
+  if (x < 0 && !is_whole(y)) return failure(errors::pow_out_of_range);
   NumberOutcome o = from_double(std::pow(x, y));
-  if (o.error) o.error = math_errors::pow_domain;
+  if (o.error) o.error = errors::pow_out_of_range;
   return o;
 }
 
@@ -104,9 +106,9 @@ NumberOutcome power_with_places(const Decimal& xd, const Decimal& yd, int places
   if (places < 0) places = 0;
   if (places > decimal_max_places) places = decimal_max_places;
   const double x = to_double(xd), y = to_double(yd);
-  if (x == 0 && y <= 0) return failure(math_errors::pow_domain);
+  if (x == 0 && y <= 0) return failure(errors::pow_out_of_range);
   NumberOutcome o = from_double(std::pow(x, y), places);
-  if (o.error) o.error = math_errors::pow_domain;
+  if (o.error) o.error = errors::pow_out_of_range;
   return o;
 }
 

@@ -13,18 +13,6 @@ constexpr int math_result_places = 6;
 constexpr double radians_per_degree = 0.017453292519943;
 constexpr double degrees_per_radian = 57.29577951308;
 
-// Error numbers of the mathematical functions.
-namespace math_errors {
-constexpr int tan_range = 245;
-constexpr int asin_domain = 246;
-constexpr int acos_domain = 247;
-constexpr int ln_domain = 248;
-constexpr int log_domain = 249;
-constexpr int pow_domain = 250;
-constexpr int exp_overflow = 257;
-constexpr int sqrt_domain = 267;
-}  // namespace math_errors
-
 double to_double(const Decimal& d);
 // Rounded half away from zero to `places`; error 275 when it does not fit.
 NumberOutcome from_double(double x, int places = math_result_places);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/error_numbers.h"
 #include "base/koi8.h"
 #include "base/day_number.h"
 #include "runtime/functions_calendar.h"
@@ -42,7 +43,7 @@ std::string_view without_trailing_blanks(std::string_view s) {
 
 int position(size_t index) { return index == std::string_view::npos ? 0 : int(index) + 1; }
 
-NumberOutcome failure(int error = error_invalid_number) { return {Decimal{}, error}; }
+NumberOutcome failure(int error = errors::invalid_number) { return {Decimal{}, error}; }
 
 uint64_t read_big_endian(std::string_view bytes, size_t n) {
   uint64_t v = 0;

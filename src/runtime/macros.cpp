@@ -156,7 +156,7 @@ StatementResult call_macro(Runtime& rt) {
   call.set(rest);
   std::string name = read_macro_name(call);
   const Macro* m = rt.macro_store.find(name);
-  if (name.empty() || !m) fail_statement(rt, errors::macro_not_stored, name);
+  if (name.empty() || !m) fail_statement(rt, errors::unknown_macro_or_unsent_request, name);
   check_free_slot(rt, "##" + name);
   std::string args = call.rest();
   if (!args.empty()) {
@@ -220,7 +220,7 @@ StatementResult macro_handler(Runtime& rt, int entry) {
     case 1:
     case kw::macro_call.code: return call_macro(rt);
     case kw::end_macro.code: return StatementResult::next_line;  // on its own it does nothing
-    default: fail_statement(rt, errors::fatal, "macro entry " + std::to_string(entry));
+    default: fail_statement(rt, errors::internal_error, "macro entry " + std::to_string(entry));
   }
 }
 

@@ -186,7 +186,7 @@ StatementResult loadflg(Runtime& rt) {
     return StatementResult::continue_line;
   const SwitchBlock& b = rt.saved_switches.blocks[size_t(n - 1)];
   rt.saved_switches.used[size_t(n - 1)] = false;
-  if (!restore_switches(rt, b)) fail_statement(rt, errors::fatal, "switch block");
+  if (!restore_switches(rt, b)) fail_statement(rt, errors::internal_error, "switch block");
   return StatementResult::continue_line;
 }
 

@@ -26,11 +26,11 @@ constexpr int sharing_violation = EAGAIN;
 // The text that belongs to the system's last error code.
 int os_error_text_number(int os_error) {
   switch (os_error) {
-    case ENOENT: return 1;
-    case EMFILE: return 2;
-    case sharing_violation: return 3;
-    case EBADF: return 4;
-    case 0: return 5;
+    case ENOENT: return errors::file_not_found;
+    case EMFILE: return errors::too_many_open_files;
+    case sharing_violation: return errors::used_by_other_station;
+    case EBADF: return errors::bad_handle;
+    case 0: return errors::system_error;
     case EACCES: return errors::access_denied;
     default: return -1;
   }
@@ -166,11 +166,11 @@ void file_error(Runtime& rt, std::string_view file_name, int n, int os_error) {
   if (rt.pending_handler != "#") log_error(rt, text);
   if (handler_takes(rt, n)) return;
   put_line(rt, -channel_message_line, text);
-  if (n != 42) rt.vars.set_system_number(SysVar::filerr, number_from_int(n));
+  if (n != errors::record_changed) rt.vars.set_system_number(SysVar::filerr, number_from_int(n));
   warning_sound(rt, 0);
   rt.regs.abort_state = 2;
   rt.error_shown = true;
-  if (n != 42) wait_for_key_after_error(rt);
+  if (n != errors::record_changed) wait_for_key_after_error(rt);
 }
 
 void fail_file(Runtime& rt, std::string_view file_name, int n, int os_error) {

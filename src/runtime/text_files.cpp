@@ -113,7 +113,7 @@ void close_slot(TextSlot& s) {
 
 TextSlot& free_slot(Runtime& rt, int index, const std::string& name) {
   TextSlot& s = rt.text_slots_[size_t(index)];
-  if (s.open) fail_file(rt, name, errors::slot_in_use, -1);
+  if (s.open) fail_file(rt, name, errors::text_file_already_open, -1);
   close_slot(s);
   return s;
 }

@@ -69,7 +69,7 @@ void arithmetic_assign(Runtime& rt, const std::string& name, char op, std::optio
     }
   }
   Value cur = variable_value(rt, name);
-  if (cur.kind != Value::Kind::number) fail_statement(rt, errors::gt_not_number, name);
+  if (cur.kind != Value::Kind::number) fail_statement(rt, errors::not_a_number, name);
   Decimal b = operand ? *operand : from_int(1);
   int places = std::max(effective_places(cur.number), effective_places(b));
   DecimalResult r;

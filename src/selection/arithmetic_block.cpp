@@ -4,6 +4,7 @@
 
 #include "base/koi8.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "selection/selection_program.h"
 #include "store/key_list.h"
 
@@ -11,7 +12,6 @@ namespace sestava {
 
 namespace {
 
-namespace se = selection_errors;
 using store::Field;
 using store::StorageClass;
 
@@ -25,13 +25,13 @@ bool text_storage(const Field& f) {
 Decimal number_of(const Value& v) {
   if (v.kind == Value::Kind::number) return v.number;
   if (auto d = parse_decimal(v.text)) return *d;
-  fail(se::value_of_other_type, v.text);
+  fail(errors::value_of_other_type, v.text);
 }
 
 Value combined(const SelectionEnvironment& env, const Assignment& a, const Value& old, const Value& v) {
   if (a.form == Assignment::Form::set) return v;
   if (old.kind == Value::Kind::text) {
-    if (a.form == Assignment::Form::subtract) fail(se::value_of_other_type);
+    if (a.form == Assignment::Form::subtract) fail(errors::value_of_other_type);
     Value t = old;
     t.text += v.kind == Value::Kind::text ? v.text : to_string(v.number);
     return t;
@@ -40,7 +40,7 @@ Value combined(const SelectionEnvironment& env, const Assignment& a, const Value
                                                     : subtract(number_of(old), number_of(v));
   if (!r.ok()) {
     (void)env;
-    fail(se::register_or_overflow);
+    fail(errors::register_or_overflow);
   }
   Value out;
   out.number = r.value;
@@ -60,7 +60,7 @@ void assign(const SelectionEnvironment& env, const Assignment& a, const RecordVi
     }
     case Assignment::Target::variable: {
       std::optional<Value> old = find_value(*env.runtime, a.variable);
-      if (a.form != Assignment::Form::set && !old) fail(se::unknown_name, a.variable);
+      if (a.form != Assignment::Form::set && !old) fail(errors::unknown_name, a.variable);
       store_value(*env.runtime, a.variable, old ? combined(env, a, *old, v) : v);
       return;
     }
@@ -79,7 +79,7 @@ void assign(const SelectionEnvironment& env, const Assignment& a, const RecordVi
       Decimal result = number_of(combined(env, a, old, v));
       if (!store::set_decimal(record, f, result)) {
         if (view.divided_by_zero && env.message_line) env.message_line(koi8::from_utf8(text_divide_overflow));
-        fail(se::register_or_overflow, f.name);
+        fail(errors::register_or_overflow, f.name);
       }
       return;
     }

@@ -3,6 +3,7 @@
 #include "base/koi8.h"
 #include "base/day_number.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "runtime/functions.h"
 #include "runtime/functions_table.h"
 #include "selection/selection_program.h"
@@ -11,7 +12,6 @@
 
 namespace sestava {
 
-namespace se = selection_errors;
 namespace sc = selection_code;
 using store::Field;
 using store::StorageClass;
@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::string_view text_multiply_overflow = "Operace * přetečení";
 constexpr std::string_view text_divide_overflow = "Operace / přetečení";
-constexpr int error_function_not_available = 442;
 
 bool text_storage(const Field& f) {
   return f.storage() == StorageClass::bytes || f.storage() == StorageClass::packed ||
@@ -34,7 +33,7 @@ const store::Bytes& reading(const RecordView& r) { return r.writable ? *r.writab
 
 void overflow(const SelectionEnvironment& env, std::string_view message) {
   if (!message.empty() && env.message_line) env.message_line(koi8::from_utf8(message));
-  fail(se::register_or_overflow);
+  fail(errors::register_or_overflow);
 }
 
 Value number_value(const Decimal& d) {
@@ -52,7 +51,7 @@ std::string as_text(const Value& v) { return v.kind == Value::Kind::text ? v.tex
 Decimal as_number(const Value& v) {
   if (v.kind == Value::Kind::number) return v.number;
   if (auto d = parse_decimal(v.text)) return *d;
-  fail(se::value_of_other_type, v.text);
+  fail(errors::value_of_other_type, v.text);
 }
 
 Value field_value(const store::Structure& s, const store::Bytes& rec, const Field& f) {
@@ -97,12 +96,12 @@ Value evaluate_expression(const SelectionEnvironment& env, const Expr& e, const 
     case Op::special: return number_value(special_value(env, e.index));
     case Op::variable: {
       std::optional<Value> v = env.runtime ? find_value(*env.runtime, e.text) : std::nullopt;
-      if (!v) fail(se::unknown_name, e.text);
-      if (v->kind == Value::Kind::logical) fail(se::wrong_variable_kind, e.text);
+      if (!v) fail(errors::unknown_name, e.text);
+      if (v->kind == Value::Kind::logical) fail(errors::not_a_string, e.text);
       return *v;
     }
     case Op::function: {
-      if (!env.runtime) fail(error_function_not_available, std::string(function_table[size_t(e.index)].name));
+      if (!env.runtime) fail(errors::not_available_here, std::string(function_table[size_t(e.index)].name));
       const FunctionEntry& fe = function_table[size_t(e.index)];
       std::vector<Value> args;
       for (size_t i = 0; i < e.args.size(); ++i) {

@@ -4,15 +4,19 @@
 #include "base/koi8.h"
 #include "base/day_number.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "runtime/functions_table.h"
 #include "selection/selection_program.h"
 #include "store/field_value.h"
 
 namespace sestava {
 
-namespace se = selection_errors;
 using store::Field;
 using store::StorageClass;
+
+// A connector with no term after it reports errors::single_bar_in_selection as
+// a single "|" does; a logical variable or a computed field where a value is
+// compared reports errors::not_a_string.
 
 namespace {
 
@@ -89,8 +93,8 @@ int SelectionParser::lookup_register(const std::string& name) {
   std::string digits = name.substr(1);
   if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
     return -1;
-  if (digits.empty()) error(se::register_without_number);
-  if (digits.size() > 2) error(se::register_or_overflow);
+  if (digits.empty()) error(errors::register_without_number);
+  if (digits.size() > 2) error(errors::register_or_overflow);
   int n = std::stoi(digits);
   if (env_.registers->highest_used < n) env_.registers->highest_used = n;
   return n;
@@ -118,16 +122,16 @@ std::vector<Alternative> SelectionParser::parse_alternatives(bool in_group, Sele
     skip_blanks();
     char c = peek();
     if (block_mode_ && !in_group && (statement_end() || looks_like_assignment())) {
-      if (connector_pending || (alts.size() > 1 && alts.back().terms.empty())) error(se::bad_ending);
+      if (connector_pending || (alts.size() > 1 && alts.back().terms.empty())) error(errors::single_bar_in_selection);
       break;
     }
     if (at_end() || (block_mode_ && statement_end())) {
-      if (in_group) error(se::unclosed_group);
+      if (in_group) error(errors::unclosed_group);
       break;
     }
     if (c == ';' || c == ':' || c == '.' || c == escape_character) {
-      if (in_group) error(se::unclosed_group);
-      if (block_mode_) error(se::bad_ending);
+      if (in_group) error(errors::unclosed_group);
+      if (block_mode_) error(errors::single_bar_in_selection);
       ++pos_;
       *ending = c == ';'   ? SelectionEnding::normal
                 : c == ':' ? SelectionEnding::print_lines
@@ -136,19 +140,19 @@ std::vector<Alternative> SelectionParser::parse_alternatives(bool in_group, Sele
       break;
     }
     if (c == ')') {
-      if (!in_group) error(se::close_without_open);
+      if (!in_group) error(errors::paren_out_of_place);
       ++pos_;
       break;
     }
     if (c == '|') {
-      if (peek(1) != '|') error(se::bad_ending);
-      if (alts.back().terms.empty() || connector_pending) error(se::bad_ending);
+      if (peek(1) != '|') error(errors::single_bar_in_selection);
+      if (alts.back().terms.empty() || connector_pending) error(errors::single_bar_in_selection);
       pos_ += 2;
       alts.emplace_back();
       continue;
     }
     if (c == '&') {
-      if (alts.back().terms.empty() || connector_pending) error(se::bad_ending);
+      if (alts.back().terms.empty() || connector_pending) error(errors::single_bar_in_selection);
       pos_ += peek(1) == '&' ? 2 : 1;
       connector_pending = true;
       continue;
@@ -169,7 +173,7 @@ std::vector<Alternative> SelectionParser::parse_alternatives(bool in_group, Sele
     connector_pending = false;
     alts.back().terms.push_back(std::move(term));
   }
-  if (connector_pending || (alts.size() > 1 && alts.back().terms.empty())) error(se::bad_ending);
+  if (connector_pending || (alts.size() > 1 && alts.back().terms.empty())) error(errors::single_bar_in_selection);
   if (alts.size() == 1 && alts[0].terms.empty()) alts.clear();
   return alts;
 }
@@ -218,15 +222,15 @@ void SelectionParser::parse_operand(Condition& c) {
   if (peek() == '[') {
     ++pos_;
     size_t close = text_.find(']', pos_);
-    if (close == std::string_view::npos) error(se::malformed_range);
+    if (close == std::string_view::npos) error(errors::malformed_range);
     c.variable = koi8::lower(std::string(text_.substr(pos_, close - pos_)));
     pos_ = close + 1;
     c.kind = OperandKind::variable;
     c.name = "[" + c.variable + "]";
-    if (!env_.runtime) error(se::unknown_name);
+    if (!env_.runtime) error(errors::unknown_name);
     std::optional<Value> v = find_value(*env_.runtime, c.variable);
-    if (!v) error(se::unknown_name);
-    if (v->kind == Value::Kind::logical) error(se::wrong_variable_kind);
+    if (!v) error(errors::unknown_name);
+    if (v->kind == Value::Kind::logical) error(errors::not_a_string);
     c.text = v->kind == Value::Kind::text;
     return;
   }
@@ -241,7 +245,7 @@ void SelectionParser::parse_operand(Condition& c) {
   }
   const size_t begin = pos_;
   std::string name = read_name();
-  if (name.empty()) error(at_end() ? se::bad_operator : se::bad_ending);
+  if (name.empty()) error(at_end() ? errors::bad_operator : errors::single_bar_in_selection);
   std::vector<std::string> names{name};
   while (peek() == ',' && name_start(peek(1))) {
     ++pos_;
@@ -253,11 +257,11 @@ void SelectionParser::parse_operand(Condition& c) {
     for (const std::string& n : names) {
       int i = find_field(s, n);
       if (i < 0) {
-        if (n.size() > size_t(s.name_width())) error(se::name_too_long);
-        error(se::unknown_name);
+        if (n.size() > size_t(s.name_width())) error(errors::name_too_long);
+        error(errors::unknown_name);
       }
       bool t = text_storage(s.fields[size_t(i)]);
-      if (!c.fields.empty() && t != c.text) error(se::mixed_field_kinds);
+      if (!c.fields.empty() && t != c.text) error(errors::mixed_field_kinds);
       c.text = t;
       c.fields.push_back(i);
     }
@@ -282,12 +286,12 @@ void SelectionParser::parse_operand(Condition& c) {
     return;
   } else {
     std::string bare = name.substr(name.find('.') == std::string::npos ? 0 : name.find('.') + 1);
-    if (bare.size() > size_t(s.name_width())) error(se::name_too_long);
-    error(se::unknown_name);
+    if (bare.size() > size_t(s.name_width())) error(errors::name_too_long);
+    error(errors::unknown_name);
   }
   if (peek() == ':' && (std::isdigit(static_cast<unsigned char>(peek(1))) || peek(1) == '*')) parse_range(c);
   else if (peek() == '[') parse_range(c);
-  else if (peek() == ':' && !(is_blank(peek(1)) || peek(1) == '\0' || is_line_end(peek(1)))) error(se::malformed_range);
+  else if (peek() == ':' && !(is_blank(peek(1)) || peek(1) == '\0' || is_line_end(peek(1)))) error(errors::malformed_range);
 }
 
 // ":" length, ":" start ":" length, or "[" start ":" length "]"; a start of
@@ -311,10 +315,10 @@ void SelectionParser::parse_range(Condition& c) {
     while (std::isdigit(static_cast<unsigned char>(peek()))) {
       p.has_number = true;
       p.number = p.number * 10 + (peek() - '0');
-      if (p.number > 100000) error(se::malformed_range);
+      if (p.number > 100000) error(errors::malformed_range);
       ++pos_;
     }
-    if (!p.star && !p.has_number) error(se::malformed_range);
+    if (!p.star && !p.has_number) error(errors::malformed_range);
     return p;
   };
   Part first = read_part();
@@ -324,23 +328,23 @@ void SelectionParser::parse_range(Condition& c) {
     second = read_part();
   }
   if (bracket) {
-    if (peek() != ']' || !second) error(se::malformed_range);
+    if (peek() != ']' || !second) error(errors::malformed_range);
     ++pos_;
   }
-  if (!c.text) error(se::malformed_range);
+  if (!c.text) error(errors::malformed_range);
   const int field_length = text_length(f);
   int start = 0, length = 0;
   if (!second) {
-    if (first.star) error(se::malformed_range);
+    if (first.star) error(errors::malformed_range);
     length = first.number;
   } else {
-    if (second->star || !second->has_number) error(se::malformed_range);
+    if (second->star || !second->has_number) error(errors::malformed_range);
     length = second->number;
     if (first.star) start = field_length - (first.has_number ? first.number : length);
     else start = first.number;
   }
-  if (length <= 0) error(se::malformed_range);
-  if (start < 0 || start + length > field_length) error(se::range_past_field);
+  if (length <= 0) error(errors::malformed_range);
+  if (start < 0 || start + length > field_length) error(errors::range_past_field);
   c.start = start;
   c.length = length;
   c.ranged = true;
@@ -360,16 +364,16 @@ int SelectionParser::parse_operator() {
   if (a == '<' && b == '<') return take(2, sc::less);
   if (a == '>' && b == '>') return take(2, sc::greater);
   if (a == '<' && b == '=') {
-    if (!env_.strict) error(se::bad_operator);
+    if (!env_.strict) error(errors::bad_operator);
     return take(2, sc::less_or_equal);
   }
   if (a == '>' && b == '=') {
-    if (!env_.strict) error(se::bad_operator);
+    if (!env_.strict) error(errors::bad_operator);
     return take(2, sc::greater_or_equal);
   }
   if (a == '<') return take(1, env_.strict ? sc::less : sc::less_or_equal);
   if (a == '>') return take(1, env_.strict ? sc::greater : sc::greater_or_equal);
-  error(se::bad_operator);
+  error(errors::bad_operator);
 }
 
 void SelectionParser::parse_values(Condition& c, bool explicit_operator) {
@@ -383,31 +387,31 @@ void SelectionParser::parse_values(Condition& c, bool explicit_operator) {
     return at_end() || ch == ';' || ch == ')' || ch == escape_character || is_line_end(ch) ||
            (ch == '|' && peek(1) == '|') || ch == '&';
   };
-  if (peek() == '|' && peek(1) != '|') error(se::bad_ending);
-  if (value_missing()) error(se::bad_operator);
-  if (peek() == ',' || peek() == '/') error(se::separator_without_value);
+  if (peek() == '|' && peek(1) != '|') error(errors::single_bar_in_selection);
+  if (value_missing()) error(errors::bad_operator);
+  if (peek() == ',' || peek() == '/') error(errors::separator_without_value);
   bool computed = false;
   Expr expr;
   c.values.push_back(read_value(c, computed, expr));
   if (computed) {
     c.computed_values.push_back(std::move(expr));
-    if (peek() == ',') error(se::operator_with_list);
-    if (peek() == '/') error(se::operator_with_interval);
+    if (peek() == ',') error(errors::operator_with_list);
+    if (peek() == '/') error(errors::operator_with_interval);
     return;
   }
   if (explicit_operator) {
-    if (peek() == ',') error(se::operator_with_list);
-    if (peek() == '/') error(se::operator_with_interval);
+    if (peek() == ',') error(errors::operator_with_list);
+    if (peek() == '/') error(errors::operator_with_interval);
     return;
   }
   while (peek() == ',' || peek() == '/') {
     char sep = peek();
-    if (sep == '/' && (c.list || c.interval)) error(se::misplaced_separator);
-    if (sep == ',' && c.interval) error(se::misplaced_separator);
+    if (sep == '/' && (c.list || c.interval)) error(errors::misplaced_separator);
+    if (sep == ',' && c.interval) error(errors::misplaced_separator);
     ++pos_;
-    if (value_missing() || peek() == ',' || peek() == '/' || is_blank(peek())) error(se::separator_without_value);
+    if (value_missing() || peek() == ',' || peek() == '/' || is_blank(peek())) error(errors::separator_without_value);
     Value v = read_value(c, computed, expr);
-    if (computed) error(se::misplaced_separator);
+    if (computed) error(errors::misplaced_separator);
     c.values.push_back(std::move(v));
     if (sep == ',') c.list = true;
     else c.interval = true;
@@ -425,7 +429,7 @@ Value SelectionParser::read_value(const Condition& c, bool& computed, Expr& expr
   }
   if (first == '"') {
     size_t close = text_.find('"', pos_ + 1);
-    if (close == std::string_view::npos) error(se::bad_operator);
+    if (close == std::string_view::npos) error(errors::bad_operator);
     std::string_view token = text_.substr(pos_ + 1, close - pos_ - 1);
     pos_ = close + 1;
     return convert_value(c, token, true);
@@ -453,7 +457,7 @@ Value SelectionParser::convert_value(const Condition& c, std::string_view token,
     return v;
   }
   v.kind = Value::Kind::number;
-  if (quoted) error(se::value_of_other_type);
+  if (quoted) error(errors::value_of_other_type);
   const Field* f = nullptr;
   if (c.kind == OperandKind::field || c.kind == OperandKind::field_list)
     f = &env_.structure.fields[size_t(c.fields[0])];
@@ -463,7 +467,7 @@ Value SelectionParser::convert_value(const Condition& c, std::string_view token,
   auto date = [&](std::string_view t) -> std::optional<int> {
     ScannedDate d = scan_date_literal(t, env_.century_pivot);
     if (d.status == DateLiteralStatus::not_a_date || d.length != t.size()) return std::nullopt;
-    if (d.status == DateLiteralStatus::invalid) error(se::invalid_literal);
+    if (d.status == DateLiteralStatus::invalid) error(errors::invalid_number);
     return d.day_number;
   };
   switch (kind) {
@@ -483,7 +487,7 @@ Value SelectionParser::convert_value(const Condition& c, std::string_view token,
       int month = to_int32(*m), year = to_int32(*y);
       if (token.size() - dot - 1 <= 2) year += year < env_.century_pivot ? 2000 : 1900;
       int base = f->type == store::type_mr ? store::mr_base_year : store::no_base_year;
-      if (month < 1 || month > 12 || year < base) error(se::invalid_literal);
+      if (month < 1 || month > 12 || year < base) error(errors::invalid_number);
       v.number = from_int(12 * (year - base) + month - 1);
       return v;
     }
@@ -505,14 +509,14 @@ Value SelectionParser::convert_value(const Condition& c, std::string_view token,
           int x = 0;
           size_t from = i;
           while (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i]))) x = x * 10 + (rest[i++] - '0');
-          if (i == from) error(se::value_of_other_type);
+          if (i == from) error(errors::value_of_other_type);
           parts[n++] = x;
           if (i < rest.size() && rest[i] == ':') ++i;
           else break;
         }
         if (i < rest.size() && rest[i] == '.' && i + 1 < rest.size()) tenth = rest[i + 1] - '0', i += 2;
         if (i != rest.size() || parts[0] > 23 || parts[1] > 59 || parts[2] > 59 || tenth < 0 || tenth > 9)
-          error(se::invalid_literal);
+          error(errors::invalid_number);
         t.hour = parts[0];
         t.minute = parts[1];
         t.second = parts[2];
@@ -549,10 +553,10 @@ Value SelectionParser::convert_value(const Condition& c, std::string_view token,
       }
       if (!token.empty() && (std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '-')) {
         ScannedDecimal sd = scan_decimal(token, env_.decimal_point);
-        if (sd.length == token.size() && !sd.valid) error(se::invalid_literal);
+        if (sd.length == token.size() && !sd.valid) error(errors::invalid_number);
       }
   }
-  error(se::value_of_other_type);
+  error(errors::value_of_other_type);
 }
 
 // --- Arithmetic blocks ---------------------------------------------------------
@@ -595,7 +599,7 @@ BlockProgram SelectionParser::parse_block(bool& abandoned) {
     if (!looks_like_assignment()) {
       st.guard = parse_alternatives(false, nullptr);
       skip_blanks();
-      if (!looks_like_assignment()) error(statement_end() ? se::bad_operator : se::bad_ending);
+      if (!looks_like_assignment()) error(statement_end() ? errors::bad_operator : errors::single_bar_in_selection);
     }
     while (looks_like_assignment()) {
       st.assignments.push_back(parse_assignment());
@@ -605,7 +609,7 @@ BlockProgram SelectionParser::parse_block(bool& abandoned) {
         skip_blanks();
       }
     }
-    if (!statement_end()) error(se::bad_ending);
+    if (!statement_end()) error(errors::single_bar_in_selection);
     program.statements.push_back(std::move(st));
   }
   for (const BlockStatement& st : program.statements)
@@ -624,20 +628,20 @@ Assignment SelectionParser::parse_assignment() {
     a.target = Assignment::Target::variable;
     a.variable = koi8::lower(std::string(text_.substr(pos_ + 1, close - pos_ - 1)));
     pos_ = close + 1;
-    if (!env_.runtime) error(se::unknown_name);
+    if (!env_.runtime) error(errors::unknown_name);
   } else {
     std::string name = read_name();
     int i = find_field(env_.structure, name);
     if (i >= 0) {
       const Field& f = env_.structure.fields[size_t(i)];
-      if (f.storage() == StorageClass::computed || f.storage() == StorageClass::reference) error(se::wrong_variable_kind);
+      if (f.storage() == StorageClass::computed || f.storage() == StorageClass::reference) error(errors::not_a_string);
       a.index = i;
     } else if (int r = lookup_register(name); r >= 0) {
       a.target = Assignment::Target::reg;
       a.index = r;
     } else {
-      if (name.size() > size_t(env_.structure.name_width())) error(se::name_too_long);
-      error(se::unknown_name);
+      if (name.size() > size_t(env_.structure.name_width())) error(errors::name_too_long);
+      error(errors::unknown_name);
     }
   }
   skip_blanks();
@@ -729,7 +733,7 @@ Expr SelectionParser::parse_primary() {
     skip_blanks();
     e = parse_sum();
     skip_blanks();
-    if (peek() != ')') error(se::unclosed_group);
+    if (peek() != ')') error(errors::unclosed_group);
     ++pos_;
     return e;
   }
@@ -738,19 +742,19 @@ Expr SelectionParser::parse_primary() {
     ScannedDate d = scan_date_literal(rest, env_.century_pivot);
     ScannedDecimal n = scan_decimal(rest, env_.decimal_point);
     if (d.status != DateLiteralStatus::not_a_date && d.length > n.length) {
-      if (d.status == DateLiteralStatus::invalid) error(se::invalid_literal);
+      if (d.status == DateLiteralStatus::invalid) error(errors::invalid_number);
       pos_ += d.length;
       e.number = from_int(d.day_number);
       return e;
     }
-    if (!n.valid) error(se::invalid_literal);
+    if (!n.valid) error(errors::invalid_number);
     pos_ += n.length;
     e.number = n.value;
     return e;
   }
   if (c == '"') {
     size_t close = text_.find('"', pos_ + 1);
-    if (close == std::string_view::npos) error(se::bad_operator);
+    if (close == std::string_view::npos) error(errors::bad_operator);
     e.op = Expr::Op::text;
     e.text = std::string(text_.substr(pos_ + 1, close - pos_ - 1));
     pos_ = close + 1;
@@ -758,18 +762,18 @@ Expr SelectionParser::parse_primary() {
   }
   if (c == '[') {
     size_t close = text_.find(']', pos_);
-    if (close == std::string_view::npos) error(se::malformed_range);
+    if (close == std::string_view::npos) error(errors::malformed_range);
     e.op = Expr::Op::variable;
     e.text = koi8::lower(std::string(text_.substr(pos_ + 1, close - pos_ - 1)));
     pos_ = close + 1;
-    if (!env_.runtime) error(se::unknown_name);
+    if (!env_.runtime) error(errors::unknown_name);
     std::optional<Value> v = find_value(*env_.runtime, e.text);
-    if (!v) error(se::unknown_name);
-    if (v->kind == Value::Kind::logical) error(se::wrong_variable_kind);
+    if (!v) error(errors::unknown_name);
+    if (v->kind == Value::Kind::logical) error(errors::not_a_string);
     return e;
   }
   std::string name = read_name();
-  if (name.empty()) error(at_end() || statement_end() ? se::bad_operator : se::bad_ending);
+  if (name.empty()) error(at_end() || statement_end() ? errors::bad_operator : errors::single_bar_in_selection);
   return parse_name_operand(name);
 }
 
@@ -783,7 +787,7 @@ Expr SelectionParser::parse_name_operand(const std::string& name) {
         number = i;
         break;
       }
-    if (number < 0) error(se::unknown_name);
+    if (number < 0) error(errors::unknown_name);
     ++pos_;
     e.op = Expr::Op::function;
     e.index = number;
@@ -797,13 +801,13 @@ Expr SelectionParser::parse_name_operand(const std::string& name) {
           ++pos_;
           continue;
         }
-        if (peek() != ')') error(se::unclosed_group);
+        if (peek() != ')') error(errors::unclosed_group);
         break;
       }
     }
     ++pos_;
     const FunctionEntry& fe = function_table[size_t(number)];
-    if (e.args.size() < fe.required || e.args.size() > fe.arguments.size()) fail(441, name);
+    if (e.args.size() < fe.required || e.args.size() > fe.arguments.size()) fail(errors::bad_argument_count, name);
     return e;
   }
   int i = find_field(env_.structure, name);
@@ -827,8 +831,8 @@ Expr SelectionParser::parse_name_operand(const std::string& name) {
     e.index = sp;
     return e;
   }
-  if (name.size() > size_t(env_.structure.name_width())) error(se::name_too_long);
-  error(se::unknown_name);
+  if (name.size() > size_t(env_.structure.name_width())) error(errors::name_too_long);
+  error(errors::unknown_name);
 }
 
 }  // namespace sestava

@@ -11,28 +11,6 @@
 
 namespace sestava {
 
-// Error numbers of the selection language.
-namespace selection_errors {
-constexpr int wrong_variable_kind = 57;
-constexpr int invalid_literal = 63;
-constexpr int unknown_name = 71;
-constexpr int misplaced_separator = 79;
-constexpr int bad_operator = 80;
-constexpr int bad_ending = 84;
-constexpr int register_or_overflow = 94;
-constexpr int name_too_long = 102;
-constexpr int range_past_field = 110;
-constexpr int close_without_open = 121;
-constexpr int unclosed_group = 199;
-constexpr int separator_without_value = 227;
-constexpr int malformed_range = 238;
-constexpr int register_without_number = 272;
-constexpr int operator_with_list = 319;
-constexpr int operator_with_interval = 320;
-constexpr int value_of_other_type = 335;
-constexpr int mixed_field_kinds = 369;
-}  // namespace selection_errors
-
 // Comparison codes of selections; they differ from the operator codes of
 // the command language (there 1 is "not equal", here a negated 0).
 namespace selection_code {

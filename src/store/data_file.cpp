@@ -16,9 +16,9 @@
 #include "base/koi8.h"
 
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "store/index_file.h"
 #include "store/key_list.h"
-#include "store/store_errors.h"
 #include "store/volume_file.h"
 
 namespace sestava::store {
@@ -158,7 +158,7 @@ uint16_t file_key_flags(const DataFileSettings& settings, const std::string& nam
     case KeyKind::none: return 0;
     case KeyKind::system: return file_flag_system_key;
     case KeyKind::user:
-      if (!settings.user_key) fail(error_user_key_missing, name);
+      if (!settings.user_key) fail(errors::enciphered_with_user_key, name);
       return file_flag_user_key;
   }
   return 0;
@@ -216,7 +216,7 @@ std::string initial_contents(const std::string& name, const Structure& structure
   std::string relation = relation_contents(name, structure, settings, key_area);
   std::optional<int> v = volume_number_of(name);
   if (!v) return relation;
-  if (*v == 0) fail(error_volume_number, name);
+  if (*v == 0) fail(errors::no_such_volume, name);
   std::vector<std::string> volumes(static_cast<size_t>(*v));
   volumes.back() = relation.empty() ? std::string(1, '\0') : relation;
   std::string image = build_volume_file(volumes);
@@ -249,7 +249,7 @@ bool DataFile::create_new(FileTable& files, const std::string& name, const Struc
   std::string contents = initial_contents(name, s, settings, key_area);
   std::string temp = name + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++temp_counter);
   int slot = files.create_new(temp);
-  if (slot == 0) fail(error_cannot_create, temp);
+  if (slot == 0) fail(errors::file_cannot_create, temp);
   try {
     if (!contents.empty()) files.write(slot, 0, contents.data(), contents.size());
   } catch (...) {
@@ -261,7 +261,7 @@ bool DataFile::create_new(FileTable& files, const std::string& name, const Struc
   auto r = platform::link_new_name(koi8::to_utf8(temp), koi8::to_utf8(name));
   platform::remove_file(koi8::to_utf8(temp));
   if (r.error == EEXIST) return false;
-  if (!r.ok()) fail(error_cannot_create, name + ": " + platform::system_error_text(r.error));
+  if (!r.ok()) fail(errors::file_cannot_create, name + ": " + platform::system_error_text(r.error));
   return true;
 }
 
@@ -295,7 +295,7 @@ std::unique_ptr<DataFile> DataFile::open(FileTable& files, const std::string& na
       files.lock_range(slot, header_lock_offset, 1);
       got = files.read(slot, 0, raw, sizeof raw);
       files.unlock_range(slot, header_lock_offset, 1);
-      if (got < header_read_bytes) fail(error_header_unreadable, reason(name, "short header"));
+      if (got < header_read_bytes) fail(errors::header_unreadable, reason(name, "short header"));
     }
     if (marker) {
       d->native_ = true;
@@ -304,7 +304,7 @@ std::unique_ptr<DataFile> DataFile::open(FileTable& files, const std::string& na
       size = files.size(slot);
       if (h.structure_offset != header_bytes || h.structure_end != header_bytes + h.structure_length ||
           h.data_start < h.structure_end || h.data_start > size || h.structure_length < structure_block_header_bytes)
-        fail(error_header_unreadable, reason(name, "header offsets"));
+        fail(errors::header_unreadable, reason(name, "header offsets"));
       d->set_key(h.flags & file_flag_user_key     ? KeyKind::user
                  : h.flags & file_flag_system_key ? KeyKind::system
                                                   : KeyKind::none,
@@ -314,10 +314,10 @@ std::unique_ptr<DataFile> DataFile::open(FileTable& files, const std::string& na
       } else {
         std::string block(h.structure_length, '\0');
         if (files.read(slot, header_bytes, block.data(), block.size()) != block.size())
-          fail(error_header_unreadable, reason(name, "structure block"));
+          fail(errors::header_unreadable, reason(name, "structure block"));
         d->structure_ = unpack_structure(block);
       }
-      if (h.record_bytes != d->structure_.fixed_bytes()) fail(error_record_length_differs, name);
+      if (h.record_bytes != d->structure_.fixed_bytes()) fail(errors::record_length_differs, name);
       d->checksum_word_ = d->structure_.checksum_word();
       d->code_page_ = RecordCodePage(d->structure_, (h.flags >> file_code_page_shift) & 0xF,
                                      settings.internal_code_page);
@@ -327,17 +327,17 @@ std::unique_ptr<DataFile> DataFile::open(FileTable& files, const std::string& na
       if (d->variable_) {
         if (h.directory_levels > 9 || (h.entry_exponent != 2 && h.entry_exponent != 3) ||
             h.directory_base < h.structure_end || h.directory_base > size)
-          fail(error_header_unreadable, reason(name, "record directory"));
+          fail(errors::header_unreadable, reason(name, "record directory"));
         d->path_block_.assign(h.directory_levels, 0);
         d->path_bits_.assign(h.directory_levels, -1);
       } else if (d->structure_.variable_length()) {
-        fail(error_record_length_differs, reason(name, "fixed-length file for a variable-length structure"));
+        fail(errors::record_length_differs, reason(name, "fixed-length file for a variable-length structure"));
       }
     } else {
-      if (!structure) fail(error_header_unreadable, reason(name, "no header and no structure"));
+      if (!structure) fail(errors::header_unreadable, reason(name, "no header and no structure"));
       d->structure_ = *structure;
       d->checksum_word_ = d->structure_.checksum_word();
-      if (d->structure_.variable_length()) fail(error_record_length_differs, reason(name, "headerless file"));
+      if (d->structure_.variable_length()) fail(errors::record_length_differs, reason(name, "headerless file"));
       d->code_page_ = RecordCodePage(d->structure_, d->structure_.code_page(), settings.internal_code_page);
       d->load_headerless();
     }
@@ -353,10 +353,10 @@ void DataFile::load_headerless() {
   native_ = false;
   data_start_ = 0;
   const uint64_t len = structure_.record_bytes;
-  if (len == 0) fail(error_count_unknown, reason(name_, "record length 0"));
+  if (len == 0) fail(errors::record_count_unknown, reason(name_, "record length 0"));
   int64_t size = static_cast<int64_t>(files_.size(slot_));
   int64_t after = size - static_cast<int64_t>(data_start_);
-  if (after < 0) fail(error_count_unknown, name_);
+  if (after < 0) fail(errors::record_count_unknown, name_);
   int64_t rem = after % static_cast<int64_t>(len);
   int64_t body = after - rem;
   summary_ = false;
@@ -418,7 +418,7 @@ void DataFile::load_headerless() {
     // Reported when the file is opened, not again at every later look at
     // its end (each read past the count, each append).
     partial_reported_ = true;
-    settings_.warning(error_partial_last_record, name_);
+    settings_.warning(errors::partial_last_record, name_);
   }
   if (after == (trailer ? trailer_bytes : 0)) summary_ = settings_.headerless_summary;
 }
@@ -431,7 +431,7 @@ void DataFile::set_key(KeyKind kind, uint16_t salt) {
     case KeyKind::system: scramble_ = Scramble(settings_.system_key, salt); break;
     case KeyKind::user:
       if (!settings_.user_key) {
-        if (!settings_.header_only) fail(error_user_key_missing, name_);
+        if (!settings_.header_only) fail(errors::enciphered_with_user_key, name_);
         scramble_ = Scramble();
       } else {
         scramble_ = Scramble(*settings_.user_key, salt);
@@ -489,11 +489,11 @@ void DataFile::read_header_locked() {
   }
   uint8_t raw[header_read_bytes];
   if (files_.read(slot_, 0, raw, sizeof raw) != sizeof raw || get32(raw) != header_marker)
-    fail(error_header_unreadable, name_);
+    fail(errors::header_unreadable, name_);
   FileHeader h = FileHeader::parse(raw);
   if (h.data_start != header_.data_start || h.record_bytes != header_.record_bytes ||
       h.directory_levels != header_.directory_levels)
-    fail(error_header_unreadable, reason(name_, "header changed its layout"));
+    fail(errors::header_unreadable, reason(name_, "header changed its layout"));
   header_ = h;
   count_ = h.record_count;
 }
@@ -606,17 +606,17 @@ bool DataFile::read_raw(uint32_t r, Bytes& record) {
   record.assign(structure_.record_bytes, '\0');
   if (!variable_) {
     size_t got = files_.read(slot_, record_offset(r), record.data(), record.size());
-    if (got != record.size()) fail(error_read_past_end, reason(name_, "record " + std::to_string(r)));
+    if (got != record.size()) fail(errors::read_past_end, reason(name_, "record " + std::to_string(r)));
     scramble_.apply(record_offset(r), record.data(), record.size());
   } else {
     auto [offset, length] = leaf_entry(r, false);
     uint64_t size = files_.size(slot_);
     uint64_t fixed = structure_.fixed_bytes();
     if (offset == 0 || length < fixed || length > fixed + structure_.rv_area_size() || offset + length > size)
-      fail(error_read_past_end, reason(name_, "record " + std::to_string(r) + " directory entry"));
+      fail(errors::read_past_end, reason(name_, "record " + std::to_string(r) + " directory entry"));
     std::string stored(length, '\0');
     if (files_.read(slot_, offset, stored.data(), stored.size()) != stored.size())
-      fail(error_read_past_end, reason(name_, "record " + std::to_string(r)));
+      fail(errors::read_past_end, reason(name_, "record " + std::to_string(r)));
     scramble_.apply(offset, stored.data(), stored.size());
     unpack_variable(stored, record);
   }
@@ -839,7 +839,7 @@ int DataFile::read(int64_t r, Bytes& record) {
     }
     unlock_record(n);
   }
-  if (!ok && settings_.checksum_check == 1) fail(error_checksum, reason(name_, "record " + std::to_string(r)));
+  if (!ok && settings_.checksum_check == 1) fail(errors::bad_checksum, reason(name_, "record " + std::to_string(r)));
   header_.last_record = n;
   return word_at(record, 0);
 }
@@ -852,7 +852,7 @@ void DataFile::write_fixed(uint32_t r, const Bytes& record) {
 }
 
 uint32_t DataFile::append(Bytes& record) {
-  if (mode_ == FileMode::read) fail(error_cannot_open_write, name_);
+  if (mode_ == FileMode::read) fail(errors::file_write_error, name_);
   record.resize(structure_.record_bytes, native_ ? '\0' : ' ');
   wrote_ = true;
   if (settings_.batch) {
@@ -897,7 +897,7 @@ void DataFile::flush_locked() {
     uint64_t limit = 1;
     for (int i = 0; i < header_.directory_levels; ++i) limit *= directory_entries;
     if (count_ + pending.size() > limit) {
-      fail(error_write_failed, reason(name_, "record directory full"));
+      fail(errors::write_failed, reason(name_, "record directory full"));
     }
   }
   uint16_t added = 0;
@@ -1010,9 +1010,9 @@ Bytes DataFile::headerless_tail(uint32_t count) const {
 }
 
 void DataFile::update(uint32_t r, Bytes& record, const Bytes* previous) {
-  if (mode_ == FileMode::read) fail(error_cannot_open_write, name_);
+  if (mode_ == FileMode::read) fail(errors::file_write_error, name_);
   flush();
-  if (r == 0 || r > refresh_count()) fail(error_read_past_end, reason(name_, "record " + std::to_string(r)));
+  if (r == 0 || r > refresh_count()) fail(errors::read_past_end, reason(name_, "record " + std::to_string(r)));
   record.resize(structure_.record_bytes, '\0');
   cache_.clear();
   cache_first_ = 0;
@@ -1024,7 +1024,7 @@ void DataFile::update(uint32_t r, Bytes& record, const Bytes* previous) {
     if (previous) {
       Bytes prev = *previous;
       prev.resize(structure_.record_bytes, '\0');
-      if (current != prev) fail(error_record_changed, reason(name_, "record " + std::to_string(r)));
+      if (current != prev) fail(errors::record_changed, reason(name_, "record " + std::to_string(r)));
     }
     if (structure_.journaled() && native_) journal(current);
     finish_record(record, false, 0);
@@ -1079,7 +1079,7 @@ void DataFile::remove(uint32_t r) {
   // another station.
   flush();
   Bytes rec;
-  if (read(r, rec) < 0) fail(error_read_past_end, reason(name_, "record " + std::to_string(r)));
+  if (read(r, rec) < 0) fail(errors::read_past_end, reason(name_, "record " + std::to_string(r)));
   Bytes before = rec;
   set_word(rec, 0, word_at(rec, 0) | status_deleted);
   // The journal entry update() makes is the record as it was before the
@@ -1090,7 +1090,7 @@ void DataFile::remove(uint32_t r) {
 void DataFile::restore(uint32_t r) {
   flush();  // as for remove()
   Bytes rec;
-  if (read(r, rec) < 0) fail(error_read_past_end, reason(name_, "record " + std::to_string(r)));
+  if (read(r, rec) < 0) fail(errors::read_past_end, reason(name_, "record " + std::to_string(r)));
   Bytes before = rec;
   set_word(rec, 0, word_at(rec, 0) & ~status_deleted);
   update(r, rec, &before);
@@ -1141,7 +1141,7 @@ std::pair<uint64_t, uint64_t> DataFile::leaf_entry(uint32_t r, bool create) {
     if (level == n - 1) {
       uint8_t pair[16];
       uint64_t at = block + bits * 2 * entry;
-      if (at + 2 * entry > size) fail(error_read_past_end, reason(name_, "directory"));
+      if (at + 2 * entry > size) fail(errors::read_past_end, reason(name_, "directory"));
       files_.read(slot_, at, pair, 2 * entry);
       return {get_entry(pair, s), get_entry(pair + entry, s)};
     }
@@ -1149,11 +1149,11 @@ std::pair<uint64_t, uint64_t> DataFile::leaf_entry(uint32_t r, bool create) {
     // another station may have changed a link.
     uint8_t e[8];
     uint64_t at = block + bits * entry;
-    if (at + entry > size) fail(error_read_past_end, reason(name_, "directory"));
+    if (at + entry > size) fail(errors::read_past_end, reason(name_, "directory"));
     files_.read(slot_, at, e, entry);
     uint64_t child = get_entry(e, s);
     if (child == 0) {
-      if (!create) fail(error_read_past_end, reason(name_, "record " + std::to_string(r) + " not in directory"));
+      if (!create) fail(errors::read_past_end, reason(name_, "record " + std::to_string(r) + " not in directory"));
       bool leaf_next = level + 1 == n - 1;
       std::string zeros(directory_entries * entry * (leaf_next ? 2 : 1), '\0');
       child = end_of_file();
@@ -1163,7 +1163,7 @@ std::pair<uint64_t, uint64_t> DataFile::leaf_entry(uint32_t r, bool create) {
       size = files_.size(slot_);
     } else if (child < header_.directory_base ||
                child + directory_entries * entry * (level + 1 == n - 1 ? 2 : 1) > size) {
-      fail(error_read_past_end, reason(name_, "directory link"));
+      fail(errors::read_past_end, reason(name_, "directory link"));
     }
     path_block_[level] = child;
     path_bits_[level] = bits;
@@ -1209,7 +1209,7 @@ void DataFile::unpack_variable(const std::string& stored, Bytes& record) const {
     for (int e = 0; e < f.elements(); ++e) {
       size_t len = word_at(record, f.word + e);
       if (len > static_cast<size_t>(f.display_width()) || at + len > stored.size())
-        fail(error_read_past_end, reason(name_, "rv text length"));
+        fail(errors::read_past_end, reason(name_, "rv text length"));
       std::memcpy(record.data() + structure_.rv_text_offset(f, e), stored.data() + at, len);
       at += len;
     }
@@ -1219,11 +1219,11 @@ void DataFile::unpack_variable(const std::string& stored, Bytes& record) const {
 // --- Memo values --------------------------------------------------------------
 
 std::string DataFile::read_memo(const Bytes& record, const Field& f, int element) {
-  if (f.storage() != StorageClass::reference) fail(error_not_reference_field, f.name);
+  if (f.storage() != StorageClass::reference) fail(errors::not_reference_field, f.name);
   Reference ref = get_reference(record, f, element);
   if (ref.offset == 0 || ref.length == 0) return {};
   uint64_t size = files_.size(slot_);
-  auto damaged = [&] { fail(error_read_past_end, reason(name_, "memo value of " + f.name)); };
+  auto damaged = [&] { fail(errors::read_past_end, reason(name_, "memo value of " + f.name)); };
   if (ref.offset < data_start_ || ref.offset > size) damaged();
   if (ref.length > 0) {
     if (static_cast<uint64_t>(ref.length) > memo_value_limit || ref.offset + ref.length > size) damaged();
@@ -1254,9 +1254,9 @@ std::string DataFile::read_memo(const Bytes& record, const Field& f, int element
 }
 
 void DataFile::store_memo(Bytes& record, const Field& f, std::string_view value, int element) {
-  if (f.storage() != StorageClass::reference) fail(error_not_reference_field, f.name);
-  if (mode_ == FileMode::read) fail(error_cannot_open_write, name_);
-  if (value.size() > memo_value_limit) fail(error_write_failed, reason(name_, "memo value too long"));
+  if (f.storage() != StorageClass::reference) fail(errors::not_reference_field, f.name);
+  if (mode_ == FileMode::read) fail(errors::file_write_error, name_);
+  if (value.size() > memo_value_limit) fail(errors::write_failed, reason(name_, "memo value too long"));
   Reference old = get_reference(record, f, element);
   if (value.empty()) {
     set_reference(record, f, {0, 0}, element);

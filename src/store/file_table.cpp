@@ -9,7 +9,7 @@
 
 #include "base/koi8.h"
 #include "base/error.h"
-#include "store/store_errors.h"
+#include "base/error_numbers.h"
 
 namespace sestava::store {
 
@@ -59,12 +59,12 @@ FileTable::~FileTable() {
 }
 
 FileTable::SharedEntry& FileTable::entry(int slot) {
-  if (!in_use(slot)) fail(error_cannot_open, "slot " + std::to_string(slot));
+  if (!in_use(slot)) fail(errors::file_cannot_open, "slot " + std::to_string(slot));
   return shared_[slots_[slot].shared];
 }
 
 const FileTable::SharedEntry& FileTable::entry(int slot) const {
-  if (!in_use(slot)) fail(error_cannot_open, "slot " + std::to_string(slot));
+  if (!in_use(slot)) fail(errors::file_cannot_open, "slot " + std::to_string(slot));
   return shared_[slots_[slot].shared];
 }
 
@@ -118,10 +118,10 @@ int FileTable::attach(platform::OsFile file, const std::string& full, const std:
   int free_entry = 0;
   for (int i = 1; i <= shared_entry_count; ++i)
     if (shared_[i].openers == 0) { free_entry = i; break; }
-  if (free_entry == 0) fail(error_cannot_open, full + " (file table full)");
+  if (free_entry == 0) fail(errors::file_cannot_open, full + " (file table full)");
   SharedEntry& e = shared_[free_entry];
   e = SharedEntry{};
-  if (auto r = file.identity(e.id); !r.ok()) fail(error_cannot_open, full);
+  if (auto r = file.identity(e.id); !r.ok()) fail(errors::file_cannot_open, full);
   e.file = std::move(file);
   e.full_name = full.substr(0, full_name_limit);
   e.os_name = os_name;
@@ -133,7 +133,7 @@ int FileTable::attach(platform::OsFile file, const std::string& full, const std:
   if (slot == 0) {
     e.file.close();
     e.openers = 0;
-    fail(error_cannot_open, full + " (file table full)");
+    fail(errors::file_cannot_open, full + " (file table full)");
   }
   return slot;
 }
@@ -150,8 +150,8 @@ int FileTable::open(std::string_view name, FileMode mode, Sharing sharing) {
   if (!file.is_open() && (error == EACCES || error == EROFS || error == EPERM) && !want_write)
     file = platform::OsFile::open_existing(os_name, platform::OpenAccess::read, error);
   if (!file.is_open()) {
-    fail(want_write && (error == EACCES || error == EROFS || error == EPERM) ? error_cannot_open_write
-                                                                              : error_cannot_open,
+    fail(want_write && (error == EACCES || error == EROFS || error == EPERM) ? errors::file_write_error
+                                                                              : errors::file_cannot_open,
          full + ": " + platform::system_error_text(error));
   }
   platform::FileIdentity id;
@@ -160,17 +160,17 @@ int FileTable::open(std::string_view name, FileMode mode, Sharing sharing) {
   if (int existing = find_shared(id)) {
     SharedEntry& e = shared_[existing];
     if (e.exclusive || (exclusive && settings_.locks.network_mode))
-      fail(error_cannot_open, full + " (sharing violation)");
-    if (want_write && !e.writable) fail(error_cannot_open_write, full);
+      fail(errors::file_cannot_open, full + " (sharing violation)");
+    if (want_write && !e.writable) fail(errors::file_write_error, full);
     if (e.full_name != full && settings_.name_notice &&
         koi8::upper(e.full_name) == koi8::upper(full))
       settings_.name_notice(title_case_mismatch, e.full_name + "\n" + full);
     int slot = take_slot(existing, want_write);
-    if (slot == 0) fail(error_cannot_open, full + " (file table full)");
+    if (slot == 0) fail(errors::file_cannot_open, full + " (file table full)");
     trace(271, slot);
     return slot;
   }
-  if (want_write && !writable) fail(error_cannot_open_write, full);
+  if (want_write && !writable) fail(errors::file_write_error, full);
   // Sharing between stations: exclusive openers hold the whole-file share
   // lock exclusively, all others shared; a refusal is retried like a lock.
   int attempt = 0;
@@ -178,7 +178,7 @@ int FileTable::open(std::string_view name, FileMode mode, Sharing sharing) {
     auto r = file.try_share_lock(exclusive);
     if (r.ok()) break;
     if (r.error != EAGAIN || ++attempt >= settings_.locks.attempts)
-      fail(error_cannot_open, full + " (sharing violation)");
+      fail(errors::file_cannot_open, full + " (sharing violation)");
     sleep_ms(std::max(1, settings_.locks.pause_ms / 10));
   }
   int slot = attach(std::move(file), full, os_name, writable, exclusive);
@@ -197,13 +197,13 @@ int FileTable::create(std::string_view name) {
     platform::make_parent_directories(os_name);
     file = platform::OsFile::create_truncate(os_name, error);
   }
-  if (!file.is_open()) fail(error_cannot_create, full + ": " + platform::system_error_text(error));
+  if (!file.is_open()) fail(errors::file_cannot_create, full + ": " + platform::system_error_text(error));
   platform::FileIdentity id;
   file.identity(id);
   if (int existing = find_shared(id)) {
     // Another opener already has it: keep its descriptor (and its locks).
     int slot = take_slot(existing, true);
-    if (slot == 0) fail(error_cannot_open, full + " (file table full)");
+    if (slot == 0) fail(errors::file_cannot_open, full + " (file table full)");
     trace(272, slot);
     return slot;
   }
@@ -224,7 +224,7 @@ int FileTable::create_new(std::string_view name) {
   }
   if (!file.is_open()) {
     if (error == EEXIST) return 0;
-    fail(error_cannot_create, full + ": " + platform::system_error_text(error));
+    fail(errors::file_cannot_create, full + ": " + platform::system_error_text(error));
   }
   file.try_share_lock(false);
   int slot = attach(std::move(file), full, os_name, true, false);
@@ -287,26 +287,26 @@ size_t FileTable::read(int slot, uint64_t offset, void* buffer, size_t length) {
     if (n >= 0) return static_cast<size_t>(n);
     int err = static_cast<int>(-n);
     bool transient = err == EAGAIN || err == EBUSY || err == EIO;
-    if (!transient || attempt >= transient_read_retries) disk_error(slot, err, error_disk_read);
+    if (!transient || attempt >= transient_read_retries) disk_error(slot, err, errors::disk_read_error);
     sleep_ms(transient_pause_ms);
   }
 }
 
 void FileTable::write(int slot, uint64_t offset, const void* buffer, size_t length) {
   SharedEntry& e = entry(slot);
-  if (!slots_[slot].writing && !e.writable) fail(error_cannot_open_write, e.full_name);
+  if (!slots_[slot].writing && !e.writable) fail(errors::file_write_error, e.full_name);
   const Slot& sl = slots_[slot];
   if (sl.volume) {
     if (offset > sl.limit - sl.base || length > sl.limit - sl.base - offset)
-      fail(error_write_failed, e.full_name + ": volume full");
+      fail(errors::write_failed, e.full_name + ": volume full");
     offset += sl.base;
   }
-  if (auto r = e.file.write_at(offset, buffer, length); !r.ok()) disk_error(slot, r.error, error_write_failed);
+  if (auto r = e.file.write_at(offset, buffer, length); !r.ok()) disk_error(slot, r.error, errors::write_failed);
 }
 
 uint64_t FileTable::size(int slot) {
   int64_t n = entry(slot).file.size();
-  if (n < 0) disk_error(slot, static_cast<int>(-n), error_disk_read);
+  if (n < 0) disk_error(slot, static_cast<int>(-n), errors::disk_read_error);
   const Slot& sl = slots_[slot];
   if (!sl.volume) return static_cast<uint64_t>(n);
   uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(n), sl.limit);
@@ -325,10 +325,10 @@ void FileTable::truncate(int slot, uint64_t length) {
   const Slot& sl = slots_[slot];
   if (sl.volume) {
     // Cutting a volume that others follow would cut them off too.
-    if (sl.limit != UINT64_MAX) fail(error_write_failed, entry(slot).full_name + ": volume cannot shrink");
+    if (sl.limit != UINT64_MAX) fail(errors::write_failed, entry(slot).full_name + ": volume cannot shrink");
     length += sl.base;
   }
-  if (auto r = entry(slot).file.truncate(length); !r.ok()) disk_error(slot, r.error, error_write_failed);
+  if (auto r = entry(slot).file.truncate(length); !r.ok()) disk_error(slot, r.error, errors::write_failed);
 }
 
 void FileTable::sync(int slot) { entry(slot).file.sync(); }
@@ -364,14 +364,14 @@ bool FileTable::acquire(SharedEntry& e, uint64_t offset, uint64_t length, bool w
     if (locks_[i].nesting == 0) { free_entry = i; break; }
   // A full lock table is an error: carrying on as if the range were locked
   // would let two stations write the same record.
-  if (free_entry == 0) fail(error_lock_table_full, e.full_name);
+  if (free_entry == 0) fail(errors::lock_table_full, e.full_name);
   if (e.lockable) {
     const LockSettings& ls = settings_.locks;
     int round = 0;
     for (;;) {
       auto r = e.file.try_lock(offset, length, false);
       if (r.ok()) break;
-      if (r.error != EAGAIN) fail(error_file_locked, e.full_name + ": " + platform::system_error_text(r.error));
+      if (r.error != EAGAIN) fail(errors::file_locked, e.full_name + ": " + platform::system_error_text(r.error));
       if (!wait) return false;
       // Poll with a growing pause, for at most attempts x pause per round.
       auto budget = std::chrono::milliseconds(static_cast<int64_t>(ls.attempts) * ls.pause_ms);
@@ -383,11 +383,11 @@ bool FileTable::acquire(SharedEntry& e, uint64_t offset, uint64_t length, bool w
         pause = std::min(pause * 2, std::max(1, ls.pause_ms));
         auto r2 = e.file.try_lock(offset, length, false);
         if (r2.ok()) { got = true; break; }
-        if (r2.error != EAGAIN) fail(error_file_locked, e.full_name);
+        if (r2.error != EAGAIN) fail(errors::file_locked, e.full_name);
       }
       if (got) break;
       ++round;
-      if (!ls.keep_waiting || !ls.keep_waiting(round, e.full_name)) fail(error_file_locked, e.full_name);
+      if (!ls.keep_waiting || !ls.keep_waiting(round, e.full_name)) fail(errors::file_locked, e.full_name);
     }
   }
   LockEntry& le = locks_[free_entry];
@@ -441,7 +441,7 @@ void FileTable::unlock_range(int slot, uint64_t offset, uint64_t length) {
     if (e.lockable) release_uncovered(e, offset, length);
     return;
   }
-  fail(error_not_locked, e.full_name);
+  fail(errors::not_locked, e.full_name);
 }
 
 std::vector<std::string> FileTable::open_file_lines() const {

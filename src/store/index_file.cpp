@@ -6,11 +6,11 @@
 #include <numeric>
 
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "store/field_value.h"
 #include "store/key_search.h"
 #include <cstring>
 #include <optional>
-#include "store/store_errors.h"
 #include "store/structure_text.h"
 
 namespace sestava::store {
@@ -77,8 +77,8 @@ Structure IndexFile::index_structure(const Structure& relation, const KeyList& k
   StructureBuilder b(structure_index);
   for (const Key& k : keys.keys) {
     const Field& f = relation.fields[k.field];
-    if (f.storage() == StorageClass::reference) fail(error_reference_index_key, f.name);
-    if (f.storage() == StorageClass::computed) fail(error_key_list_character, "computed key " + f.name + " in an index");
+    if (f.storage() == StorageClass::reference) fail(errors::reference_index_key, f.name);
+    if (f.storage() == StorageClass::computed) fail(errors::bad_key_list_character, "computed key " + f.name + " in an index");
     if (f.type == type_rv) {
       b.declare(f.name, "re", ' ', f.display_width(), 0);
     } else {
@@ -100,10 +100,10 @@ Structure IndexFile::index_structure(const Structure& relation, const KeyList& k
 
 void IndexFile::build(FileTable& files, const std::string& name, DataFile& relation, const KeyList& keys,
                       const DataFileSettings& settings, const ComputedKeyEvaluator* computed) {
-  if (!relation.has_header()) fail(error_record_length_differs, relation.name() + ": " + std::string(text_index_native_only));
+  if (!relation.has_header()) fail(errors::record_length_differs, relation.name() + ": " + std::string(text_index_native_only));
   // The index of a volume is a volume itself, and a plain file's plain.
   if (volume_number_of(name).has_value() != relation.in_volume())
-    fail(error_index_volume_mix, name + ": " + relation.name());
+    fail(errors::index_volume_mix, name + ": " + relation.name());
   Structure is = index_structure(relation.structure(), keys);
   DataFile::create(files, name, is, settings, key_area_for(relation.structure(), is, keys));
   DataFileSettings batch = settings;
@@ -135,18 +135,18 @@ std::unique_ptr<IndexFile> IndexFile::open(FileTable& files, const std::string& 
   std::unique_ptr<IndexFile> index(new IndexFile());
   index->file_ = DataFile::open(files, name, mode, nullptr, settings);
   DataFile& f = *index->file_;
-  if (f.in_volume() != relation.in_volume()) fail(error_index_volume_mix, name + ": " + relation.name());
+  if (f.in_volume() != relation.in_volume()) fail(errors::index_volume_mix, name + ": " + relation.name());
   const Structure& is = f.structure();
-  if (!is.is_index() || !f.has_header()) fail(error_header_unreadable, name + ": not an index");
+  if (!is.is_index() || !f.has_header()) fail(errors::header_unreadable, name + ": not an index");
   // The key count is 0 only while the index is being built.
   uint64_t area_len = f.header().data_start - f.header().structure_end;
   size_t k = (area_len - 4) / index_key_area_bytes_per_key;
   if (area_len < 4 || (area_len - 4) % index_key_area_bytes_per_key != 0 || k == 0 || is.fields.size() < k + 1)
-    fail(error_header_unreadable, name + ": index key area");
+    fail(errors::header_unreadable, name + ": index key area");
   std::string area(8 * k, '\0');
   files.read(f.slot(), f.header().structure_end, area.data(), area.size());
   index->relation_keys_ = unpack_sort_description(relation.structure(), area, static_cast<int>(k));
-  if (index->relation_keys_.keys.size() != k) fail(error_header_unreadable, name + ": keys do not fit the relation");
+  if (index->relation_keys_.keys.size() != k) fail(errors::header_unreadable, name + ": keys do not fit the relation");
   for (size_t i = 0; i < k; ++i) {
     Key key = key_for_field(is, static_cast<int>(i), index->relation_keys_.keys[i].kind);
     key.partial = index->relation_keys_.keys[i].partial;
@@ -155,7 +155,7 @@ std::unique_ptr<IndexFile> IndexFile::open(FileTable& files, const std::string& 
     index->index_keys_.keys.push_back(key);
   }
   index->number_field_ = is.find_index(number_field_name);
-  if (index->number_field_ < 0) fail(error_header_unreadable, name + ": no index field");
+  if (index->number_field_ < 0) fail(errors::header_unreadable, name + ": no index field");
   index->chain_word_ = is.fields[index->number_field_].word - 2;
   index->relation_ = &relation;
   relation.attach_index(index.get());
@@ -210,9 +210,9 @@ int64_t IndexFile::offset_of(uint32_t n) const {
 
 uint32_t IndexFile::entry_at(int64_t offset) const {
   int64_t rel = offset - static_cast<int64_t>(file_->data_start());
-  if (rel < 0 || rel % file_->record_bytes() != 0) fail(error_header_unreadable, file_->name() + ": chain link");
+  if (rel < 0 || rel % file_->record_bytes() != 0) fail(errors::header_unreadable, file_->name() + ": chain link");
   uint64_t n = rel / file_->record_bytes() + 1;
-  if (n > file_->count()) fail(error_header_unreadable, file_->name() + ": chain link");
+  if (n > file_->count()) fail(errors::header_unreadable, file_->name() + ": chain link");
   return static_cast<uint32_t>(n);
 }
 
@@ -244,7 +244,7 @@ void IndexFile::walk_chain(uint32_t q, F&& visit) {
   size_t guard = 0;
   while (next != chain_end) {
     uint32_t n = entry_at(next);
-    if (++guard > file_->count()) fail(error_header_unreadable, file_->name() + ": chain loop");
+    if (++guard > file_->count()) fail(errors::header_unreadable, file_->name() + ": chain loop");
     file_->read(n, e);
     if (!visit(prev, n, e)) return;
     prev = n;

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "store/czech_order.h"
 #include "store/field_value.h"
-#include "store/store_errors.h"
 
 namespace sestava::store {
 
@@ -70,7 +70,7 @@ KeyList parse_key_list(const Structure& s, std::string_view text, size_t* used) 
       v = std::min(v * 10 + (text[pos] - '0'), 100000L);
       ++pos;
     }
-    if (pos == start) fail(error_key_list_character, std::string(text.substr(start)));
+    if (pos == start) fail(errors::bad_key_list_character, std::string(text.substr(start)));
     return v;
   };
   for (;;) {
@@ -81,17 +81,17 @@ KeyList parse_key_list(const Structure& s, std::string_view text, size_t* used) 
                                                           name_char(text[pos + 1]) && pos > start)))
       ++pos;
     std::string name(text.substr(start, pos - start));
-    if (name.empty()) fail(error_key_list_character, std::string(text.substr(start)));
+    if (name.empty()) fail(errors::bad_key_list_character, std::string(text.substr(start)));
     int index = s.find_index(name);
     if (index < 0) {
       // "name;" is a known name followed by a wrong character.
       for (size_t n = name.size() - 1; n > 0; --n)
-        if (s.find_index(name.substr(0, n)) >= 0) fail(error_key_list_character, name.substr(n, 1));
-      fail(error_not_found, name + std::string(not_found_suffix));
+        if (s.find_index(name.substr(0, n)) >= 0) fail(errors::bad_key_list_character, name.substr(n, 1));
+      fail(errors::not_found, name + std::string(not_found_suffix));
     }
     const Field& f = s.fields[index];
     Key k = key_for_field(s, index);
-    if (f.storage() == StorageClass::reference) fail(error_reference_key, name);
+    if (f.storage() == StorageClass::reference) fail(errors::reference_key, name);
     if (pos < text.size() && text[pos] == ':') {
       ++pos;
       long a = number();
@@ -100,7 +100,7 @@ KeyList parse_key_list(const Structure& s, std::string_view text, size_t* used) 
         ++pos;
         b = number();
       }
-      if (!allows_partial(f.type)) fail(error_partial_key_type, name);
+      if (!allows_partial(f.type)) fail(errors::partial_key_type, name);
       k.partial = true;
       if (b >= 0) { k.start = static_cast<uint16_t>(a); k.length = static_cast<uint16_t>(b); }
       else k.length = static_cast<uint16_t>(a);
@@ -110,7 +110,7 @@ KeyList parse_key_list(const Structure& s, std::string_view text, size_t* used) 
       kind = text[pos] == '#' ? key_kind_folded : text[pos] == '&' ? key_kind_no_tie_break : key_kind_alphabetical_plus;
       ++pos;
     }
-    if (kind == key_kind_alphabetical_plus && f.type != type_re && f.type != type_rv) fail(error_plus_not_string, name);
+    if (kind == key_kind_alphabetical_plus && f.type != type_re && f.type != type_rv) fail(errors::plus_not_string, name);
     if (pos < text.size() && text[pos] == '~') {
       kind = kind == key_kind_default ? key_kind_alphabetical_quiet : kind | key_kind_quiet_bit;
       ++pos;
@@ -129,7 +129,7 @@ KeyList parse_key_list(const Structure& s, std::string_view text, size_t* used) 
       list.final = c == '!';
       break;
     }
-    fail(error_key_list_character, std::string(1, c));
+    fail(errors::bad_key_list_character, std::string(1, c));
   }
   if (used) *used = pos;
   return list;
@@ -234,7 +234,7 @@ KeyValue key_value(const Structure& s, const Bytes& r, const Key& key, const Com
       v.number = orderable_double(get_float(r, f));
       return v;
     case StorageClass::computed: {
-      if (!computed || !*computed) fail(error_key_list_character, "computed key " + f.name + " without evaluator");
+      if (!computed || !*computed) fail(errors::bad_key_list_character, "computed key " + f.name + " without evaluator");
       ComputedKey c = (*computed)(s, r, f);
       v.is_text = c.is_text;
       v.text = std::move(c.text);

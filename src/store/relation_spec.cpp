@@ -9,8 +9,8 @@
 #include "store/volume_file.h"
 #include "base/koi8.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "store/byte_order.h"
-#include "store/store_errors.h"
 
 namespace sestava::store {
 
@@ -101,7 +101,7 @@ RelationSpec parse_relation_spec(std::string_view line) {
   std::string token, rest;
   if (!text.empty() && (text[0] == '(' || text[0] == '{')) {
     size_t close = matching_paren(text[0] == '{' ? "(" + text.substr(1) : text, 0);
-    if (close == std::string::npos) fail(error_bad_inline_structure, text);
+    if (close == std::string::npos) fail(errors::bad_inline_structure, text);
     spec.inline_structure = true;
     spec.source = text.substr(0, close + 1);
     size_t end = text.find(' ', close + 1);
@@ -132,9 +132,9 @@ RelationSpec parse_relation_spec(std::string_view line) {
     }
     if (c == ']') {
       size_t open = token.rfind('[');
-      if (open == std::string::npos) fail(error_alias_length, token);
+      if (open == std::string::npos) fail(errors::bad_alias_length, token);
       std::string alias = token.substr(open + 1, token.size() - open - 2);
-      if (alias.empty() || alias.size() > alias_limit) fail(error_alias_length, alias);
+      if (alias.empty() || alias.size() > alias_limit) fail(errors::bad_alias_length, alias);
       spec.alias = alias;
       token.resize(open);
       continue;
@@ -174,12 +174,12 @@ ResolvedRelation resolve_relation(FileTable& files, const RelationSpec& spec, co
   if (spec.inline_structure) {
     out.structure = parse_inline_structure(files, name, settings);
   } else if (ext == ".dbf") {
-    fail(error_cannot_open, name + ": dBASE tables are opened by the foreign file layer");
+    fail(errors::file_cannot_open, name + ": dBASE tables are opened by the foreign file layer");
   } else if (is_native_data_file(files, name, &flags)) {
     if (flags & file_flag_index) {
       // An index with its relation: the records come through the index.
       out.index_name = name;
-      if (spec.data_name.empty()) fail(error_cannot_open, name + ": index without its relation");
+      if (spec.data_name.empty()) fail(errors::file_cannot_open, name + ": index without its relation");
       out.indexed_data_name = spec.data_name;
       if (is_native_data_file(files, spec.data_name)) {
         out.structure = structure_of_data_file(files, spec.data_name);
@@ -208,7 +208,7 @@ ResolvedRelation resolve_relation(FileTable& files, const RelationSpec& spec, co
   } else if (auto found = find_in_libraries(files, name, settings.structure_path)) {
     out.structure = *found;
   } else {
-    fail(error_cannot_open, name);
+    fail(errors::file_cannot_open, name);
   }
   if (out.data_name.empty()) out.data_name = without_extension(name) + std::string(data_extension);
   if (spec.code_page >= 0)
@@ -228,7 +228,7 @@ struct InlineReader {
   void skip() {
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r')) ++pos;
   }
-  [[noreturn]] void bad() const { fail(error_bad_inline_structure, std::string(text.substr(std::min(pos, text.size())))); }
+  [[noreturn]] void bad() const { fail(errors::bad_inline_structure, std::string(text.substr(std::min(pos, text.size())))); }
   long number() {
     skip();
     size_t start = pos;
@@ -326,7 +326,7 @@ Structure parse_inline_structure(FileTable& files, std::string_view text, const 
           break;
         }
       }
-      if (!done) fail(error_not_found, qualified);
+      if (!done) fail(errors::not_found, qualified);
       continue;
     }
     if (r.pos >= text.size() || text[r.pos] != '(') r.bad();
@@ -390,7 +390,8 @@ std::string build_structure_library(const std::vector<std::pair<std::string, Str
 std::optional<Structure> find_in_libraries(FileTable& files, std::string_view name,
                                            const std::vector<std::string>& directories) {
   std::string wanted(name.substr(0, std::min<size_t>(8, name.size())));
-  if (wanted.empty() || wanted.find_first_of("/\\ ") != std::string::npos) fail(error_name_malformed, std::string(name));
+  // A malformed library name reports errors::missing_parenthesis, the number its users have always seen.
+  if (wanted.empty() || wanted.find_first_of("/\\ ") != std::string::npos) fail(errors::missing_parenthesis, std::string(name));
   wanted.resize(8, ' ');
   for (const std::string& dir : directories) {
     std::error_code ec;
@@ -405,24 +406,24 @@ std::optional<Structure> find_in_libraries(FileTable& files, std::string_view na
       try {
         uint64_t size = files.size(slot);
         uint8_t head[4];
-        if (files.read(slot, 0, head, 4) != 4) fail(error_library_unreadable, internal_name);
+        if (files.read(slot, 0, head, 4) != 4) fail(errors::cannot_open, internal_name);
         uint32_t count = get32(head);
         if (count > library_entry_limit || library_first_entry + uint64_t{count} * library_entry_bytes > size)
-          fail(error_library_unreadable, internal_name);
+          fail(errors::cannot_open, internal_name);
         std::string table(count * library_entry_bytes, '\0');
         files.read(slot, library_first_entry, table.data(), table.size());
         for (uint32_t i = 0; i < count; ++i) {
           const char* e = table.data() + i * library_entry_bytes;
           if (std::string(e, 8) != wanted) continue;
           uint32_t offset = get32(e + 8), length = get32(e + 12);
-          if (uint64_t{offset} + length > size || length > (1u << 24)) fail(error_library_unreadable, internal_name);
+          if (uint64_t{offset} + length > size || length > (1u << 24)) fail(errors::cannot_open, internal_name);
           std::string block(length, '\0');
           files.read(slot, offset, block.data(), length);
           files.close(slot);
           try {
             return unpack_structure(block);
           } catch (const Unwind&) {
-            fail(error_library_unreadable, internal_name);
+            fail(errors::cannot_open, internal_name);
           }
         }
       } catch (...) {
@@ -439,19 +440,19 @@ void rename_fields(Structure& s, std::string_view list) {
   size_t pos = 0;
   while (pos < list.size()) {
     size_t end = list.find_first_of(",.", pos);
-    if (end == std::string_view::npos) fail(error_key_list_character, std::string(list.substr(pos)));
+    if (end == std::string_view::npos) fail(errors::bad_key_list_character, std::string(list.substr(pos)));
     std::string pair = trim(list.substr(pos, end - pos));
     size_t slash = pair.find('/');
-    if (slash == std::string::npos) fail(error_rename_pair, pair);
+    if (slash == std::string::npos) fail(errors::bad_rename_pair, pair);
     std::string old_name = trim(pair.substr(0, slash)), new_name = trim(pair.substr(slash + 1));
-    if (new_name.empty() || new_name.size() > static_cast<size_t>(s.name_width())) fail(error_name_too_long, new_name);
+    if (new_name.empty() || new_name.size() > static_cast<size_t>(s.name_width())) fail(errors::name_too_long, new_name);
     int i = s.find_index(old_name);
-    if (i < 0) fail(error_not_found, old_name + " v RVS");
+    if (i < 0) fail(errors::not_found, old_name + " v RVS");
     s.fields[i].name = new_name;
     pos = end + 1;
     if (list[end] == '.') return;
   }
-  fail(error_key_list_character, std::string(list));
+  fail(errors::bad_key_list_character, std::string(list));
 }
 
 }  // namespace sestava::store

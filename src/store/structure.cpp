@@ -5,8 +5,8 @@
 
 #include "base/koi8.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "store/byte_order.h"
-#include "store/store_errors.h"
 
 namespace sestava::store {
 
@@ -176,7 +176,7 @@ int Structure::find_index(std::string_view name) const {
   if (auto dot = name.find('.'); dot != std::string_view::npos && dot > 0 && name[0] != '#') {
     alias = name.substr(0, dot);
     name = name.substr(dot + 1);
-    if (alias.size() > 8) fail(error_qualifier_too_long, std::string(alias));
+    if (alias.size() > 8) fail(errors::qualifier_too_long, std::string(alias));
   }
   std::string wanted = trimmed(name.substr(0, std::min<size_t>(name.size(), name_width())));
   std::string qualifier = trimmed(alias);
@@ -191,7 +191,7 @@ int Structure::find_index(std::string_view name) const {
 
 void Structure::add_audit_fields() {
   int base = audit_word();
-  if (base < 0) fail(error_bad_structure_line, "record too short for audit fields");
+  if (base < 0) fail(errors::bad_structure_line, "record too short for audit fields");
   if (name_words < 2) name_words = 2;
   for (const AuditFieldSpec& a : audit_field_specs) {
     Field f;
@@ -377,7 +377,7 @@ std::string pack_structure(const Structure& s) {
 }
 
 Structure unpack_structure(std::string_view block) {
-  auto bad = [](const std::string& what) { fail(error_header_unreadable, "structure block: " + what); };
+  auto bad = [](const std::string& what) { fail(errors::header_unreadable, "structure block: " + what); };
   if (block.size() < structure_block_header_bytes) bad("too short");
   const auto* h = reinterpret_cast<const uint8_t*>(block.data());
   if ((h[0] & 0x3F) != 0x13) bad("marker");
@@ -449,7 +449,7 @@ Structure unpack_structure(std::string_view block) {
     s.fields.push_back(std::move(f));
   }
   s.finish();
-  validate_structure(s, error_header_unreadable);
+  validate_structure(s, errors::header_unreadable);
   return s;
 }
 

@@ -6,9 +6,9 @@
 #include "base/text_lines.h"
 #include "base/koi8.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "store/field_value.h"
 #include "store/file_table.h"
-#include "store/store_errors.h"
 
 namespace sestava::store {
 
@@ -65,7 +65,7 @@ struct LineReader {
 void read_storage_mark(LineReader& r, Structure& s, int line_no) {
   ++r.pos;  // '/'
   char d = r.peek();
-  if (d < '1' || d > '9') bad_line(error_bad_structure_line, line_no, r.line);
+  if (d < '1' || d > '9') bad_line(errors::bad_structure_line, line_no, r.line);
   s.storage_d = static_cast<uint8_t>(d - '0');
   ++r.pos;
   int slashes = 0;
@@ -89,11 +89,11 @@ Field field_from_numbers(std::string name, uint16_t repeat, long type, long subt
   if (computed && position < 1) position = 1;
   if (position < 1 || position > max_record_words || sub < 0 || length < 0 || length > 0x7FF || subtype < 0 ||
       subtype > 63 || n[3] < 0 || n[3] > 255 || n[4] < -32767 || n[4] > 32767 || n[5] < 0 || n[5] > 255)
-    bad_line(error_bad_structure_line, line_no, line);
+    bad_line(errors::bad_structure_line, line_no, line);
   f.word = static_cast<uint16_t>(position - 1);
   f.subpos = static_cast<uint8_t>(sub % 100);
   f.decimals = static_cast<uint8_t>(sub / 100);
-  if (f.subpos > 31 || f.decimals > 31) bad_line(error_bad_structure_line, line_no, line);
+  if (f.subpos > 31 || f.decimals > 31) bad_line(errors::bad_structure_line, line_no, line);
   f.length = static_cast<uint16_t>(length);
   f.separator = static_cast<uint16_t>(n[3]);
   f.width = static_cast<int16_t>(n[4]);
@@ -108,11 +108,11 @@ Field field_from_numbers(std::string name, uint16_t repeat, long type, long subt
     case type_sl: f.type = type_pz; break;
     case type_ds: f.type = type_dd; f.aux = 1; break;
     default:
-      if (storage_of(static_cast<int>(type)) == StorageClass::unused) bad_line(error_bad_structure_line, line_no, line);
+      if (storage_of(static_cast<int>(type)) == StorageClass::unused) bad_line(errors::bad_structure_line, line_no, line);
       f.type = static_cast<uint8_t>(type);
   }
-  if (f.type == type_dd && f.subtype != 1 && f.length > 4) bad_line(error_number_too_long, line_no, line);
-  if (f.type == type_bc && f.length > max_number_digits) bad_line(error_number_too_long, line_no, line);
+  if (f.type == type_dd && f.subtype != 1 && f.length > 4) bad_line(errors::number_field_too_long, line_no, line);
+  if (f.type == type_bc && f.length > max_number_digits) bad_line(errors::number_field_too_long, line_no, line);
   if (f.storage() == StorageClass::reference) f.length = 0;
   return f;
 }
@@ -192,20 +192,20 @@ Structure parse_structure_text(std::string_view text, const StructureSettings& s
   std::vector<std::string_view> lines = split_lines(text);
   size_t at = 0;
   while (at < lines.size() && lines[at].find_first_not_of(" \t") == std::string_view::npos) ++at;
-  if (at >= lines.size()) fail(error_bad_structure_line, "empty structure file");
+  if (at >= lines.size()) fail(errors::bad_structure_line, "empty structure file");
   Structure s;
   s.flags = static_cast<uint16_t>((settings.code_page & 0xF) << structure_code_page_shift);
   // Line 1: record length, marks, name length, more marks.
   {
     LineReader r{lines[at], 0, settings};
     auto length = r.number();
-    if (!length || *length < 1 || *length > max_record_words) bad_line(error_bad_structure_line, 1, r.line);
+    if (!length || *length < 1 || *length > max_record_words) bad_line(errors::bad_structure_line, 1, r.line);
     s.record_words = static_cast<int>(*length);
     s.record_bytes = 2 * s.record_words;
     if (r.peek() == '#') { s.flags |= structure_headerless; ++r.pos; }
     if (r.peek() == '.') { s.record_bytes -= 1; ++r.pos; }
     if (auto words = r.number()) {
-      if (*words < 1 || *words > 64) bad_line(error_bad_structure_line, 1, r.line);
+      if (*words < 1 || *words > 64) bad_line(errors::bad_structure_line, 1, r.line);
       s.name_words = static_cast<int>(*words);
     }
     bool plus = false, tilde = false;
@@ -215,7 +215,7 @@ Structure parse_structure_text(std::string_view text, const StructureSettings& s
       else if (c == '+') { plus = true; ++r.pos; }
       else if (c == '~') { tilde = true; ++r.pos; }
       else if (c == '/') read_storage_mark(r, s, 1);
-      else bad_line(error_bad_structure_line, 1, r.line);
+      else bad_line(errors::bad_structure_line, 1, r.line);
     }
     if (plus) s.flags |= structure_journal;
     else if (tilde) s.flags |= structure_audit_auto;
@@ -235,50 +235,50 @@ Structure parse_structure_text(std::string_view text, const StructureSettings& s
     std::string name(line.substr(0, pos));
     bool control = std::any_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) < 32; });
     if (name.empty() || control || (pos < line.size() && line[pos] != ' ' && line[pos] != '['))
-      bad_line(error_bad_structure_line, line_no, line);
+      bad_line(errors::bad_structure_line, line_no, line);
     uint16_t repeat = 0;
     LineReader r{line, pos, settings};
     if (r.peek() == '[') {
-      if (!(s.flags & structure_arrays)) bad_line(error_bad_structure_line, line_no, line);
+      if (!(s.flags & structure_arrays)) bad_line(errors::bad_structure_line, line_no, line);
       ++r.pos;
       auto n = r.number();
-      if (!n || *n < 0 || *n > 4096 || r.peek() != ']') bad_line(error_bad_structure_line, line_no, line);
+      if (!n || *n < 0 || *n > 4096 || r.peek() != ']') bad_line(errors::bad_structure_line, line_no, line);
       ++r.pos;
       repeat = static_cast<uint16_t>(*n);
     }
-    if (r.peek() != ' ' && r.peek() != '\t') bad_line(error_bad_structure_line, line_no, line);
+    if (r.peek() != ' ' && r.peek() != '\t') bad_line(errors::bad_structure_line, line_no, line);
     auto type = r.number();
-    if (!type) bad_line(error_field_line_too_long, line_no, line);
+    if (!type) bad_line(errors::field_line_too_long, line_no, line);
     long subtype = 0;
     if (r.peek() == '/') {
       ++r.pos;
       auto st = r.number();
-      if (!st) bad_line(error_bad_structure_line, line_no, line);
+      if (!st) bad_line(errors::bad_structure_line, line_no, line);
       subtype = *st;
     }
     long numbers[6];
     for (long& n : numbers) {
       auto v = r.number();
-      if (!v) bad_line(r.at_end() ? error_field_line_too_long : error_bad_structure_line, line_no, line);
+      if (!v) bad_line(r.at_end() ? errors::field_line_too_long : errors::bad_structure_line, line_no, line);
       n = *v;
     }
-    if (!r.at_end()) bad_line(error_field_line_too_long, line_no, line);
+    if (!r.at_end()) bad_line(errors::field_line_too_long, line_no, line);
     name.resize(std::min<size_t>(name.size(), s.name_width()));
     s.fields.push_back(field_from_numbers(name, repeat, *type, subtype, numbers, line_no, line));
   }
-  if (!ended) fail(error_bad_structure_line, "missing end line \"$\"");
+  if (!ended) fail(errors::bad_structure_line, "missing end line \"$\"");
   // Value lists and expressions follow in field order.
   ExtraReader extra{lines, at, 0};
   for (Field& f : s.fields) {
     if (f.type == type_kn && f.width != 0) {
       auto count = extra.number();
-      if (!count || *count < 0 || *count > 4096) fail(error_bad_structure_line, "value list of " + f.name);
+      if (!count || *count < 0 || *count > 4096) fail(errors::bad_structure_line, "value list of " + f.name);
       ValueList list;
       list.width = f.display_width();
       for (long i = 0; i < *count; ++i) {
         auto code = extra.number();
         auto text = extra.text();
-        if (!code || !text || *code < 0 || *code > 0xFFFF) fail(error_bad_structure_line, "value list of " + f.name);
+        if (!code || !text || *code < 0 || *code > 0xFFFF) fail(errors::bad_structure_line, "value list of " + f.name);
         list.entries.emplace_back(static_cast<uint16_t>(*code), fit(*text, list.width));
       }
       f.list = static_cast<int>(s.lists.size());
@@ -292,7 +292,7 @@ Structure parse_structure_text(std::string_view text, const StructureSettings& s
     if (s.fields[i].type == type_kn && s.fields[i].width == 0) {
       bool has_previous = false;
       for (size_t k = 0; k < i; ++k) has_previous |= s.fields[k].type == type_kn && s.fields[k].list >= 0;
-      if (!has_previous) fail(error_bad_structure_line, "value list of " + s.fields[i].name);
+      if (!has_previous) fail(errors::bad_structure_line, "value list of " + s.fields[i].name);
     }
   }
   // Automatic audit fields: ten more words; the old checksum word becomes
@@ -313,12 +313,12 @@ Structure parse_structure_text(std::string_view text, const StructureSettings& s
   }
   s.finish();
   if (s.has_audit()) s.add_audit_fields();
-  validate_structure(s, error_bad_structure_line);
+  validate_structure(s, errors::bad_structure_line);
   return s;
 }
 
 Structure read_structure_file(FileTable& files, std::string_view name, const StructureSettings& settings) {
-  std::string text = files.read_whole(name, max_structure_file_bytes, error_bad_structure_line);
+  std::string text = files.read_whole(name, max_structure_file_bytes, errors::bad_structure_line);
   return parse_structure_text(text, settings);
 }
 
@@ -361,11 +361,11 @@ int StructureBuilder::place_bits(int bits) {
 
 Field& StructureBuilder::declare(std::string_view name, std::string_view key, char mark, long a, long b) {
   auto type = field_type_by_key(key);
-  if (!type) fail(error_unknown_type_key, std::string(key));
+  if (!type) fail(errors::unknown_code, std::string(key));
   if ((a < 0 && *type != type_cc) || (b < 0 && *type != type_re))
-    fail(error_bad_inline_structure, std::string(name));
+    fail(errors::bad_inline_structure, std::string(name));
   if (name.empty() || std::any_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) <= 32; }))
-    fail(error_bad_inline_structure, std::string(name));
+    fail(errors::bad_inline_structure, std::string(name));
   Field f;
   f.name = std::string(name.substr(0, std::min<size_t>(name.size(), s_.name_width())));
   f.layout = mark == '!' ? layout_same_line_marked : layout_same_line;
@@ -375,9 +375,9 @@ Field& StructureBuilder::declare(std::string_view name, std::string_view key, ch
   switch (*type) {
     case type_cc:
     case type_kn: {
-      if (a <= 0) fail(error_bad_inline_structure, std::string(name));
+      if (a <= 0) fail(errors::bad_inline_structure, std::string(name));
       int bits = bit_length(a);
-      if (bits > 16) fail(error_number_too_long, std::string(name));
+      if (bits > 16) fail(errors::number_field_too_long, std::string(name));
       f.type = static_cast<uint8_t>(*type);
       f.length = static_cast<uint16_t>(bits);
       int at = place_bits(bits);
@@ -392,7 +392,7 @@ Field& StructureBuilder::declare(std::string_view name, std::string_view key, ch
       break;
     }
     case type_re: {
-      if (a > 2047 || a == 0) fail(error_bad_inline_structure, std::string(name));
+      if (a > 2047 || a == 0) fail(errors::bad_inline_structure, std::string(name));
       f.type = type_re;
       f.separator = ':';
       long length = a;
@@ -406,7 +406,7 @@ Field& StructureBuilder::declare(std::string_view name, std::string_view key, ch
       } else if (b == -8) {
         f.subtype = 1;
       } else if (b < -8) {
-        fail(error_bad_inline_structure, std::string(name));
+        fail(errors::bad_inline_structure, std::string(name));
       } else if (b >= 32) {
         f.separator = static_cast<uint16_t>(b);
       }
@@ -425,7 +425,7 @@ Field& StructureBuilder::declare(std::string_view name, std::string_view key, ch
       f.type = type_rj;
       f.subtype = static_cast<uint8_t>(*type == type_vc ? 0 : *type == type_vr ? 1 : *type - type_vo + 2);
       if (*type == type_vc) {
-        if (a + b > max_number_digits) fail(error_number_too_long, std::string(name));
+        if (a + b > max_number_digits) fail(errors::number_field_too_long, std::string(name));
         f.decimals = static_cast<uint8_t>(b);
         f.width = static_cast<int16_t>(number_width(a, b));
       } else {
@@ -443,7 +443,7 @@ Field& StructureBuilder::declare(std::string_view name, std::string_view key, ch
       break;
     case type_dd:
     case type_ds:
-      if (a + b > max_number_digits) fail(error_number_too_long, std::string(name));
+      if (a + b > max_number_digits) fail(errors::number_field_too_long, std::string(name));
       f.type = type_dd;
       f.aux = *type == type_ds ? 1 : 0;
       f.length = static_cast<uint16_t>(std::max<long>(1, (a + b + 3) / 4));
@@ -452,8 +452,8 @@ Field& StructureBuilder::declare(std::string_view name, std::string_view key, ch
       f.width = static_cast<int16_t>(number_width(a, b));
       break;
     case type_bc:
-      if (a > max_number_digits) fail(error_number_too_long, std::string(name));
-      if (b > a || a == 0) fail(error_bad_inline_structure, std::string(name));
+      if (a > max_number_digits) fail(errors::number_field_too_long, std::string(name));
+      if (b > a || a == 0) fail(errors::bad_inline_structure, std::string(name));
       f.type = type_bc;
       f.length = static_cast<uint16_t>(a);
       f.decimals = static_cast<uint8_t>(b);
@@ -469,7 +469,7 @@ Field& StructureBuilder::declare(std::string_view name, std::string_view key, ch
       break;
     case type_pz:
     case type_sl: {
-      if (a == 0 || a > 2047) fail(error_bad_inline_structure, std::string(name));
+      if (a == 0 || a > 2047) fail(errors::bad_inline_structure, std::string(name));
       f.type = type_pz;
       f.length = static_cast<uint16_t>((a + 2) / 3 * 3);
       words_for(f.length / 3);
@@ -505,7 +505,7 @@ Field& StructureBuilder::declare(std::string_view name, std::string_view key, ch
       else if (*type == type_me) { f.width = 10; f.separator = b ? static_cast<uint16_t>(b) : ':'; }
       else { f.width = static_cast<int16_t>(b); f.separator = a ? static_cast<uint16_t>(a) : ':'; }
       break;
-    default: fail(error_unknown_type_key, std::string(key));
+    default: fail(errors::unknown_code, std::string(key));
   }
   if (mark == '*') f.width = static_cast<int16_t>(-f.width);
   s_.fields.push_back(std::move(f));
@@ -595,7 +595,7 @@ Structure StructureBuilder::finish(const StructureSettings& settings) {
   s.flags |= static_cast<uint16_t>((settings.code_page & 0xF) << structure_code_page_shift);
   s.finish();
   if (s.has_audit()) s.add_audit_fields();
-  validate_structure(s, error_bad_inline_structure);
+  validate_structure(s, errors::bad_inline_structure);
   return s;
 }
 

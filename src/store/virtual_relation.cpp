@@ -4,7 +4,7 @@
 
 #include "base/text_lines.h"
 #include "base/error.h"
-#include "store/store_errors.h"
+#include "base/error_numbers.h"
 
 namespace sestava::store {
 
@@ -56,7 +56,7 @@ VirtualDefinition parse_virtual_answers(std::string_view text) {
   VirtualDefinition def;
   size_t at = 0;
   auto next_line = [&]() -> std::string {
-    if (at >= lines.size()) fail(error_bad_inline_structure, "virtual relation: answer missing");
+    if (at >= lines.size()) fail(errors::bad_inline_structure, "virtual relation: answer missing");
     return lines[at++];
   };
   VirtualPart main;
@@ -77,13 +77,13 @@ VirtualDefinition parse_virtual_answers(std::string_view text) {
 VirtualDefinition read_virtual_file(FileTable& files, std::string_view name) {
   std::string full(name);
   if (extension_of(full).empty()) full += virtual_extension;
-  std::string text = files.read_whole(full, 1u << 20, error_bad_inline_structure);
+  std::string text = files.read_whole(full, 1u << 20, errors::bad_inline_structure);
   return parse_virtual_answers(text);
 }
 
 std::unique_ptr<VirtualRelation> VirtualRelation::open(FileTable& files, const VirtualDefinition& def,
                                                        const VirtualSettings& settings) {
-  if (def.parts.empty()) fail(error_bad_inline_structure, "virtual relation without relations");
+  if (def.parts.empty()) fail(errors::bad_inline_structure, "virtual relation without relations");
   std::unique_ptr<VirtualRelation> v(new VirtualRelation());
   v->settings_ = settings;
   Structure& vs = v->structure_;
@@ -106,10 +106,10 @@ std::unique_ptr<VirtualRelation> VirtualRelation::open(FileTable& files, const V
       // the virtual record built so far.
       part.join_keys = parse_key_list(ps, p.join_keys);
       for (const Key& k : part.join_keys.keys)
-        if (k.type == type_rj) fail(error_computed_join_key, ps.fields[k.field].name);
+        if (k.type == type_rj) fail(errors::computed_join_key, ps.fields[k.field].name);
       std::string values = p.join_values.empty() ? same_names(ps, part.join_keys) : p.join_values;
       part.join_values = parse_key_list(vs, values);
-      if (part.join_values.keys.size() != part.join_keys.keys.size()) fail(error_join_key_count, values);
+      if (part.join_values.keys.size() != part.join_keys.keys.size()) fail(errors::join_key_counts_differ, values);
       if (p.join_values.empty()) same_form(part.join_values, part.join_keys);
       part.sorted = sorted_prefix(*part.file, part.join_keys, true, settings.search);
     }
@@ -125,7 +125,7 @@ std::unique_ptr<VirtualRelation> VirtualRelation::open(FileTable& files, const V
       vs.fields.push_back(std::move(f));
     }
     offset += (ps.record_bytes + 1) & ~size_t{1};
-    if (offset > settings.work_area_bytes) fail(error_work_area_full, p.spec.source);
+    if (offset > settings.work_area_bytes) fail(errors::internal_error, p.spec.source);  // the work area is full
     v->parts_.push_back(std::move(part));
   }
   v->ahead_ = v->parts_.size() > 1 && search_ahead_pays(*v->parts_[1].file, v->parts_[1].sorted);

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "store/byte_order.h"
 #include "store/file_table.h"
-#include "store/store_errors.h"
 
 namespace sestava::store {
 
@@ -22,22 +22,22 @@ std::optional<int> volume_number_of(std::string_view name) {
 
 VolumeRegion locate_volume(FileTable& files, int slot, int volume, const std::string& name) {
   uint64_t size = files.size(slot);
-  if (size <= volume_too_short_bytes) fail(error_volume_too_short, name);
+  if (size <= volume_too_short_bytes) fail(errors::volume_too_short, name);
   uint8_t head[volume_header_bytes] = {};
   if (size < volume_header_bytes || files.read(slot, 0, head, sizeof head) != sizeof head)
-    fail(error_volume_header, name + ": short volume header");
+    fail(errors::bad_volume_header, name + ": short volume header");
   uint32_t marker = get32(head);
-  if (marker != volume_marker && marker != volume_marker_extended) fail(error_volume_header, name);
+  if (marker != volume_marker && marker != volume_marker_extended) fail(errors::bad_volume_header, name);
   uint32_t count = get32(head + 8);
-  if (volume < 0 || static_cast<uint32_t>(volume) > count) fail(error_volume_number, name);
+  if (volume < 0 || static_cast<uint32_t>(volume) > count) fail(errors::no_such_volume, name);
   uint64_t table_end = volume_header_bytes + 4 * (uint64_t{count} + 1);
-  if (count > volume_count_limit || table_end > size) fail(error_volume_header, name + ": volume table");
+  if (count > volume_count_limit || table_end > size) fail(errors::bad_volume_header, name + ": volume table");
   std::vector<uint8_t> table(static_cast<size_t>(table_end - volume_header_bytes));
   if (files.read(slot, volume_header_bytes, table.data(), table.size()) != table.size())
-    fail(error_volume_header, name + ": volume table");
+    fail(errors::bad_volume_header, name + ": volume table");
   uint32_t base = get32(table.data() + 4 * volume);
-  if (base == 0) fail(error_volume_number, name);
-  if (base < table_end || base > size) fail(error_volume_header, name + ": volume offset");
+  if (base == 0) fail(errors::no_such_volume, name);
+  if (base < table_end || base > size) fail(errors::bad_volume_header, name + ": volume offset");
   VolumeRegion r;
   r.base = base;
   for (uint32_t v = 0; v <= count; ++v) {

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "store/data_file.h"
-#include "store/store_errors.h"
 #include "store/structure_text.h"
 #include "temp_dir.h"
 
@@ -124,7 +124,7 @@ TEST(ConcurrentAppend, AStationKilledWhileHoldingTheLockBlocksNobody) {
     d->append(r);
     ADD_FAILURE() << "append while locked";
   } catch (const Unwind& u) {
-    EXPECT_EQ(u.number, error_file_locked);
+    EXPECT_EQ(u.number, errors::file_locked);
   }
   kill(pid, SIGKILL);
   int status;
@@ -170,7 +170,7 @@ TEST(ConcurrentUpdate, OptimisticIncrementsAreNeverLost) {
             d->update(1, next, &seen);
             ++k;
           } catch (const Unwind& u) {
-            if (u.number != error_record_changed) _exit(4);
+            if (u.number != errors::record_changed) _exit(4);
           }
         }
         d->close();

@@ -4,7 +4,7 @@
 #include <zlib.h>
 
 #include "base/error.h"
-#include "store/store_errors.h"
+#include "base/error_numbers.h"
 #include "store/structure_text.h"
 #include "store_fixtures.h"
 #include "temp_dir.h"
@@ -90,18 +90,18 @@ TEST(DataFile, RecordLengthMismatchAndDamagedHeaders) {
   write_file(dir.file("t.rda"), small_file({small_record(1, "Karel", 7)}));
   Structure other = parse_structure_text("7 6\njmeno 2 2 0 6 58 6 13\n$\n");
   EXPECT_EQ(error_of([&] { DataFile::open(files, dir.file("t.rda"), FileMode::read, &other, fixed_settings()); }),
-            error_record_length_differs);
+            errors::record_length_differs);
   std::string good = small_file({small_record(1, "Karel", 7)});
   struct Damage {
     size_t at;
     std::string bytes;
     int error;
   } damages[] = {
-      {0x04, le32(0x7FFFFFF0), error_header_unreadable},  // data start beyond the file
-      {0x0A, le32(50), error_header_unreadable},          // structure block elsewhere
-      {0x0E, le16(3), error_header_unreadable},           // block too short
-      {104 + 10, le16(500), error_header_unreadable},     // field count beyond the block
-      {104 + 38 + 2, le16(40), error_header_unreadable},  // field outside the record
+      {0x04, le32(0x7FFFFFF0), errors::header_unreadable},  // data start beyond the file
+      {0x0A, le32(50), errors::header_unreadable},          // structure block elsewhere
+      {0x0E, le16(3), errors::header_unreadable},           // block too short
+      {104 + 10, le16(500), errors::header_unreadable},     // field count beyond the block
+      {104 + 38 + 2, le16(40), errors::header_unreadable},  // field outside the record
   };
   for (const Damage& d : damages) {
     std::string bad = good;
@@ -119,7 +119,7 @@ TEST(DataFile, RecordLengthMismatchAndDamagedHeaders) {
   auto d = DataFile::open(files, dir.file("bad.rda"), FileMode::read, nullptr, fixed_settings());
   Bytes r;
   EXPECT_EQ(d->read(1, r), 1);
-  EXPECT_EQ(error_of([&] { d->read(2, r); }), error_read_past_end);
+  EXPECT_EQ(error_of([&] { d->read(2, r); }), errors::read_past_end);
 }
 
 TEST(DataFile, ChecksumMismatchBySetting) {
@@ -134,7 +134,7 @@ TEST(DataFile, ChecksumMismatchBySetting) {
     DataFileSettings ds = fixed_settings();
     ds.checksum_check = setting;
     auto d = DataFile::open(files, dir.file("t.rda"), FileMode::read, &s, ds);
-    EXPECT_EQ(error_of([&] { d->read(1, r); }), setting == 1 ? error_checksum : 0) << setting;
+    EXPECT_EQ(error_of([&] { d->read(1, r); }), setting == 1 ? errors::bad_checksum : 0) << setting;
   }
 }
 
@@ -157,7 +157,7 @@ TEST(DataFile, RefusedUpdateChangesNothing) {
   std::string before = read_file(dir.file("t.rda"));
   Bytes mine = seen_a;
   set_text(s, mine, s.fields[0], "Ota");
-  EXPECT_EQ(error_of([&] { da->update(1, mine, &seen_a); }), error_record_changed);
+  EXPECT_EQ(error_of([&] { da->update(1, mine, &seen_a); }), errors::record_changed);
   EXPECT_EQ(read_file(dir.file("t.rda")), before);
   da->read(1, r);
   EXPECT_EQ(get_text(s, r, s.fields[0]), "Petr");
@@ -310,7 +310,7 @@ TEST(DataFile, VariableLengthRecordsAndTheDirectoryLimit) {
   d->flush();
   set_integer(r, s.fields[0], 1025);
   d->append(r);
-  EXPECT_EQ(error_of([&] { d->flush(); }), error_write_failed);  // 32^2 records at most
+  EXPECT_EQ(error_of([&] { d->flush(); }), errors::write_failed);  // 32^2 records at most
   Bytes x;
   for (int i : {1, 31, 32, 33, 500, 1024}) {
     ASSERT_GE(d->read(i, x), 0) << i;
@@ -364,10 +364,10 @@ TEST(DataFile, MemoValuesPlainCompressedAndEmpty) {
   EXPECT_EQ(out, long_text);
   // A reference that points outside the file is an error, not a crash.
   set_reference(x, memo, {bytes.size() + 100, 10});
-  EXPECT_EQ(error_of([&] { d->read_memo(x, memo); }), error_read_past_end);
+  EXPECT_EQ(error_of([&] { d->read_memo(x, memo); }), errors::read_past_end);
   set_reference(x, memo, {ref.offset, -2});
-  EXPECT_EQ(error_of([&] { d->read_memo(x, memo); }), error_read_past_end);
-  EXPECT_EQ(error_of([&] { d->read_memo(x, s.fields[0]); }), error_not_reference_field);
+  EXPECT_EQ(error_of([&] { d->read_memo(x, memo); }), errors::read_past_end);
+  EXPECT_EQ(error_of([&] { d->read_memo(x, s.fields[0]); }), errors::not_reference_field);
 }
 
 TEST(DataFile, AuditFieldsAndJournal) {

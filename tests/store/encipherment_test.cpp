@@ -5,7 +5,7 @@
 #include "store/data_file.h"
 #include "store/field_value.h"
 #include "store/relation_spec.h"
-#include "store/store_errors.h"
+#include "base/error_numbers.h"
 #include "store_fixtures.h"
 #include "temp_dir.h"
 
@@ -95,7 +95,7 @@ TEST(Encipherment, NativeFileWithTheSystemKey) {
   wrong.system_key = test_system_key ^ 1;
   auto d = DataFile::open(files, dir.file("s.rda"), FileMode::read, &s, wrong);
   Bytes r;
-  EXPECT_EQ(error_of([&] { d->read(2, r); }), error_checksum);
+  EXPECT_EQ(error_of([&] { d->read(2, r); }), errors::bad_checksum);
 }
 
 // New files take the key of the settings; without the user key a file
@@ -121,7 +121,7 @@ TEST(Encipherment, CreatedWithAUserKey) {
   EXPECT_EQ(bytes.find("Karel"), std::string::npos);
   EXPECT_EQ(get16(bytes.data() + 0x30) & (file_flag_user_key | file_flag_system_key), file_flag_user_key);
   EXPECT_EQ(error_of([&] { DataFile::open(files, dir.file("u.rda"), FileMode::read, &s, keyed()); }),
-            error_user_key_missing);
+            errors::enciphered_with_user_key);
   EXPECT_EQ(files.slots_in_use(), 0);
   RelationSpec spec = parse_relation_spec(dir.file("u.rda"));
   EXPECT_EQ(resolve_relation(files, spec).structure.fields.size(), 2u);
@@ -132,7 +132,7 @@ TEST(Encipherment, CreatedWithAUserKey) {
   // Asking for a user key without one is refused before anything is written.
   DataFileSettings none = keyed();
   none.encipher_new = KeyKind::user;
-  EXPECT_EQ(error_of([&] { DataFile::create(files, dir.file("n.rda"), s, none); }), error_user_key_missing);
+  EXPECT_EQ(error_of([&] { DataFile::create(files, dir.file("n.rda"), s, none); }), errors::enciphered_with_user_key);
 }
 
 // Lookups compare records where they lie in the block cache: the cache
@@ -192,7 +192,7 @@ TEST(Encipherment, HeaderlessFileWithTrailer) {
     Bytes r;
     d->read(4, r);
     EXPECT_EQ(r, "delta   ");
-    EXPECT_EQ(warnings, std::vector<int>{error_partial_last_record});
+    EXPECT_EQ(warnings, std::vector<int>{errors::partial_last_record});
     warnings.clear();
   }
   // Three records and the summary record, all enciphered.
@@ -221,7 +221,7 @@ TEST(Encipherment, HeaderlessFileWithTrailer) {
   // A user key's trailer without the key set.
   write_file(dir.file("c.dat"), scrambled(body, 0, 1, test_salt) + trailer(test_salt, KeyKind::user));
   EXPECT_EQ(error_of([&] { DataFile::open(files, dir.file("c.dat"), FileMode::read, &s, ds); }),
-            error_user_key_missing);
+            errors::enciphered_with_user_key);
   // A new enciphered headerless file is its trailer alone, and counts 0.
   DataFileSettings create = ds;
   create.encipher_new = KeyKind::system;

@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "base/error.h"
-#include "store/store_errors.h"
+#include "base/error_numbers.h"
 #include "temp_dir.h"
 #include "error_of.h"
 
@@ -57,12 +57,12 @@ TEST(FileTable, ExclusiveOpenOfAnOpenFileIsRefused) {
   testing::write_file(dir.file("a"), "x");
   FileTable t(quick_settings());
   int a = t.open(dir.file("a"), FileMode::read);
-  EXPECT_EQ(error_of([&] { t.open(dir.file("a"), FileMode::read, Sharing::exclusive); }), error_cannot_open);
+  EXPECT_EQ(error_of([&] { t.open(dir.file("a"), FileMode::read, Sharing::exclusive); }), errors::file_cannot_open);
   t.close(a);
   int b = t.open(dir.file("a"), FileMode::read, Sharing::exclusive);
   // Another station (a second table) cannot open it while it is held.
   FileTable other(quick_settings());
-  EXPECT_EQ(error_of([&] { other.open(dir.file("a"), FileMode::read); }), error_cannot_open);
+  EXPECT_EQ(error_of([&] { other.open(dir.file("a"), FileMode::read); }), errors::file_cannot_open);
   t.close(b);
   EXPECT_NO_THROW(other.close(other.open(dir.file("a"), FileMode::read)));
 }
@@ -70,14 +70,14 @@ TEST(FileTable, ExclusiveOpenOfAnOpenFileIsRefused) {
 TEST(FileTable, MissingFileAndFullTable) {
   TempDir dir;
   FileTable t(quick_settings());
-  EXPECT_EQ(error_of([&] { t.open(dir.file("none"), FileMode::read); }), error_cannot_open);
+  EXPECT_EQ(error_of([&] { t.open(dir.file("none"), FileMode::read); }), errors::file_cannot_open);
   EXPECT_EQ(t.slots_in_use(), 0);
   testing::write_file(dir.file("f"), "x");
   std::vector<int> slots;
   for (int i = 0; i < file_slot_count; ++i) slots.push_back(t.open(dir.file("f"), FileMode::read));
   EXPECT_EQ(t.slots_in_use(), file_slot_count);
   // The 254th opener is refused.
-  EXPECT_EQ(error_of([&] { t.open(dir.file("f"), FileMode::read); }), error_cannot_open);
+  EXPECT_EQ(error_of([&] { t.open(dir.file("f"), FileMode::read); }), errors::file_cannot_open);
   for (int s : slots) t.close(s);
 }
 
@@ -109,7 +109,7 @@ TEST(FileTable, LocksNestAndUnlockOfUnlockedRangeIsError332) {
   a.unlock_range(sa, 200, 50);
   EXPECT_TRUE(b.try_lock_range(sb, 210, 1));
   b.unlock_range(sb, 210, 1);
-  EXPECT_EQ(error_of([&] { a.unlock_range(sa, 5, 5); }), error_not_locked);
+  EXPECT_EQ(error_of([&] { a.unlock_range(sa, 5, 5); }), errors::not_locked);
   EXPECT_EQ(a.lock_depth(sa, 5, 5), 0);
   a.close(sa);
   b.close(sb);
@@ -147,7 +147,7 @@ TEST(FileTable, LockWaitIsBoundedAndReportsError28) {
   auto start = std::chrono::steady_clock::now();
   int rounds = 0;
   b.settings().locks.keep_waiting = [&](int round, std::string_view) { rounds = round; return round < 2; };
-  EXPECT_EQ(error_of([&] { b.lock_range(sb, 102, 1); }), error_file_locked);
+  EXPECT_EQ(error_of([&] { b.lock_range(sb, 102, 1); }), errors::file_locked);
   EXPECT_EQ(rounds, 2);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   a.close(sa);
@@ -183,7 +183,7 @@ TEST(FileTable, LockTableFullIsAnError) {
   FileTable t(quick_settings());
   int s = t.open(dir.file("r"), FileMode::read_write);
   for (int i = 0; i < lock_entry_count; ++i) t.lock_range(s, 1000 + 2 * i, 1);
-  EXPECT_EQ(error_of([&] { t.lock_range(s, 5000, 1); }), error_lock_table_full);
+  EXPECT_EQ(error_of([&] { t.lock_range(s, 5000, 1); }), errors::lock_table_full);
   std::string message;
   t.settings().message_line = [&](std::string_view m) { message = m; };
   t.close(s);  // closing with ranges locked says so and frees them

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "store/data_file.h"
-#include "store/store_errors.h"
+#include "base/error_numbers.h"
 #include "store/structure_text.h"
 #include "store_fixtures.h"
 #include "temp_dir.h"
@@ -74,7 +74,7 @@ TEST(HeaderlessEnd, ForeignEndsAreNotTakenForTrailerOrSummary) {
       d->append(r);
       d->close();
     }
-    EXPECT_EQ(warnings, c.partial ? std::vector<int>{error_partial_last_record} : std::vector<int>{});
+    EXPECT_EQ(warnings, c.partial ? std::vector<int>{errors::partial_last_record} : std::vector<int>{});
     std::string bytes = read_file(name);
     EXPECT_EQ(bytes.substr(0, 8 * c.count), c.body.substr(0, 8 * c.count));
     auto d = DataFile::open(files, name, FileMode::read, &s, ds);
@@ -94,7 +94,7 @@ TEST(HeaderlessEnd, ZeroRecordLengthIsAnError) {
   s.record_words = 0;
   s.record_bytes = 0;
   write_file(dir.file("z.dat"), "abcdefgh");
-  EXPECT_EQ(error_of([&] { DataFile::open(files, dir.file("z.dat"), FileMode::read, &s, {}); }), error_count_unknown);
+  EXPECT_EQ(error_of([&] { DataFile::open(files, dir.file("z.dat"), FileMode::read, &s, {}); }), errors::record_count_unknown);
 }
 
 // In a child process whose files may not grow past `limit` bytes, appends
@@ -146,7 +146,7 @@ TEST(HeaderlessEnd, AppendThatRunsOutOfSpaceLeavesTheOldFile) {
     std::string before = read_file(name);
     ASSERT_EQ(before.size(), 32u);  // three records and the summary
     // Room for one more record, not for the summary after it.
-    EXPECT_EQ(append_under_file_limit(name, s, 1, before.size() + 4, 1), error_write_failed);
+    EXPECT_EQ(append_under_file_limit(name, s, 1, before.size() + 4, 1), errors::write_failed);
     EXPECT_EQ(read_file(name), before);
   }
   {
@@ -154,7 +154,7 @@ TEST(HeaderlessEnd, AppendThatRunsOutOfSpaceLeavesTheOldFile) {
     const std::string name = dir.file("n.rda");
     write_file(name, small_file({small_record(1, "alfa", 1), small_record(1, "beta", 2)}));
     std::string before = read_file(name);
-    EXPECT_EQ(append_under_file_limit(name, s, 0, before.size() + 6, 1), error_write_failed);
+    EXPECT_EQ(append_under_file_limit(name, s, 0, before.size() + 6, 1), errors::write_failed);
     auto d = DataFile::open(files, name, FileMode::read, &s, ds);
     EXPECT_EQ(d->count(), 2u);
     Bytes r;

@@ -6,7 +6,7 @@
 
 #include "base/koi8.h"
 #include "base/error.h"
-#include "store/store_errors.h"
+#include "base/error_numbers.h"
 #include "store/structure_text.h"
 #include "temp_dir.h"
 
@@ -133,7 +133,7 @@ TEST_F(IndexTest, OnlyForNativeFilesAndNotOnReferenceFields) {
     IndexFile::build(files, dir.file("h.ind"), *hd, keys, {});
     FAIL();
   } catch (const Unwind& u) {
-    EXPECT_EQ(u.number, error_record_length_differs);
+    EXPECT_EQ(u.number, errors::record_length_differs);
     EXPECT_NE(u.detail.find("Index jen k newrda"), std::string::npos);
   }
 }

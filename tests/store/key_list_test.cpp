@@ -6,10 +6,10 @@
 
 #include "base/koi8.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "store/czech_order.h"
 #include "store/field_value.h"
 #include "store/key_search.h"
-#include "store/store_errors.h"
 #include "store/structure_text.h"
 #include "temp_dir.h"
 #include "error_of.h"
@@ -80,8 +80,8 @@ TEST_F(KeyListTest, MarksKindsAndEnds) {
     const char* text;
     int error;
   } bad[] = {
-      {"castka+.", error_plus_not_string}, {"pocet:1.", error_partial_key_type}, {"memo.", error_reference_key},
-      {"nikdo.", error_not_found},         {"jmeno;", error_key_list_character},
+      {"castka+.", errors::plus_not_string}, {"pocet:1.", errors::partial_key_type}, {"memo.", errors::reference_key},
+      {"nikdo.", errors::not_found},         {"jmeno;", errors::bad_key_list_character},
   };
   for (const Bad& b : bad) EXPECT_EQ(error_of([&] { parse_key_list(s, b.text); }), b.error) << b.text;
 }

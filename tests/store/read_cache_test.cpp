@@ -13,7 +13,7 @@
 
 #include "store/data_file.h"
 #include "base/error.h"
-#include "store/store_errors.h"
+#include "base/error_numbers.h"
 #include "store/key_search.h"
 #include "store/structure_text.h"
 #include "store/virtual_relation.h"
@@ -201,7 +201,7 @@ TEST(ReadCache, ADamagedRecordInAFetchedBlockIsReadOnItsOwn) {
     } catch (const Unwind& u) {
       number = u.number;
     }
-    EXPECT_EQ(number, error_checksum);
+    EXPECT_EQ(number, errors::bad_checksum);
     EXPECT_GE(reader->read(12, r), 0);  // its neighbours still read
   }
   other.write(slot, at, saved, 2);  // the write completes

@@ -5,7 +5,7 @@
 #include "base/koi8.h"
 #include "store/data_file.h"
 #include "store/field_value.h"
-#include "store/store_errors.h"
+#include "base/error_numbers.h"
 #include "store_fixtures.h"
 #include "temp_dir.h"
 

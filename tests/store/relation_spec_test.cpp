@@ -4,7 +4,7 @@
 
 #include "base/koi8.h"
 #include "base/error.h"
-#include "store/store_errors.h"
+#include "base/error_numbers.h"
 #include "store/virtual_relation.h"
 #include "temp_dir.h"
 #include "error_of.h"
@@ -30,8 +30,8 @@ TEST(RelationSpec, MarksAliasCodePageAndDataName) {
   RelationSpec m = parse_relation_spec("x\"<*");
   EXPECT_TRUE(m.marks.foreign_crlf && m.marks.foreign_fixed && m.marks.pattern);
   EXPECT_EQ(m.data_name, "");
-  EXPECT_EQ(error_of([] { parse_relation_spec("osoby[]"); }), error_alias_length);
-  EXPECT_EQ(error_of([] { parse_relation_spec("osoby[devetznak]"); }), error_alias_length);
+  EXPECT_EQ(error_of([] { parse_relation_spec("osoby[]"); }), errors::bad_alias_length);
+  EXPECT_EQ(error_of([] { parse_relation_spec("osoby[devetznak]"); }), errors::bad_alias_length);
   RelationSpec in = parse_relation_spec("(+ a(re:10:0) b(dd:5:2))[t] out");
   EXPECT_TRUE(in.inline_structure);
   EXPECT_EQ(in.source, "(+ a(re:10:0) b(dd:5:2))");
@@ -59,7 +59,7 @@ TEST(RelationSpec, InlineStructures) {
   EXPECT_EQ(var.storage_s, 3);
   for (const char* bad : {"(a(re:10:0)", "(a(re:10:0) b)", "(a(qq:1:0))", "(a re:1:0)"})
     EXPECT_NE(error_of([&] { parse_inline_structure(files, bad); }), 0) << bad;
-  EXPECT_EQ(error_of([&] { parse_inline_structure(files, "(a(qq:1:0))"); }), error_unknown_type_key);
+  EXPECT_EQ(error_of([&] { parse_inline_structure(files, "(a(qq:1:0))"); }), errors::unknown_code);
 }
 
 TEST(RelationSpec, StructureSources) {
@@ -91,9 +91,9 @@ TEST(RelationSpec, StructureSources) {
   ss.structure_path = {dir.path()};
   ResolvedRelation d = resolve_relation(files, parse_relation_spec("ZBOZI " + dir.file("z")), ss);
   EXPECT_EQ(d.structure.fields[0].name, "jmeno");
-  EXPECT_EQ(error_of([&] { resolve_relation(files, parse_relation_spec("NIKDE"), ss); }), error_cannot_open);
+  EXPECT_EQ(error_of([&] { resolve_relation(files, parse_relation_spec("NIKDE"), ss); }), errors::file_cannot_open);
   write_file(dir.file("vadna.xdf"), std::string("\xFF\xFF\0\0", 4));
-  EXPECT_EQ(error_of([&] { resolve_relation(files, parse_relation_spec("NIKDE"), ss); }), error_library_unreadable);
+  EXPECT_EQ(error_of([&] { resolve_relation(files, parse_relation_spec("NIKDE"), ss); }), errors::cannot_open);
   EXPECT_EQ(files.slots_in_use(), 0);
 }
 
@@ -103,8 +103,8 @@ TEST(RelationSpec, RenameList) {
   rename_fields(s, "aa/bb,cc/dd.");
   EXPECT_EQ(s.fields[0].name, "bb");
   EXPECT_EQ(s.fields[1].name, "dd");
-  EXPECT_EQ(error_of([&] { rename_fields(s, "bb."); }), error_rename_pair);
-  EXPECT_EQ(error_of([&] { rename_fields(s, "bb/nesmirnedlouhejmeno."); }), error_name_too_long);
+  EXPECT_EQ(error_of([&] { rename_fields(s, "bb."); }), errors::bad_rename_pair);
+  EXPECT_EQ(error_of([&] { rename_fields(s, "bb/nesmirnedlouhejmeno."); }), errors::name_too_long);
 }
 
 class VirtualTest : public ::testing::Test {
@@ -161,7 +161,7 @@ TEST_F(VirtualTest, SecondListAndKeyCountMismatch) {
   ASSERT_TRUE(v->next(r));
   EXPECT_EQ(get_text(v->structure(), r, *v->structure().find("jm")), "q");
   def.parts[1].join_values = "n,kod.";
-  EXPECT_EQ(error_of([&] { VirtualRelation::open(files, def); }), error_join_key_count);
+  EXPECT_EQ(error_of([&] { VirtualRelation::open(files, def); }), errors::join_key_counts_differ);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include "base/koi8.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 #include "store/field_value.h"
-#include "store/store_errors.h"
 #include "store/structure_text.h"
 #include "error_of.h"
 
@@ -74,21 +74,21 @@ TEST(StructureText, FieldLinesAndTheirErrors) {
     const char* line;
     int error;
   } bad[] = {
-      {"a 2 2 0 10 58 10 13 5", error_field_line_too_long},
-      {"a 2 2 0 10 58 10", error_field_line_too_long},
-      {"a[3] 2 2 0 10 58 10 13", error_bad_structure_line},  // no "!" in line 1
-      {"a 13 2 0 10 58 10 13", error_bad_structure_line},    // no type 13
-      {"a 2 12 0 10 58 10 13", error_bad_structure_line},    // beyond the record
-      {"a 1 1 10 8 32 3 13", error_bad_structure_line},      // bits cross the word
-      {"a 4 2 0 5 32 3 13", error_number_too_long},          // dd of 5 words
-      {"abcdefghijklmn 2 2 0 2 58 2 13", error_bad_structure_line},
-      {"a 2 x 0 10 58 10 13", error_bad_structure_line},
+      {"a 2 2 0 10 58 10 13 5", errors::field_line_too_long},
+      {"a 2 2 0 10 58 10", errors::field_line_too_long},
+      {"a[3] 2 2 0 10 58 10 13", errors::bad_structure_line},  // no "!" in line 1
+      {"a 13 2 0 10 58 10 13", errors::bad_structure_line},    // no type 13
+      {"a 2 12 0 10 58 10 13", errors::bad_structure_line},    // beyond the record
+      {"a 1 1 10 8 32 3 13", errors::bad_structure_line},      // bits cross the word
+      {"a 4 2 0 5 32 3 13", errors::number_field_too_long},          // dd of 5 words
+      {"abcdefghijklmn 2 2 0 2 58 2 13", errors::bad_structure_line},
+      {"a 2 x 0 10 58 10 13", errors::bad_structure_line},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.line);
     EXPECT_EQ(error_of([&] { parse_structure_text(std::string("12 6\n") + b.line + "\n$\n"); }), b.error);
   }
-  EXPECT_EQ(error_of([&] { parse_structure_text("12 6\na 2 2 0 10 58 10 13\n"); }), error_bad_structure_line);
+  EXPECT_EQ(error_of([&] { parse_structure_text("12 6\na 2 2 0 10 58 10 13\n"); }), errors::bad_structure_line);
 }
 
 TEST(StructureText, ValueListsSharedListAndExpressions) {
@@ -125,7 +125,7 @@ TEST(StructureText, AuditFieldsSitInTheLastElevenWords) {
   }
   EXPECT_EQ(s.checksum_word(), 29);
   // A user field in the audit words is refused.
-  EXPECT_EQ(error_of([&] { parse_structure_text("30 6 +\njmeno 20 2 0 10 58 10 13\n$\n"); }), error_bad_structure_line);
+  EXPECT_EQ(error_of([&] { parse_structure_text("30 6 +\njmeno 20 2 0 10 58 10 13\n$\n"); }), errors::bad_structure_line);
 }
 
 TEST(StructureText, AutomaticAuditGrowsTheRecord) {
@@ -272,10 +272,10 @@ TEST(Declarations, Refusals) {
     long a, b;
     int error;
   } cases[] = {
-      {"qq", 1, 0, error_unknown_type_key}, {"dd", 10, 7, error_number_too_long},
-      {"bc", 3, 4, error_bad_inline_structure}, {"cc", 0, 0, error_bad_inline_structure},
-      {"cc", 70000, 0, error_number_too_long}, {"dd", 2, -1, error_bad_inline_structure},
-      {"rv", -1, 0, error_bad_inline_structure},
+      {"qq", 1, 0, errors::unknown_code}, {"dd", 10, 7, errors::number_field_too_long},
+      {"bc", 3, 4, errors::bad_inline_structure}, {"cc", 0, 0, errors::bad_inline_structure},
+      {"cc", 70000, 0, errors::number_field_too_long}, {"dd", 2, -1, errors::bad_inline_structure},
+      {"rv", -1, 0, errors::bad_inline_structure},
   };
   for (const Case& c : cases) {
     StructureBuilder b;
@@ -308,7 +308,7 @@ TEST(Lookup, ByNameOverTheNameWidthAndQualified) {
   EXPECT_EQ(s.find_index("jmeno"), 0);
   EXPECT_EQ(s.find_index("OSOBY.jm"), 0);
   EXPECT_EQ(s.find_index("JINE.jm"), -1);
-  EXPECT_EQ(error_of([&] { s.find_index("PRILISDLOUHE.jm"); }), error_qualifier_too_long);
+  EXPECT_EQ(error_of([&] { s.find_index("PRILISDLOUHE.jm"); }), errors::qualifier_too_long);
 }
 
 TEST(StructureBlock, PackAndUnpackAgree) {
@@ -337,11 +337,11 @@ TEST(StructureBlock, PackAndUnpackAgree) {
   EXPECT_EQ(pack_structure(t), block);
   // Damaged blocks are error 43, never a crash.
   for (size_t cut : {size_t{10}, size_t{40}, block.size() - 3}) {
-    EXPECT_EQ(error_of([&] { unpack_structure(block.substr(0, cut)); }), error_header_unreadable);
+    EXPECT_EQ(error_of([&] { unpack_structure(block.substr(0, cut)); }), errors::header_unreadable);
   }
   std::string bad = block;
   bad[10] = 100;  // field count
-  EXPECT_EQ(error_of([&] { unpack_structure(bad); }), error_header_unreadable);
+  EXPECT_EQ(error_of([&] { unpack_structure(bad); }), errors::header_unreadable);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "store/field_value.h"
 #include "store/index_file.h"
 #include "store/key_list.h"
-#include "store/store_errors.h"
+#include "base/error_numbers.h"
 #include "store_fixtures.h"
 #include "temp_dir.h"
 
@@ -58,7 +58,7 @@ TEST(VolumeFile, RecordsReadAndWrittenByVolumeNumber) {
     Bytes n = second->blank_record();
     set_text(s, n, s.fields[0], "Dana");
     EXPECT_EQ(second->append(n), 2u);
-    EXPECT_EQ(error_of([&] { first->append(n); }), error_write_failed);
+    EXPECT_EQ(error_of([&] { first->append(n); }), errors::write_failed);
     first->read(1, r);
     Bytes before = r;
     set_integer(r, s.fields[1], 99);
@@ -92,15 +92,15 @@ TEST(VolumeFile, DamagedVolumeHeaders) {
     std::string bytes;
     int error;
   } cases[] = {
-      {"a.x01", "\xFF\xFF\x01\x00", error_volume_too_short},
-      {"b.x01", "", error_volume_too_short},
-      {"c.x01", small_file({}), error_volume_header},        // a plain data file under a volume name
-      {"d.x03", good, error_volume_number},                  // only two volumes
-      {"e.x00", good, error_volume_number},                  // entry 0 holds no volume
-      {"f.x02", no_second, error_volume_number},
-      {"g.x01", far, error_volume_header},
-      {"h.x01", huge_count, error_volume_header},
-      {"i.x01", good.substr(0, 10), error_volume_header},    // cut inside the header
+      {"a.x01", "\xFF\xFF\x01\x00", errors::volume_too_short},
+      {"b.x01", "", errors::volume_too_short},
+      {"c.x01", small_file({}), errors::bad_volume_header},        // a plain data file under a volume name
+      {"d.x03", good, errors::no_such_volume},                  // only two volumes
+      {"e.x00", good, errors::no_such_volume},                  // entry 0 holds no volume
+      {"f.x02", no_second, errors::no_such_volume},
+      {"g.x01", far, errors::bad_volume_header},
+      {"h.x01", huge_count, errors::bad_volume_header},
+      {"i.x01", good.substr(0, 10), errors::bad_volume_header},    // cut inside the header
   };
   FileTable files(quick_locks());
   for (const Case& c : cases) {
@@ -131,7 +131,7 @@ TEST(VolumeFile, CreatedUnderAVolumeName) {
   EXPECT_EQ(get32(bytes.data() + base + 0x10), 1u);  // the record count of volume 2
   write_file(dir.file("n.x01"), bytes);
   EXPECT_EQ(error_of([&] { DataFile::open(files, dir.file("n.x01"), FileMode::read, &s, fixed_clock_settings()); }),
-            error_volume_number);
+            errors::no_such_volume);
 }
 
 // An index belongs with its relation: a volume's index is a volume, a plain
@@ -145,15 +145,15 @@ TEST(VolumeFile, IndexOfAVolumeIsNotMixedWithAPlainOne) {
   auto plain = DataFile::open(files, dir.file("p.rda"), FileMode::read, nullptr, fixed_clock_settings());
   KeyList keys = parse_key_list(volume->structure(), "jmeno.");
   EXPECT_EQ(error_of([&] { IndexFile::build(files, dir.file("v.ind"), *volume, keys, fixed_clock_settings()); }),
-            error_index_volume_mix);
+            errors::index_volume_mix);
   IndexFile::build(files, dir.file("p.ind"), *plain, keys, fixed_clock_settings());
   EXPECT_EQ(error_of([&] { IndexFile::open(files, dir.file("p.ind"), *volume, FileMode::read, fixed_clock_settings()); }),
-            error_index_volume_mix);
+            errors::index_volume_mix);
   IndexFile::build(files, dir.file("i.x01"), *volume, keys, fixed_clock_settings());
   auto index = IndexFile::open(files, dir.file("i.x01"), *volume, FileMode::read, fixed_clock_settings());
   EXPECT_EQ(index->in_order(), (std::vector<uint32_t>{1, 2}));
   EXPECT_EQ(error_of([&] { IndexFile::open(files, dir.file("i.x01"), *plain, FileMode::read, fixed_clock_settings()); }),
-            error_index_volume_mix);
+            errors::index_volume_mix);
 }
 
 }  // namespace

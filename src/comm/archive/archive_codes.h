@@ -4,16 +4,6 @@
 
 namespace sestava::archive_codes {
 
-// Numbered errors (texts in the error file).
-constexpr int error_source_unreadable = 44;  // a source file cannot be opened
-constexpr int error_write_failed = 120;      // disk full off a diskette drive, or a write error
-constexpr int error_no_zip_directory = 391;  // no end record of a ZIP central directory
-constexpr int error_size_mismatch = 392;     // decompressed size differs from the stored one
-constexpr int error_no_such_entry = 393;     // no archive entry matches the target
-constexpr int error_damaged_stream = 394;    // compressed data that do not decode
-constexpr int error_damaged_header = 395;    // a header or directory whose lengths do not fit
-constexpr int error_unsafe_name = 396;       // a stored name that would leave the target directory
-
 // Built-in messages (texts in the message table).
 constexpr int msg_no_file_on_disk = 187;     // "Tato disketa soubor neobsahuje!"
 constexpr int msg_continue_expanding = 188;  // "Pokračuji v dekompresi ..."

@@ -10,6 +10,7 @@
 #include "comm/archive/entry_header.h"
 #include "comm/archive/medium_output.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava {
 
@@ -23,7 +24,7 @@ class FdSource final : public ByteSource {
   FdSource(int fd, const std::string& name) : fd_(fd), name_(name) {}
   size_t read(uint8_t* data, size_t size) override {
     ssize_t n = read_at(fd_, data, size, offset_);
-    if (n < 0) fail(error_source_unreadable, name_);
+    if (n < 0) fail(errors::file_cannot_open, name_);
     offset_ += uint64_t(n);
     return size_t(n);
   }
@@ -69,19 +70,19 @@ ArchiveOutcome CompressRun::compress(const std::string& source_path, const std::
   Fd source(::open(source_path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (!source.valid() || ::fstat(source.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    prompter_.file_error(error_source_unreadable, source_path);
+    prompter_.file_error(errors::file_cannot_open, source_path);
     return ArchiveOutcome::skipped;
   }
   uint64_t size = uint64_t(st.st_size);
   // The header keeps sizes in four bytes.
-  if (size > 0xffffffffu - 0x10000u) fail(error_damaged_header, source_path);
+  if (size > 0xffffffffu - 0x10000u) fail(errors::damaged_header, source_path);
 
   EntryHeader header;
   header.original_size = uint32_t(size);
   header.time = stored_time_from_unix(int64_t(st.st_mtim.tv_sec));
   header.name = stored_name_from_path(
       std::string_view(source_path).substr(std::min(name_start, source_path.size())));
-  if (header.name.size() > max_stored_name) fail(error_unsafe_name, header.name);
+  if (header.name.size() > max_stored_name) fail(errors::unsafe_name, header.name);
 
   ResolvedPath target = resolve_drive(target_name, drives_);
   if (!target.path.empty() && (target.path.back() == '/' || target_name.back() == '\\'))
@@ -113,9 +114,9 @@ ArchiveOutcome CompressRun::to_file(int source, const std::string& source_path,
   if (in_place) ::fchmod(temp.fd(), st.st_mode & 07777);
   std::string final_name = file_part(target.path);
   if (plain_copy) {
-    if (!copy_file_data(source, temp.fd())) fail(error_write_failed, target.path);
+    if (!copy_file_data(source, temp.fd())) fail(errors::disk_full_or_write_failed, target.path);
     copy_times(source, temp.fd());
-    if (!temp.commit(final_name)) fail(error_write_failed, target.path);
+    if (!temp.commit(final_name)) fail(errors::disk_full_or_write_failed, target.path);
     return ArchiveOutcome::done;
   }
 
@@ -135,11 +136,11 @@ ArchiveOutcome CompressRun::to_file(int source, const std::string& source_path,
   if (out.media_changed() == 0 && out.entry_length() > header.original_size) {
     // Compression did not pay: the target becomes a plain copy.
     if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0 || !copy_file_data(source, fd))
-      fail(error_write_failed, target.path);
+      fail(errors::disk_full_or_write_failed, target.path);
     if (in_place) return ArchiveOutcome::unchanged;  // the temporary goes, the source stays
   }
   copy_times(source, fd);
-  if (out.media_changed() == 0 && !temp.commit(final_name)) fail(error_write_failed, target.path);
+  if (out.media_changed() == 0 && !temp.commit(final_name)) fail(errors::disk_full_or_write_failed, target.path);
   return ArchiveOutcome::done;
 }
 
@@ -200,7 +201,7 @@ ArchiveOutcome CompressRun::to_archive(int source, const std::string& source_pat
     a.temp.discard();
     a.file = out.take_later_medium();
   } else if (uncommitted) {
-    if (!a.temp.commit(file_part(target.path))) fail(error_write_failed, target.path);
+    if (!a.temp.commit(file_part(target.path))) fail(errors::disk_full_or_write_failed, target.path);
     a.file.reset(::fcntl(a.temp.fd(), F_DUPFD_CLOEXEC, 0));
     a.temp.discard();
   }

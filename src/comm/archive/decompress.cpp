@@ -15,6 +15,7 @@
 #include "comm/archive/explode.h"
 #include "comm/archive/safe_file.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava {
 
@@ -63,7 +64,7 @@ class PartReader final : public ByteSource {
     }
     size_t n = size_t(std::min<uint64_t>(size, c_.end - c_.position));
     ssize_t got = read_at(c_.file.get(), data, n, c_.position);
-    if (got < 0) fail(error_source_unreadable, c_.path);
+    if (got < 0) fail(errors::file_cannot_open, c_.path);
     if (got == 0) return 0;  // the file became shorter under us
     c_.position += uint64_t(got);
     return size_t(got);
@@ -112,7 +113,7 @@ class FdSink final : public ByteSink {
  public:
   FdSink(int fd, const std::string& name) : fd_(fd), name_(name) {}
   void write(const uint8_t* data, size_t size) override {
-    if (!write_all(fd_, data, size)) fail(error_write_failed, name_);
+    if (!write_all(fd_, data, size)) fail(errors::disk_full_or_write_failed, name_);
   }
 
  private:
@@ -144,7 +145,7 @@ bool create_user_output(Output& out, const std::string& path, ArchivePrompter& p
 bool create_confined_output(Output& out, int base, const std::string& base_path,
                             const std::string& stored, ArchivePrompter& prompter) {
   auto parts = safe_components(stored);
-  if (!parts) fail(error_unsafe_name, stored);
+  if (!parts) fail(errors::unsafe_name, stored);
   out.name = parts->back();
   std::vector<std::string> dirs(parts->begin(), parts->end() - 1);
   out.path = base_path + "/" + path_from_stored_name(stored);
@@ -187,17 +188,17 @@ void expand_entry(EntryCursor& c, Output& out, ArchivePrompter& prompter) {
   if (r.written != original) {
     prompter.notice({0, NoticeChannel::window_echo, eight_places(original) + "  " + eight_places(r.written), {}});
     prompter.notice({msg_expanded_with_error, NoticeChannel::message_line, {}, {}});
-    fail(error_size_mismatch, out.path);
+    fail(errors::size_mismatch, out.path);
   }
   if (r.status != ExplodeStatus::ok) {
     prompter.notice({msg_expanded_with_error, NoticeChannel::message_line, {}, {}});
-    fail(error_damaged_stream, out.path + ": " + explode_status_text(r.status));
+    fail(errors::damaged_stream, out.path + ": " + explode_status_text(r.status));
   }
   if (auto t = unix_from_stored_time(stored_time))
     set_times(out.temp.fd(), *t);
   else if (c.file.valid())
     copy_times(c.file.get(), out.temp.fd());
-  if (!out.temp.commit(out.name)) fail(error_write_failed, out.path);
+  if (!out.temp.commit(out.name)) fail(errors::disk_full_or_write_failed, out.path);
   out.temp.discard();
   c.position = c.end;
 }
@@ -208,11 +209,11 @@ bool read_entry_header(EntryCursor& c) {
   if (c.position >= c.file_size) return false;
   uint8_t block[header_read_block];
   ssize_t n = read_at(c.file.get(), block, sizeof block, c.position);
-  if (n < 0) fail(error_source_unreadable, c.path);
+  if (n < 0) fail(errors::file_cannot_open, c.path);
   ParsedHeader p = parse_header({block, size_t(n)});
   if (p.check != HeaderCheck::good || p.header.entry_length == 0 ||
       p.header.entry_length > c.file_size - c.position)
-    fail(error_damaged_header, c.path);
+    fail(errors::damaged_header, c.path);
   c.header = p.header;
   c.end = c.position + p.header.entry_length;
   c.position += p.header.size();
@@ -256,7 +257,7 @@ bool is_directory(const std::string& p) {
 ArchiveOutcome expand_archive(const std::string& path, const std::string& target,
                               const ExtensionFilter& filter, ArchivePrompter& prompter) {
   EntryCursor c;
-  if (!open_cursor(c, path)) fail(error_source_unreadable, path);
+  if (!open_cursor(c, path)) fail(errors::file_cannot_open, path);
 
   bool all = target.empty() || same_path(target, path) || target.back() == '/' || is_directory(target);
   if (all) {
@@ -307,7 +308,7 @@ ArchiveOutcome expand_archive(const std::string& path, const std::string& target
     }
     c.position = c.end;
   }
-  if (!best) fail(error_no_such_entry, target);
+  if (!best) fail(errors::no_such_entry, target);
   c.position = *best;
   read_entry_header(c);
   Output out;
@@ -320,10 +321,10 @@ ArchiveOutcome expand_single(const std::string& path, const std::string& target,
                              ArchivePrompter& prompter) {
   while (true) {
     EntryCursor c;
-    if (!open_cursor(c, path)) fail(error_source_unreadable, path);
+    if (!open_cursor(c, path)) fail(errors::file_cannot_open, path);
     uint8_t block[header_read_block];
     ssize_t n = read_at(c.file.get(), block, sizeof block, 0);
-    if (n < 0) fail(error_source_unreadable, path);
+    if (n < 0) fail(errors::file_cannot_open, path);
     ParsedHeader p = parse_header({block, size_t(n)});
     bool valid = p.check == HeaderCheck::good &&
                  (p.header.entry_length == c.file_size || p.header.entry_length == 0);
@@ -332,9 +333,9 @@ ArchiveOutcome expand_single(const std::string& path, const std::string& target,
       if (in_place) return ArchiveOutcome::unchanged;
       Output out;
       if (!create_user_output(out, target, prompter)) return ArchiveOutcome::stopped;
-      if (!copy_file_data(c.file.get(), out.temp.fd())) fail(error_write_failed, target);
+      if (!copy_file_data(c.file.get(), out.temp.fd())) fail(errors::disk_full_or_write_failed, target);
       copy_times(c.file.get(), out.temp.fd());
-      if (!out.temp.commit(out.name)) fail(error_write_failed, target);
+      if (!out.temp.commit(out.name)) fail(errors::disk_full_or_write_failed, target);
       return ArchiveOutcome::done;
     }
     FirstPart first = check_first_part(p.header, prompter);

@@ -4,6 +4,7 @@
 
 #include "comm/archive/archive_codes.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava {
 namespace {
@@ -24,7 +25,7 @@ constexpr int64_t stored_time_origin = 11045160000;
 
 std::vector<uint8_t> encode_header(const EntryHeader& h) {
   if (h.name.size() > max_stored_name || h.name.find('\0') != std::string::npos)
-    fail(archive_codes::error_unsafe_name, h.name);
+    fail(errors::unsafe_name, h.name);
   std::vector<uint8_t> out;
   out.reserve(h.size());
   put32(out, h.kind);

@@ -7,6 +7,7 @@
 
 #include "comm/archive/implode_format.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava {
 namespace {
@@ -209,7 +210,7 @@ std::vector<uint8_t> explode_or_fail(std::span<const uint8_t> stream, uint64_t m
   MemorySource in(stream);
   VectorSink out;
   ExplodeResult r = explode(in, out, max_output);
-  if (r.status != ExplodeStatus::ok) fail(error_damaged_stream, explode_status_text(r.status));
+  if (r.status != ExplodeStatus::ok) fail(errors::damaged_stream, explode_status_text(r.status));
   return std::move(out.bytes);
 }
 

@@ -7,12 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "comm/archive/archive_codes.h"
 #include "comm/archive/byte_stream.h"
 
 namespace sestava {
-
-using archive_codes::error_damaged_stream;
 
 enum class ExplodeStatus {
   ok,                // the end code was read

@@ -12,6 +12,7 @@
 #include "comm/archive/entry_header.h"
 #include "comm/archive/safe_file.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava {
 
@@ -45,7 +46,7 @@ ArchiveListing list_zpp(int fd, uint64_t size, const std::string& path) {
   while (at < size) {
     uint8_t block[header_read_block];
     ssize_t n = read_at(fd, block, sizeof block, at);
-    if (n < 0) fail(error_source_unreadable, path);
+    if (n < 0) fail(errors::file_cannot_open, path);
     ParsedHeader p = parse_header({block, size_t(n)});
     if (p.check == HeaderCheck::good && p.header.kind != kind_single) {
       listing.complete = false;
@@ -53,7 +54,7 @@ ArchiveListing list_zpp(int fd, uint64_t size, const std::string& path) {
     }
     if (p.check != HeaderCheck::good || p.header.entry_length == 0 ||
         p.header.entry_length > size - at)
-      fail(error_damaged_header, path);
+      fail(errors::damaged_header, path);
     listing.entries.push_back(
         {p.header.original_size, local_time_of(p.header.time), p.header.name});
     at += p.header.entry_length;
@@ -75,7 +76,7 @@ ArchiveListing list_zip(int fd, uint64_t size, const std::string& path) {
   while (!end_record && window_end >= 4) {
     uint64_t start = window_end > search_window ? window_end - search_window : 0;
     size_t len = size_t(window_end - start);
-    if (read_at(fd, window, len, start) != ssize_t(len)) fail(error_source_unreadable, path);
+    if (read_at(fd, window, len, start) != ssize_t(len)) fail(errors::file_cannot_open, path);
     for (size_t i = len - 4 + 1; i-- > 0;)
       if (window[i] == 'P' && window[i + 1] == 'K' && window[i + 2] == 5 && window[i + 3] == 6 &&
           start + i + end_record_size <= size) {
@@ -85,11 +86,11 @@ ArchiveListing list_zip(int fd, uint64_t size, const std::string& path) {
     if (start == 0) break;
     window_end = start + 3;
   }
-  if (!end_record) fail(error_no_zip_directory, path);
+  if (!end_record) fail(errors::no_zip_directory, path);
 
   uint8_t record[end_record_size];
   if (read_at(fd, record, sizeof record, *end_record) != ssize_t(sizeof record))
-    fail(error_source_unreadable, path);
+    fail(errors::file_cannot_open, path);
   ArchiveListing listing;
   uint16_t entries = get16(record + 8);
   uint64_t directory = get32(record + 16);
@@ -107,12 +108,12 @@ ArchiveListing list_zip(int fd, uint64_t size, const std::string& path) {
     if (at > size || size - at < directory_entry_size ||
         read_at(fd, fixed, sizeof fixed, at) != ssize_t(sizeof fixed) ||
         get32(fixed) != 0x02014b50)
-      fail(error_damaged_header, path);
+      fail(errors::damaged_header, path);
     uint16_t name_length = get16(fixed + 28);
     uint16_t extra_length = get16(fixed + 30);
     uint16_t entry_comment_length = get16(fixed + 32);
     uint64_t whole = directory_entry_size + uint64_t(name_length) + extra_length + entry_comment_length;
-    if (size - at < whole) fail(error_damaged_header, path);
+    if (size - at < whole) fail(errors::damaged_header, path);
     std::string name(name_length, '\0');
     read_at(fd, reinterpret_cast<uint8_t*>(name.data()), name_length, at + directory_entry_size);
     listing.entries.push_back({get32(fixed + 24), dos_time(get16(fixed + 12), get16(fixed + 14)), name});
@@ -127,7 +128,7 @@ ArchiveListing list_archive(const std::string& path, ListKind kind) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-    fail(error_source_unreadable, path);
+    fail(errors::file_cannot_open, path);
   if (kind == ListKind::zpp) return list_zpp(fd.get(), uint64_t(st.st_size), path);
   return list_zip(fd.get(), uint64_t(st.st_size), path);
 }

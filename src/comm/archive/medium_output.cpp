@@ -10,6 +10,7 @@
 
 #include "comm/archive/archive_codes.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava {
 
@@ -30,7 +31,7 @@ size_t MediumOutput::store(const uint8_t* data, size_t size) {
     ssize_t n = ::pwrite(fd_, data + done, allowed - done, off_t(offset_ + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) break;
-    if (n < 0) fail(error_write_failed, target_.path);
+    if (n < 0) fail(errors::disk_full_or_write_failed, target_.path);
     if (n == 0) break;
     done += size_t(n);
   }
@@ -42,7 +43,7 @@ void MediumOutput::begin(const EntryHeader& header) {
   header_ = header;
   header_.kind = kind_single;
   std::vector<uint8_t> room(header_.size(), 0);
-  if (store(room.data(), room.size()) != room.size()) fail(error_write_failed, target_.path);
+  if (store(room.data(), room.size()) != room.size()) fail(errors::disk_full_or_write_failed, target_.path);
 }
 
 void MediumOutput::write(const uint8_t* data, size_t size) {
@@ -61,7 +62,7 @@ void MediumOutput::write_header() {
   while (done < bytes.size()) {
     ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, off_t(entry_start_ + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail(error_write_failed, target_.path);
+    if (n <= 0) fail(errors::disk_full_or_write_failed, target_.path);
     done += size_t(n);
   }
 }
@@ -89,14 +90,14 @@ void MediumOutput::wipe_medium() {
 }
 
 void MediumOutput::change_medium() {
-  if (!target_.removable) fail(error_write_failed, target_.path);
+  if (!target_.removable) fail(errors::disk_full_or_write_failed, target_.path);
   // A medium that took nothing after its header would ask for media forever.
-  if (changes_ > 0 && offset_ <= header_.size()) fail(error_write_failed, target_.path);
-  if (header_.part() >= 0xfe) fail(error_write_failed, target_.path);
+  if (changes_ > 0 && offset_ <= header_.size()) fail(errors::disk_full_or_write_failed, target_.path);
+  if (header_.part() >= 0xfe) fail(errors::disk_full_or_write_failed, target_.path);
   header_.kind += 1;
   write_header();
   if (temp_ != nullptr) {
-    if (!temp_->commit(file_part(target_.path))) fail(error_write_failed, target_.path);
+    if (!temp_->commit(file_part(target_.path))) fail(errors::disk_full_or_write_failed, target_.path);
     temp_->discard();  // committed: closes without removing
     temp_ = nullptr;
   }
@@ -121,7 +122,7 @@ void MediumOutput::change_medium() {
   entry_start_ = 0;
   offset_ = 0;
   std::vector<uint8_t> room(header_.size(), 0);
-  if (store(room.data(), room.size()) != room.size()) fail(error_write_failed, target_.path);
+  if (store(room.data(), room.size()) != room.size()) fail(errors::disk_full_or_write_failed, target_.path);
 }
 
 }  // namespace sestava

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "base/error_numbers.h"
 #include "comm/crypto/cert_store.h"
 #include "comm/crypto/crypt_failure.h"
 #include "comm/crypto/crypto_files.h"
@@ -16,7 +17,6 @@
 namespace sestava {
 namespace {
 
-constexpr int error_bad_argument = 63;
 constexpr unsigned char eof_marker = 26;  // old DOS end-of-text byte, overwritten by an append
 constexpr std::string_view pdf_trial_message = "a";
 constexpr std::size_t derive_pad_size = 64;
@@ -148,7 +148,7 @@ std::string Crypto::run_cipher(const SessionKey& key, std::string_view data, boo
   try {
     out.resize(data.size() + static_cast<std::size_t>(EVP_CIPHER_get_block_size(cipher.get())) + 16);
   } catch (const std::bad_alloc&) {
-    fail(error_out_of_memory);
+    fail(errors::internal_error);
   }
   int len1 = 0, len2 = 0;
   auto* o = reinterpret_cast<unsigned char*>(out.data());
@@ -301,19 +301,19 @@ std::size_t Crypto::sign_pdf(std::string_view selector) {
 
 PdfSignature Crypto::sign_byte_ranges(int fd, std::uint64_t a, std::uint64_t b, std::uint64_t file_length,
                                       std::string_view selector) {
-  if (a > b || b > file_length) fail(error_bad_argument);
+  if (a > b || b > file_length) fail(errors::invalid_number);
   std::string data;
   try {
     data.resize(static_cast<std::size_t>(a + (file_length - b)));
   } catch (const std::exception&) {
-    fail(error_out_of_memory);
+    fail(errors::internal_error);
   }
   auto read_range = [&](std::uint64_t from, std::uint64_t count, std::size_t into) {
     std::uint64_t done = 0;
     while (done < count) {
       ssize_t got = ::pread(fd, data.data() + into + done, static_cast<std::size_t>(count - done),
                             static_cast<off_t>(from + done));
-      if (got <= 0) fail(error_cannot_open);
+      if (got <= 0) fail(errors::file_cannot_open);
       done += static_cast<std::uint64_t>(got);
     }
   };

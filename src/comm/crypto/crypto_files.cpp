@@ -11,6 +11,7 @@
 
 #include "comm/base64.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava {
 namespace {
@@ -26,28 +27,28 @@ struct Fd {
 
 std::string read_input_file(const std::string& path, std::size_t limit) {
   Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (f.fd < 0) fail(error_cannot_open, path);
+  if (f.fd < 0) fail(errors::file_cannot_open, path);
   struct stat st{};
-  if (::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) fail(error_cannot_open, path);
+  if (::fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) fail(errors::file_cannot_open, path);
   std::string data;
   try {
     std::size_t expect = static_cast<std::size_t>(st.st_size);
     data.reserve(std::min(expect, limit));
   } catch (const std::bad_alloc&) {
-    fail(error_out_of_memory, path);
+    fail(errors::internal_error, path);
   } catch (const std::length_error&) {
-    fail(error_out_of_memory, path);
+    fail(errors::internal_error, path);
   }
   char buf[65536];
   while (data.size() < limit) {
     ssize_t got = ::read(f.fd, buf, std::min(sizeof buf, limit - data.size()));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) fail(error_cannot_open, path);
+    if (got < 0) fail(errors::file_cannot_open, path);
     if (got == 0) break;
     try {
       data.append(buf, static_cast<std::size_t>(got));
     } catch (const std::bad_alloc&) {
-      fail(error_out_of_memory, path);
+      fail(errors::internal_error, path);
     }
   }
   return data;
@@ -60,7 +61,7 @@ void replace_file(const std::string& given, std::string_view data, unsigned new_
   if (::realpath(given.c_str(), resolved)) path = resolved;
   std::string temp = path + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
-  if (fd < 0) fail(error_cannot_write, given);
+  if (fd < 0) fail(errors::file_write_error, given);
   struct stat st{};
   unsigned mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : new_mode;
   bool ok = ::fchmod(fd, mode) == 0;
@@ -75,7 +76,7 @@ void replace_file(const std::string& given, std::string_view data, unsigned new_
   ok = ::close(fd) == 0 && ok;
   if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
     ::unlink(temp.c_str());
-    fail(error_cannot_write, given);
+    fail(errors::file_write_error, given);
   }
 }
 

@@ -8,9 +8,6 @@
 namespace sestava {
 
 constexpr std::size_t key_file_limit = 300;  // at most this much of a key file is read
-constexpr int error_out_of_memory = 32;
-constexpr int error_cannot_open = 44;
-constexpr int error_cannot_write = 45;
 
 // The whole file (error 44 when it cannot be opened or read, 32 when it
 // does not fit into memory), or at most `limit` bytes of it.

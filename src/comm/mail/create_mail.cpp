@@ -4,6 +4,7 @@
 #include "comm/net/local_file.h"
 #include "base/koi8.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava::mail {
 namespace {
@@ -26,7 +27,7 @@ std::vector<MailAddress> addresses_of(const std::string& koi8_text) {
 
 std::vector<std::string> read_spec_lines(std::string_view spec_file) {
   auto text = net::read_file(koi8::to_utf8(spec_file), spec_file_limit);
-  if (!text) fail(mail_error_open_file, std::string(spec_file));
+  if (!text) fail(errors::file_cannot_open, std::string(spec_file));
   std::vector<std::string> lines;
   for (std::string_view line : split_lines(*text)) lines.emplace_back(line);
   return lines;
@@ -34,13 +35,13 @@ std::vector<std::string> read_spec_lines(std::string_view spec_file) {
 
 std::string read_body_file(std::string_view name) {
   auto text = net::read_file(koi8::to_utf8(name), mail_file_limit);
-  if (!text) fail(mail_error_open_file, std::string(name));
+  if (!text) fail(errors::file_cannot_open, std::string(name));
   return koi8::to_utf8(*text);
 }
 
 Attachment read_attachment(std::string_view name) {
   auto content = net::read_file(koi8::to_utf8(name), mail_file_limit);
-  if (!content) fail(mail_error_open_file, std::string(name));
+  if (!content) fail(errors::file_cannot_open, std::string(name));
   return {koi8::to_utf8(base_name(name)), std::move(*content)};
 }
 
@@ -52,14 +53,14 @@ void create_mail(std::string_view spec_file, std::string_view output_file, std::
   m.to = addresses_of(limited(lines[1], create_to_limit));
   m.subject = koi8::to_utf8(limited(lines[2], create_subject_limit));
   m.unsent = true;
-  if (lines[3].empty()) fail(mail_error_open_file, lines[3]);
+  if (lines[3].empty()) fail(errors::file_cannot_open, lines[3]);
   m.body = read_body_file(lines[3]);
   // Every attachment is read before anything is written, so a missing one
   // leaves no half message behind.
   for (std::size_t i = 4; i < lines.size(); ++i)
     if (!lines[i].empty()) m.attachments.push_back(read_attachment(lines[i]));
   net::ReplacingFile out(koi8::to_utf8(output_file), std::string(output_file));
-  if (!out.write(render(m, now))) fail(mail_error_write_file, std::string(output_file));
+  if (!out.write(render(m, now))) fail(errors::file_write_error, std::string(output_file));
   out.commit();
 }
 

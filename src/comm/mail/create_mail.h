@@ -11,9 +11,6 @@
 
 namespace sestava::mail {
 
-constexpr int mail_error_open_file = 44;   // specification, body or attachment missing
-constexpr int mail_error_write_file = 45;  // the output file cannot be written
-
 // The longest sender, recipient and subject texts taken from the file.
 constexpr std::size_t create_from_limit = 1018;
 constexpr std::size_t create_to_limit = 1020;

@@ -12,6 +12,7 @@
 #include "comm/mail/smtp_sender.h"
 #include "base/koi8.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava::mail {
 namespace {
@@ -71,7 +72,7 @@ SendMailOutcome send_mail(const SendMailSettings& settings, std::string_view spe
     if (envelope.empty())
       return refused("SendMail", "MAPISendMail", mail_code_invalid_recipients, "a message without recipients");
     m.subject = koi8::to_utf8(ms.subject);
-    if (ms.body_file.empty()) fail(mail_error_open_file, ms.body_file);
+    if (ms.body_file.empty()) fail(errors::file_cannot_open, ms.body_file);
     m.body = read_body_file(ms.body_file);
     for (const auto& name : ms.attachments) m.attachments.push_back(read_attachment(name));
     m.message_id = message_id(now);

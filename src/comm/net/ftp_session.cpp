@@ -10,6 +10,7 @@
 #include "comm/net/local_file.h"
 #include "base/koi8.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava::net {
 namespace {
@@ -144,7 +145,7 @@ std::string FtpSession::status_text_for_open(std::string_view host, std::string_
 }
 
 void FtpSession::require_open() const {
-  if (!open_) fail(ftp_error_not_open);
+  if (!open_) fail(errors::ftp_not_open);
 }
 
 std::string FtpSession::remote_path(std::string_view name, int error) const {
@@ -186,9 +187,9 @@ bool FtpSession::run_commands(const std::vector<std::string>& commands, std::str
 void FtpSession::open(std::string_view host, std::string_view user, std::string_view password, bool passive) {
   close();
   auto address = parse_host(koi8::to_utf8(host), "ftp", "ftp");
-  if (!address) fail(ftp_error_connect, std::string(host));
+  if (!address) fail(errors::ftp_cannot_connect, std::string(host));
   handle_ = make_easy(ftp_protocols, settings_.timeouts, true);
-  if (!handle_) fail(ftp_error_connect, std::string(host));
+  if (!handle_) fail(errors::ftp_cannot_connect, std::string(host));
   address_ = *address;
   user_ = user.empty() ? anonymous_user : koi8::to_utf8(user);
   password_ = password.empty() ? settings_.anonymous_password : koi8::to_utf8(password);
@@ -197,7 +198,7 @@ void FtpSession::open(std::string_view host, std::string_view user, std::string_
   curl_easy_setopt(handle_.get(), CURLOPT_NOBODY, 1L);
   if (curl_easy_perform(handle_.get()) != CURLE_OK) {
     close();
-    fail(ftp_error_connect, std::string(host));
+    fail(errors::ftp_cannot_connect, std::string(host));
   }
   char* entry = nullptr;
   curl_easy_getinfo(handle_.get(), CURLINFO_FTP_ENTRY_PATH, &entry);
@@ -221,12 +222,12 @@ std::string FtpSession::current_dir() const {
 
 void FtpSession::put(std::string_view local_file, std::string_view remote_file, const TransferProgress& progress) {
   require_open();
-  const std::string remote = remote_path(remote_file, ftp_error_write_file);
+  const std::string remote = remote_path(remote_file, errors::file_write_error);
   std::FILE* f = std::fopen(koi8::to_utf8(local_file).c_str(), "rb");
   struct stat st{};
   if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
     if (f) std::fclose(f);
-    fail(ftp_error_open_file, std::string(local_file));
+    fail(errors::file_cannot_open, std::string(local_file));
   }
   TransferState state{&progress, true, false, false, f, nullptr};
   prepare(remote);
@@ -243,13 +244,13 @@ void FtpSession::put(std::string_view local_file, std::string_view remote_file, 
   std::fclose(f);
   clear_progress(progress);
   if (state.abandoned) abandon_transfer();
-  if (state.local_failed) fail(ftp_error_open_file, std::string(local_file));
-  if (rc != CURLE_OK) fail(ftp_error_write_file, std::string(remote_file));
+  if (state.local_failed) fail(errors::file_cannot_open, std::string(local_file));
+  if (rc != CURLE_OK) fail(errors::file_write_error, std::string(remote_file));
 }
 
 void FtpSession::get(std::string_view remote_file, std::string_view local_file, const TransferProgress& progress) {
   require_open();
-  const std::string remote = remote_path(remote_file, ftp_error_open_file);
+  const std::string remote = remote_path(remote_file, errors::file_cannot_open);
   ReplacingFile target(koi8::to_utf8(local_file), std::string(local_file));
   TransferState state{&progress, false, false, false, nullptr, &target};
   prepare(remote);
@@ -263,8 +264,8 @@ void FtpSession::get(std::string_view remote_file, std::string_view local_file, 
   const CURLcode rc = curl_easy_perform(h);
   clear_progress(progress);
   if (state.abandoned) abandon_transfer();
-  if (state.local_failed) fail(ftp_error_write_file, std::string(local_file));
-  if (rc != CURLE_OK) fail(ftp_error_open_file, std::string(remote_file));
+  if (state.local_failed) fail(errors::file_write_error, std::string(local_file));
+  if (rc != CURLE_OK) fail(errors::file_cannot_open, std::string(remote_file));
   target.commit();
 }
 
@@ -300,7 +301,7 @@ bool FtpSession::read_directory(const std::string& dir, std::vector<RemoteEntry>
 void FtpSession::list(std::string_view pattern, std::string_view output_file) {
   require_open();
   std::string utf8 = koi8::to_utf8(pattern);
-  if (has_control_char(utf8)) fail(ftp_error_directory, std::string(pattern));
+  if (has_control_char(utf8)) fail(errors::ftp_directory_failed, std::string(pattern));
   std::string dir = cwd_, mask;
   bool exact = false;  // the last part is a plain name, not a mask
   if (!utf8.empty() && utf8.back() != '/') {
@@ -313,7 +314,7 @@ void FtpSession::list(std::string_view pattern, std::string_view output_file) {
     dir = normalise(utf8.front() == '/' ? utf8 : cwd_ + "/" + utf8);
   }
   std::vector<RemoteEntry> entries;
-  if (!read_directory(dir, entries)) fail(ftp_error_directory, std::string(pattern));
+  if (!read_directory(dir, entries)) fail(errors::ftp_directory_failed, std::string(pattern));
   if (exact) {
     // A plain name lists the directory of that name, or that one entry.
     std::vector<RemoteEntry> named;
@@ -323,7 +324,7 @@ void FtpSession::list(std::string_view pattern, std::string_view output_file) {
     if (entries.size() == 1 && entries[0].directory) {
       const std::string sub = normalise(dir + "/" + mask);
       entries.clear();
-      if (!read_directory(sub, entries)) fail(ftp_error_directory, std::string(pattern));
+      if (!read_directory(sub, entries)) fail(errors::ftp_directory_failed, std::string(pattern));
     }
     mask.clear();
   }
@@ -331,40 +332,43 @@ void FtpSession::list(std::string_view pattern, std::string_view output_file) {
   for (const auto& e : entries) {
     if (!wildcard_match(mask, e.name)) continue;
     if (!out.write(format_listing_record(e, settings_.listing_hour_offset) + "\r\n"))
-      fail(ftp_error_write_file, std::string(output_file));
+      fail(errors::file_write_error, std::string(output_file));
   }
   out.commit();
 }
 
 void FtpSession::change_dir(std::string_view dir) {
   require_open();
-  const std::string path = remote_path(dir, ftp_error_directory);
+  const std::string path = remote_path(dir, errors::ftp_directory_failed);
   std::string replies;
-  if (!run_commands({"CWD " + path, "PWD"}, &replies)) fail(ftp_error_directory, std::string(dir));
+  if (!run_commands({"CWD " + path, "PWD"}, &replies)) fail(errors::ftp_directory_failed, std::string(dir));
   auto reported = directory_of_reply(replies);
   cwd_ = reported && !reported->empty() && reported->front() == '/' ? normalise(*reported) : path;
 }
 
 void FtpSession::make_dir(std::string_view dir) {
   require_open();
-  if (!run_commands({"MKD " + remote_path(dir, ftp_error_directory)})) fail(ftp_error_directory, std::string(dir));
+  if (!run_commands({"MKD " + remote_path(dir, errors::ftp_directory_failed)}))
+    fail(errors::ftp_directory_failed, std::string(dir));
 }
 
 void FtpSession::remove_dir(std::string_view dir) {
   require_open();
-  if (!run_commands({"RMD " + remote_path(dir, ftp_error_directory)})) fail(ftp_error_directory, std::string(dir));
+  if (!run_commands({"RMD " + remote_path(dir, errors::ftp_directory_failed)}))
+    fail(errors::ftp_directory_failed, std::string(dir));
 }
 
 void FtpSession::remove_file(std::string_view file) {
   require_open();
-  if (!run_commands({"DELE " + remote_path(file, ftp_error_delete)})) fail(ftp_error_delete, std::string(file));
+  if (!run_commands({"DELE " + remote_path(file, errors::ftp_cannot_delete)}))
+    fail(errors::ftp_cannot_delete, std::string(file));
 }
 
 void FtpSession::rename(std::string_view old_name, std::string_view new_name) {
   require_open();
-  const std::string from = remote_path(old_name, ftp_error_rename);
-  const std::string to = remote_path(new_name, ftp_error_rename);
-  if (!run_commands({"RNFR " + from, "RNTO " + to})) fail(ftp_error_rename, std::string(old_name));
+  const std::string from = remote_path(old_name, errors::ftp_cannot_rename);
+  const std::string to = remote_path(new_name, errors::ftp_cannot_rename);
+  if (!run_commands({"RNFR " + from, "RNTO " + to})) fail(errors::ftp_cannot_rename, std::string(old_name));
 }
 
 }  // namespace sestava::net

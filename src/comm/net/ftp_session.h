@@ -14,15 +14,6 @@
 
 namespace sestava::net {
 
-// Error numbers of the FTP directives.
-constexpr int ftp_error_open_file = 44;      // remote or local file cannot be opened
-constexpr int ftp_error_write_file = 45;     // a transfer cannot write its target
-constexpr int ftp_error_directory = 129;     // cd, md, rd or a listing failed
-constexpr int ftp_error_connect = 380;       // .openftp could not log in
-constexpr int ftp_error_delete = 381;
-constexpr int ftp_error_not_open = 382;      // a directive without an open session
-constexpr int ftp_error_rename = 383;
-
 // Transfer block sizes: uploads are read in blocks of 16384 bytes,
 // downloads arrive in blocks of 8192.
 constexpr long ftp_upload_block = 16384;

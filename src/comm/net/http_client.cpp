@@ -8,6 +8,7 @@
 #include "comm/net/local_file.h"
 #include "base/koi8.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava::net {
 namespace {
@@ -88,7 +89,7 @@ HttpOutcome perform(const NetSettings& settings, std::string_view host, const Ht
   HttpOutcome out;
   auto address = parse_host(koi8::to_utf8(host), "http", "http https");
   if (!address) {
-    out.error = http_error_failed;
+    out.error = errors::file_not_found;
     out.detail = std::string(host);
     return out;
   }
@@ -96,7 +97,7 @@ HttpOutcome perform(const NetSettings& settings, std::string_view host, const Ht
   const bool post = !target.post_file.empty();
   if (post) {
     auto content = read_file(koi8::to_utf8(target.post_file), http_post_file_limit);
-    if (!content) fail(http_error_open_file, target.post_file);
+    if (!content) fail(errors::file_cannot_open, target.post_file);
     body = post_body(std::move(*content));
   }
   std::string path = koi8::to_utf8(target.path);
@@ -144,14 +145,14 @@ HttpOutcome perform(const NetSettings& settings, std::string_view host, const Ht
   if (progress) progress(0, 0);
   if (ex.abandoned) throw Unwind{UnwindKind::abandon, 0, false, "http"};
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &out.status);
-  if (ex.local_failed) fail(http_error_write_file, std::string());
+  if (ex.local_failed) fail(errors::file_write_error, std::string());
   if (rc != CURLE_OK) {
-    out.error = out.status == 0 ? send_error : http_error_failed;
+    out.error = out.status == 0 ? send_error : errors::file_not_found;
     out.detail = std::string(host) + ": " + curl_error_text(rc);
     return out;
   }
   if (out.status != http_ok) {
-    out.error = http_error_failed;
+    out.error = errors::file_not_found;
     out.detail = std::string(host) + ": " + std::to_string(out.status);
     return out;
   }
@@ -175,7 +176,7 @@ HttpTarget split_http_target(std::string_view argument) {
 }
 
 HttpOutcome test_http(const NetSettings& settings, std::string_view host, const HttpTarget& target) {
-  return perform(settings, host, target, nullptr, {}, http_error_failed);
+  return perform(settings, host, target, nullptr, {}, errors::file_not_found);
 }
 
 HttpOutcome read_http(const NetSettings& settings, std::string_view host, const HttpTarget& target,
@@ -183,9 +184,9 @@ HttpOutcome read_http(const NetSettings& settings, std::string_view host, const 
   ReplacingFile output(koi8::to_utf8(output_file), std::string(output_file));
   HttpOutcome out;
   try {
-    out = perform(settings, host, target, &output, progress, http_error_send);
+    out = perform(settings, host, target, &output, progress, errors::unknown_macro_or_unsent_request);
   } catch (Unwind& u) {
-    if (u.number == http_error_write_file && u.detail.empty()) u.detail = std::string(output_file);
+    if (u.number == errors::file_write_error && u.detail.empty()) u.detail = std::string(output_file);
     throw;
   }
   if (out.error) fail(out.error, out.detail);

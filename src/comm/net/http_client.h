@@ -12,18 +12,16 @@
 
 namespace sestava::net {
 
-constexpr int http_error_failed = 1;       // no connection or a status other than 200
-constexpr int http_error_send = 372;       // `.readhttp`: the request could not be sent
-constexpr int http_error_open_file = 44;   // the post file cannot be read
-constexpr int http_error_write_file = 45;  // the output file cannot be written
-
 constexpr std::string_view http_user_agent = "BEXOL HTM";
 constexpr long http_body_block = 8192;
 // A post file larger than this is refused (error 44) rather than read.
 constexpr std::uint64_t http_post_file_limit = 256ull << 20;
 
 struct HttpOutcome {
-  int error = 0;                           // 0, or the error number above
+  // 0, or the error number: errors::file_not_found (1) without a connection
+  // or for a status other than 200, errors::unknown_macro_or_unsent_request
+  // when `.readhttp` could not send the request.
+  int error = 0;
   long status = 0;                         // the server's status code, 0 without answer
   std::optional<std::uint64_t> length;     // Content-Length of the answer
   std::optional<CivilTime> last_modified;  // Last-Modified of the answer

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava::net {
 
@@ -18,7 +19,7 @@ ReplacingFile::ReplacingFile(std::string path, std::string shown_name)
   const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
   temp_path_ = dir + "." + base + ".XXXXXX";
   fd_ = mkstemp(temp_path_.data());
-  if (fd_ < 0) fail(45, shown_name_);
+  if (fd_ < 0) fail(errors::file_write_error, shown_name_);
   // mkstemp gives 0600; a finished file gets the permissions a newly created
   // one would have.
   mode_t mask = umask(0);
@@ -48,7 +49,7 @@ void ReplacingFile::commit() {
   bool ok = fsync(fd_) == 0;
   ok = close(fd_) == 0 && ok;
   fd_ = -1;
-  if (!ok || rename(temp_path_.c_str(), path_.c_str()) != 0) fail(45, shown_name_);
+  if (!ok || rename(temp_path_.c_str(), path_.c_str()) != 0) fail(errors::file_write_error, shown_name_);
   committed_ = true;
 }
 

@@ -5,14 +5,10 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava {
 namespace {
-
-constexpr int error_bad_count = 63;
-constexpr int error_open_literal = 66;
-constexpr int error_missing_name = 101;
-constexpr int error_bad_name = 229;
 
 bool is_name_start(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_' || c >= 0x80;
@@ -56,7 +52,7 @@ std::int64_t as_integer(const ItemValue& v, const DataItem& item) {
   auto first = s.data(), last = s.data() + s.size();
   while (first != last && *first == ' ') ++first;
   auto [end, ec] = std::from_chars(first, last, out);
-  if (ec != std::errc() || first == last) fail(error_bad_count, item.name);
+  if (ec != std::errc() || first == last) fail(errors::invalid_number, item.name);
   return out;
 }
 
@@ -68,7 +64,7 @@ double as_double(const ItemValue& v, const DataItem& item) {
   auto first = s.data(), last = s.data() + s.size();
   while (first != last && *first == ' ') ++first;
   auto [end, ec] = std::from_chars(first, last, out);
-  if (ec != std::errc() || first == last) fail(error_bad_count, item.name);
+  if (ec != std::errc() || first == last) fail(errors::invalid_number, item.name);
   return out;
 }
 
@@ -101,9 +97,9 @@ std::vector<DataItem> parse_item_list(std::string_view text, bool for_writing) {
     if (i >= n || text[i] == ';') break;
     char c = text[i];
     if (c == '"' || c == '@') {
-      if (!for_writing) fail(error_bad_count, std::string(text.substr(i)));
+      if (!for_writing) fail(errors::invalid_number, std::string(text.substr(i)));
       std::size_t close = text.find(c, i + 1);
-      if (close == std::string_view::npos) fail(error_open_literal, std::string(text.substr(i)));
+      if (close == std::string_view::npos) fail(errors::unclosed_quote, std::string(text.substr(i)));
       DataItem item;
       item.kind = ItemKind::literal;
       item.literal = std::string(text.substr(i + 1, close - i - 1));
@@ -113,8 +109,8 @@ std::vector<DataItem> parse_item_list(std::string_view text, bool for_writing) {
       continue;
     }
     if (!is_name_start(static_cast<unsigned char>(c))) {
-      if (c == '#' || c == '^' || c == ':' || c == '!') fail(error_missing_name, std::string(text.substr(i)));
-      fail(error_bad_name, std::string(text.substr(i)));
+      if (c == '#' || c == '^' || c == ':' || c == '!') fail(errors::missing_name, std::string(text.substr(i)));
+      fail(errors::bad_name, std::string(text.substr(i)));
     }
     DataItem item;
     while (i < n && is_name_char(static_cast<unsigned char>(text[i]), item.name.size())) {
@@ -126,7 +122,7 @@ std::vector<DataItem> parse_item_list(std::string_view text, bool for_writing) {
     if (i < n)
       for (const Marker& m : item_markers)
         if (m.mark == text[i]) marker = &m;
-    if (!marker) fail(error_bad_count, item.name);
+    if (!marker) fail(errors::invalid_number, item.name);
     item.kind = marker->kind;
     ++i;
     std::size_t start = i;
@@ -135,8 +131,8 @@ std::vector<DataItem> parse_item_list(std::string_view text, bool for_writing) {
       count = count * 10 + static_cast<std::size_t>(text[i] - '0');
       ++i;
     }
-    if (i == start || !count_fits(item.kind, count)) fail(error_bad_count, item.name);
-    if (i < n && !is_separator(text[i]) && text[i] != ';') fail(error_bad_count, item.name);
+    if (i == start || !count_fits(item.kind, count)) fail(errors::invalid_number, item.name);
+    if (i < n && !is_separator(text[i]) && text[i] != ';') fail(errors::invalid_number, item.name);
     item.count = count;
     items.push_back(std::move(item));
   }
@@ -181,7 +177,7 @@ std::string encode_items(const std::vector<DataItem>& items,
 
 std::vector<ItemValue> decode_items(const std::vector<DataItem>& items,
                                     std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < item_list_size(items)) fail(error_bad_count);
+  if (bytes.size() < item_list_size(items)) fail(errors::invalid_number);
   std::vector<ItemValue> values;
   values.reserve(items.size());
   const std::uint8_t* p = bytes.data();

@@ -135,7 +135,7 @@ void report_and_continue(Runtime& rt, const Unwind& u) {
   set_result(rt, 0);
   if (u.kind != UnwindKind::failed || u.reported || !rt.pending_handler.empty()) throw u;
   set_system_int(rt, SysVar::filerr, u.number);
-  raise_error(rt, u.number ? u.number : errors::fatal, u.detail);
+  raise_error(rt, u.number ? u.number : errors::internal_error, u.detail);
 }
 
 net::TransferProgress transfer_progress(Runtime& rt) {

@@ -4,6 +4,7 @@
 // certificate by a message box; both fail the statement.
 #include <functional>
 
+#include "base/error_numbers.h"
 #include "comm/crypto/crypt_failure.h"
 #include "comm/crypto/crypto.h"
 #include "comm/crypto/crypto_files.h"
@@ -58,7 +59,8 @@ StatementResult crypt_call(Runtime& rt, const std::function<void()>& run) {
     report_crypt_failure(rt, f);
   } catch (const Unwind& u) {
     // Files that cannot be opened or written are reported by the file layer.
-    if (u.kind == UnwindKind::failed && !u.reported && (u.number == error_cannot_open || u.number == error_cannot_write))
+    if (u.kind == UnwindKind::failed && !u.reported &&
+        (u.number == errors::file_cannot_open || u.number == errors::file_write_error))
       fail_file(rt, koi8::from_utf8(u.detail), u.number, -1);
     throw;
   }

@@ -1,6 +1,7 @@
 // `.createmail spec, output` writes one MIME message file; `.sendmail spec`
 // sends the messages of a specification file through the SMTP account its
 // profile names. `$exstat` gets 1, or 1000 + the mail error code.
+#include "base/error_numbers.h"
 #include "comm/mail/create_mail.h"
 #include "comm/mail/send_mail.h"
 #include "comm/statements/comm_arguments.h"
@@ -15,7 +16,7 @@ namespace {
 
 // A missing or unwritable file of the mail layer is a file error naming it.
 [[noreturn]] void fail_mail_file(Runtime& rt, const Unwind& u) {
-  if (u.kind == UnwindKind::failed && !u.reported && (u.number == 44 || u.number == 45) && !u.detail.empty())
+  if (u.kind == UnwindKind::failed && !u.reported && (u.number == errors::file_cannot_open || u.number == errors::file_write_error) && !u.detail.empty())
     fail_file(rt, u.detail, u.number, -1);
   throw u;
 }
@@ -23,7 +24,7 @@ namespace {
 StatementResult createmail(Runtime& rt) {
   std::string spec = read_argument(rt);
   std::string output = read_argument(rt);
-  if (spec.empty()) fail_file(rt, spec, mail::mail_error_open_file, -1);
+  if (spec.empty()) fail_file(rt, spec, errors::file_cannot_open, -1);
   try {
     mail::create_mail(internal_path(rt, spec), internal_path(rt, output));
   } catch (const Unwind& u) {

@@ -4,6 +4,7 @@
 // `$exstat` 0; the command file goes on unless an `.onerr` handler waits.
 #include <functional>
 
+#include "base/error_numbers.h"
 #include "comm/net/http_client.h"
 #include "comm/statements/comm_arguments.h"
 #include "comm/statements/comm_state.h"
@@ -169,7 +170,7 @@ StatementResult readhttp(Runtime& rt) {
   std::string host = read_argument(rt);
   std::string path = read_argument(rt);
   std::string output = read_argument(rt);
-  if (output.empty()) fail_statement(rt, net::http_error_open_file, rt.statement_name(rt.regs.group, rt.regs.code));
+  if (output.empty()) fail_statement(rt, errors::file_cannot_open, rt.statement_name(rt.regs.group, rt.regs.code));
   return http_request(rt, host, target_of(rt, path), output);
 }
 
@@ -186,7 +187,7 @@ StatementResult posthttp(Runtime& rt) {
   net::HttpTarget target;
   target.path = read_argument(rt);
   std::string post = read_argument(rt);
-  if (post.empty()) fail_statement(rt, net::http_error_open_file, rt.statement_name(rt.regs.group, rt.regs.code));
+  if (post.empty()) fail_statement(rt, errors::file_cannot_open, rt.statement_name(rt.regs.group, rt.regs.code));
   target.post_file = internal_path(rt, post);
   std::string output = at_statement_end(rt) ? std::string() : read_argument(rt);
   return http_request(rt, host, target, output);

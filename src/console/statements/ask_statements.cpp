@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "base/error_numbers.h"
 #include "console/console_host.h"
 #include "console/statements/console_state.h"
 #include "console/statements/console_statements.h"
@@ -27,8 +28,6 @@ namespace {
 
 using console::ConsoleHost;
 
-constexpr int error_no_window = 39;
-constexpr int error_clock_outside = 25;
 constexpr int clock_width = 8;  // "00:00:00"
 
 void set_strlen(Runtime& rt, int64_t n) {
@@ -211,7 +210,7 @@ StatementResult setclock(Runtime& rt) {
   OuterRect out;
   if (!place_rect(p, q, area, out) || out.top >= s.text_rows() || out.left + clock_width > s.text_columns()) {
     st.clock_on = false;
-    fail_statement(rt, error_clock_outside);
+    fail_statement(rt, errors::clock_outside_screen);
   }
   start_clock(rt, c, out.top, out.left,
               attr == 0 || attr == -1 ? c.colour_entries()[console::colour_entry::text] : uint16_t(attr));
@@ -249,7 +248,7 @@ void set_close_request(Runtime& rt, CloseState* request) { console_state(rt).clo
 
 ConsoleHost& console_of(Runtime& rt) {
   ConsoleHost* c = console::console_of(rt.host);
-  if (!c) fail_statement(rt, error_no_window);
+  if (!c) fail_statement(rt, errors::window_cannot_open);
   return *c;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/code_pages.h"
+#include "base/error_numbers.h"
 #include "console/console_host.h"
 #include "console/statements/console_state.h"
 #include "console/statements/statement_args.h"
@@ -22,11 +23,6 @@ namespace {
 
 using console::ConsoleHost;
 
-constexpr int error_mode_not_for_graphic_text = 315;
-constexpr int error_font_not_loaded = 316;
-constexpr int error_bad_font_line = 317;
-constexpr int error_bad_number = 63;
-constexpr int error_not_here = 442;
 
 // `.video` numbers.
 constexpr int video_first_register = 1, video_last_register = 16;
@@ -54,7 +50,7 @@ struct ModeArgs {
 };
 ModeArgs read_mode_args(Runtime& rt) {
   ModeArgs a;
-  if (arguments_end(rt)) fail_statement(rt, error_bad_number);
+  if (arguments_end(rt)) fail_statement(rt, errors::invalid_number);
   for (; a.count < 4; ++a.count) {
     if (a.count > 0 && !take_comma(rt)) break;
     a.v[size_t(a.count)] = read_number_arg(rt).value;
@@ -96,7 +92,7 @@ void set_text_mode(Runtime& rt, ConsoleHost& c, int mode) {
   c.message_box(console::from_utf8("Neúspěch při instalaci fontů\nNenalezen: ") +
                     koi8::from_utf8(c.screen().last_missing_font()),
                 console::from_utf8("Fatální chyba"));
-  fail_statement(rt, error_font_not_loaded, koi8::from_utf8(c.screen().last_missing_font()));
+  fail_statement(rt, errors::font_not_loaded, koi8::from_utf8(c.screen().last_missing_font()));
 }
 
 void record_mode(FontStatementState& st, const ModeArgs& a) {
@@ -129,11 +125,11 @@ StatementResult setfnt(Runtime& rt) {
 // Every font that an attribute of the colour table names must be there; 0
 // names the default font. Font numbers above 90 have no slot at all.
 void check_attribute_fonts(Runtime& rt, ConsoleHost& c, const console::FontSet& fonts) {
-  if (!fonts.font(0)) fail_statement(rt, error_font_not_loaded, "0");
+  if (!fonts.font(0)) fail_statement(rt, errors::font_not_loaded, "0");
   for (uint16_t attr : c.colour_entries()) {
     const int n = (attr & console::attr_bits::font_mask) >> 8;
     if (n == 0) continue;
-    if (n > console::font_slot_count || !fonts.slot(n)) fail_statement(rt, error_font_not_loaded, std::to_string(n));
+    if (n > console::font_slot_count || !fonts.slot(n)) fail_statement(rt, errors::font_not_loaded, std::to_string(n));
   }
 }
 
@@ -141,7 +137,7 @@ StatementResult setfntw(Runtime& rt) {
   FontStatementState& st = font_state(rt);
   ModeArgs a = read_mode_args(rt);
   if (!contains(graphic_text_modes, a.v[0]))
-    fail_statement(rt, error_mode_not_for_graphic_text, std::to_string(a.v[0]));
+    fail_statement(rt, errors::mode_not_for_graphic_text, std::to_string(a.v[0]));
   ConsoleHost& c = console_of(rt);
   load_font_list(rt, c, st);
   check_attribute_fonts(rt, c, *st.fonts);
@@ -157,7 +153,7 @@ StatementResult setfntw(Runtime& rt) {
   keep_fonts_with(c, st);
   reinitialise_screen(c);
   if (!c.screen().set_graphic_text(*st.fonts, width, rows * text_h / 10))
-    fail_statement(rt, error_font_not_loaded, "0");
+    fail_statement(rt, errors::font_not_loaded, "0");
   st.graphic = rt.regs.is(kw::setfnts) ? GraphicText::second_variant : GraphicText::first_variant;
   return StatementResult::continue_line;
 }
@@ -184,7 +180,7 @@ StatementResult font(Runtime& rt) {
   ConsoleHost& c = console_of(rt);
   load_font_list(rt, c, st);
   auto line = console::parse_font_line(text);
-  if (!line) fail_statement(rt, error_bad_font_line, text);
+  if (!line) fail_statement(rt, errors::bad_font_line, text);
   st.fonts->clear_missing_faces();
   // A font file is looked for beside the font list, then among the
   // screen's own fonts.
@@ -195,8 +191,8 @@ StatementResult font(Runtime& rt) {
   }
   if (!st.fonts->install(*line, dir)) {
     if (!st.fonts->missing_faces().empty())
-      fail_statement(rt, error_bad_font_line, console::from_utf8("Font neexistuje ") + line->face);
-    fail_statement(rt, error_bad_font_line, text);
+      fail_statement(rt, errors::bad_font_line, console::from_utf8("Font neexistuje ") + line->face);
+    fail_statement(rt, errors::bad_font_line, text);
   }
   if (c.screen().graphic_text()) c.screen().repaint_all();
   return StatementResult::continue_line;
@@ -230,10 +226,10 @@ StatementResult codepage(Runtime& rt) {
   const int n = int(to_int64(eval_number(rt)));
   for (const LayoutPage& p : layout_pages)
     if (n == p.number)
-      fail_statement(rt, error_not_here,
+      fail_statement(rt, errors::not_available_here,
                      ".codepage " + std::to_string(n) + console::from_utf8(": rozložení klávesnice ") + p.layout);
   const auto page = internal_page_for_directive(n);
-  if (!page) fail_statement(rt, error_bad_number, std::to_string(n));
+  if (!page) fail_statement(rt, errors::invalid_number, std::to_string(n));
   ConsoleHost& c = console_of(rt);
   CodePageState& pages = c.code_pages();
   const int old = pages.internal_page();

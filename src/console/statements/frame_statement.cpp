@@ -13,12 +13,10 @@
 namespace sestava {
 namespace {
 
-constexpr int malformed_drawing = 64;
-constexpr int unknown_line_kind = 123;
-constexpr int unclosed_text = 66;
 constexpr uint8_t colour_byte = 1;     // followed by the colour
 constexpr uint8_t text_quote_172 = 172;
 constexpr int drawing_size_max = 255;  // cells of one line or box side
+// A drawing that is not well formed reports errors::missing_separator.
 
 struct DrawingReader {
   Runtime& rt;
@@ -31,11 +29,11 @@ struct DrawingReader {
   }
   int number() {
     skip();
-    if (!std::isdigit(peek())) fail_statement(rt, malformed_drawing);
+    if (!std::isdigit(peek())) fail_statement(rt, errors::missing_separator);
     int n = 0;
     while (std::isdigit(peek())) {
       n = n * 10 + (line().take_statement() - '0');
-      if (n > drawing_size_max) fail_statement(rt, malformed_drawing);
+      if (n > drawing_size_max) fail_statement(rt, errors::missing_separator);
     }
     return n;
   }
@@ -55,7 +53,7 @@ struct DrawingReader {
     }
     uint8_t c = peek();
     auto k = console::line_kind_of(char(std::tolower(c)));
-    if (!k) fail_statement(rt, std::isalpha(c) ? unknown_line_kind : malformed_drawing);
+    if (!k) fail_statement(rt, std::isalpha(c) ? errors::unknown_line_kind : errors::missing_separator);
     ++line().stmt;
     return *k;
   }
@@ -71,7 +69,7 @@ struct DrawingReader {
     ++line().stmt;
     std::string t;
     while (!line().at_end() && peek() != open) t.push_back(char(line().take_statement()));
-    if (peek() != open) fail_statement(rt, unclosed_text);
+    if (peek() != open) fail_statement(rt, errors::unclosed_quote);
     ++line().stmt;
     return t;
   }
@@ -111,7 +109,7 @@ StatementResult frame_statement(Runtime& rt) {
     console::LineKind top = in.kind();
     console::LineKind bottom = in.kind();
     in.skip();
-    if (L.at_end()) fail_statement(rt, malformed_drawing);
+    if (L.at_end()) fail_statement(rt, errors::missing_separator);
     ++L.stmt;  // the separator character
     int height = in.number();
     console::LineKind left = in.kind();
@@ -123,7 +121,7 @@ StatementResult frame_statement(Runtime& rt) {
       in.skip();
       uint8_t ch = in.peek();
       if (ch == 0 || ch == ';') break;
-      if (ch != '|') fail_statement(rt, malformed_drawing);
+      if (ch != '|') fail_statement(rt, errors::missing_separator);
       ++L.stmt;
       int count = 1;
       int width = in.number();
@@ -133,7 +131,7 @@ StatementResult frame_statement(Runtime& rt) {
         width = in.number();
       }
       if (in.kind_follows()) right = in.kind();
-      if (width < 1 || count < 1) fail_statement(rt, malformed_drawing);
+      if (width < 1 || count < 1) fail_statement(rt, errors::missing_separator);
       int box_left = x;
       for (int i = 0; i < count; ++i) {
         drawing.box(row, x, height + 2, width + 2, top, bottom, shared, right, in.attr);
@@ -149,7 +147,7 @@ StatementResult frame_statement(Runtime& rt) {
           drawing.text(row + std::max(height, 1), box_left + 1, second->substr(0, size_t(width)), in.attr);
       }
     }
-    if (boxes == 0) fail_statement(rt, malformed_drawing);
+    if (boxes == 0) fail_statement(rt, errors::missing_separator);
   }
   drawing.commit();
   in.skip();

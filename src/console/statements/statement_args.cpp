@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "base/decimal.h"
+#include "base/error_numbers.h"
 #include "runtime/expressions.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 
 namespace sestava {
 namespace {
-constexpr int error_missing_comma = 26;
-constexpr int error_missing_parenthesis = 23;
 constexpr int64_t argument_limit = 100000;
 }  // namespace
 
@@ -37,7 +36,7 @@ bool take_comma(Runtime& rt) {
 }
 
 void expect_comma(Runtime& rt) {
-  if (!take_comma(rt)) fail_statement(rt, error_missing_comma);
+  if (!take_comma(rt)) fail_statement(rt, errors::missing_comma);
 }
 
 bool arguments_end(Runtime& rt) {
@@ -49,7 +48,7 @@ bool arguments_end(Runtime& rt) {
 void expect_close(Runtime& rt) {
   Line& L = rt.line;
   L.skip_blanks();
-  if (L.peek_statement() != ')') fail_statement(rt, error_missing_parenthesis);
+  if (L.peek_statement() != ')') fail_statement(rt, errors::missing_parenthesis);
   L.take_statement();
 }
 

@@ -38,9 +38,6 @@ using console::ConsoleHost;
 using console::FrameStyle;
 using console::WindowSpec;
 
-constexpr int error_no_window = 39;
-constexpr int error_bad_window_arguments = 88;
-constexpr int error_position_outside = 63;
 constexpr int win_family_number_base = 106;
 
 void set_strlen(Runtime& rt, int64_t n) {
@@ -109,14 +106,14 @@ StatementResult okno(Runtime& rt) {
     v[n] = a.value;
     pixels[n] = a.pixels;
   }
-  if (n < 5) fail_statement(rt, error_bad_window_arguments);
+  if (n < 5) fail_statement(rt, errors::bad_window_arguments);
   expect_close(rt);
   const console::Screen& s = c.screen();
   NumberArg row{v[1], pixels[1]}, col{v[2], pixels[2]}, rows{v[3], pixels[3]}, cols{v[4], pixels[4]};
   OuterRect r;
   r.top = row.pixels ? cells_of(row, s.text_cell_height()) : row.value - 1;
   r.left = col.pixels ? cells_of(col, s.text_cell_width()) : col.value - 1;
-  if (r.top < 0 || r.left < 0) fail_statement(rt, error_position_outside);
+  if (r.top < 0 || r.left < 0) fail_statement(rt, errors::invalid_number);  // a position outside the screen
   r.height = rows.pixels ? cells_of(rows, s.text_cell_height()) : console::apply_size_rule(rows.value, s.text_rows());
   r.width = cols.pixels ? cells_of(cols, s.text_cell_width()) : console::apply_size_rule(cols.value, s.text_columns());
   FrameStyle frame = frame_of_kind(v[7], st.default_frame);
@@ -173,7 +170,7 @@ OuterRect read_placed_rect(Runtime& rt, ConsoleHost& c) {
   q.height = a[2].pixels ? cells_of(a[2], s.text_cell_height()) : console::apply_size_rule(a[2].value, s.text_rows());
   q.width = a[3].pixels ? cells_of(a[3], s.text_cell_width()) : console::apply_size_rule(a[3].value, s.text_columns());
   OuterRect out;
-  if (!place_rect(p, q, area, out)) fail_statement(rt, error_position_outside);
+  if (!place_rect(p, q, area, out)) fail_statement(rt, errors::invalid_number);  // outside the screen
   return out;
 }
 
@@ -200,12 +197,12 @@ StatementResult win_family(Runtime& rt) {
   spec.top_text = top_text;
   spec.bottom_text = bottom_text;
   const int slot = next_window_slot(c.windows());
-  if (slot < 0) fail_statement(rt, error_no_window);
+  if (slot < 0) fail_statement(rt, errors::window_cannot_open);
   spec.number = win_family_number_base + slot;
   const int opened = c.windows().open(spec);
   if (opened != slot) {
     c.windows().close_slot_of(opened);
-    fail_statement(rt, error_no_window);
+    fail_statement(rt, errors::window_cannot_open);
   }
   set_strlen(rt, spec.number);
   return StatementResult::continue_line;
@@ -218,7 +215,7 @@ StatementResult winsize(Runtime& rt) {
   OuterRect r = read_placed_rect(rt, c);
   expect_close(rt);
   if (!c.windows().set_output_area(r.top, r.left, r.top + r.height, r.left + r.width))
-    fail_statement(rt, error_no_window);
+    fail_statement(rt, errors::window_cannot_open);
   return StatementResult::continue_line;
 }
 
@@ -237,7 +234,7 @@ StatementResult opnwin(Runtime& rt) {
   if (!c.windows().show(n)) {
     // Showing a window that is shown already is no error.
     int s = n < 0 ? -1 : c.windows().find(n);
-    if (n >= 0 && s < 0) fail_statement(rt, error_no_window, std::to_string(n));
+    if (n >= 0 && s < 0) fail_statement(rt, errors::window_cannot_open, std::to_string(n));
   }
   return StatementResult::continue_line;
 }
@@ -327,7 +324,7 @@ StatementResult writeside(Runtime& rt) {
   std::string text = read_text_arg(rt);
   expect_close(rt);
   int slot = c.windows().find(number);
-  if (slot < 0) fail_statement(rt, error_no_window, std::to_string(number));
+  if (slot < 0) fail_statement(rt, errors::window_cannot_open, std::to_string(number));
   const console::TextWindow& w = c.windows().slot(slot);
   SideSwitches sw = parse_side_switches(switches);
   if (w.frame == FrameStyle::none || w.state == console::WindowState::hidden) return StatementResult::continue_line;
@@ -347,7 +344,7 @@ StatementResult roll(Runtime& rt) {
   ConsoleHost& c = console_of(rt);
   NumberArg a[6];
   for (int i = 0; i < 6; ++i) {
-    if (i > 0 && !take_comma(rt)) fail_statement(rt, error_position_outside);
+    if (i > 0 && !take_comma(rt)) fail_statement(rt, errors::invalid_number);  // a position given incompletely
     a[i] = read_number_arg(rt);
   }
   console::Screen& s = c.screen();
@@ -360,7 +357,7 @@ StatementResult roll(Runtime& rt) {
   q.columns = cells_of(a[3], s.text_cell_width());
   OuterRect out;
   if (!resolve_roll(q, {t, l, b - t, r - l}, s.text_rows(), s.text_columns(), out))
-    fail_statement(rt, error_position_outside);
+    fail_statement(rt, errors::invalid_number);  // a rectangle outside the screen
   const console::TextWindow* w = c.windows().current_window();
   uint16_t attr = attribute_or(a[5].value, w ? w->attr : c.colour_entries()[console::colour_entry::text]);
   s.scroll_region(out.top * s.text_cell_height(), out.left * s.text_cell_width(), out.height * s.text_cell_height(),

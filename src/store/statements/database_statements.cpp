@@ -22,19 +22,13 @@
 #include "store/statements/cursor_keys.h"
 #include "store/statements/record_selection.h"
 #include "store/statements/virtual_cursor.h"
-#include "store/store_errors.h"
 
 namespace sestava {
 namespace {
 
 using store::Bytes;
 
-constexpr int error_next_on_update_cursor = 269;  // `_read c 0` on a cursor of `_openrw`
-constexpr int error_unknown_option = 76;
 constexpr int message_not_implemented = 200;
-constexpr int error_no_search_keys = 460;        // `_search`/`_getkey` on a cursor without keys
-constexpr int error_too_many_key_values = 461;   // more `_search` values than keys
-constexpr int error_virtual_not_writable = 462;  // `_openw` of a virtual relation
 constexpr std::string_view deleted_mark = "****Zrušen****";
 // Two-letter options of "_mode " followed by a list.
 constexpr std::string_view mode_option_table = "jvcecspiknvlpwxmnmvnlnunrmbuwmlfipfrdicbvokctpifbgr3bmfmlpbwdb";
@@ -42,13 +36,13 @@ constexpr std::string_view mode_option_table = "jvcecspiknvlpwxmnmvnlnunrmbuwmlf
 // Error numbers whose detail is the file they concern: reported with the
 // file's name in front, as every file error is.
 constexpr int file_error_numbers[] = {
-    store::error_file_locked,   store::error_record_changed, store::error_header_unreadable,
-    store::error_cannot_open,   store::error_cannot_open_write, store::error_write_failed,
-    store::error_cannot_create, store::error_count_unknown,  store::error_read_past_end,
-    store::error_seek_failed,   store::error_record_length_differs, store::error_partial_last_record,
-    store::error_user_key_missing, store::error_volume_header, store::error_volume_number,
-    store::error_disk_read,     store::error_lock_table_full, store::error_not_locked,
-    store::error_checksum,      store::error_volume_too_short,
+    errors::file_locked,   errors::record_changed, errors::header_unreadable,
+    errors::file_cannot_open,   errors::file_write_error, errors::write_failed,
+    errors::file_cannot_create, errors::record_count_unknown,  errors::read_past_end,
+    errors::bad_file_position,   errors::record_length_differs, errors::partial_last_record,
+    errors::enciphered_with_user_key, errors::bad_volume_header, errors::no_such_volume,
+    errors::disk_read_error,     errors::lock_table_full, errors::not_locked,
+    errors::bad_checksum,      errors::volume_too_short,
 };
 
 Line& L(Runtime& rt) { return rt.line; }
@@ -154,7 +148,7 @@ void open_plain(Runtime& rt, Cursor& c, const std::string& text, const store::Da
   store::ResolvedRelation rel = store::resolve_relation(files, spec);
   if (!rel.index_name.empty()) {
     // Read through an index: the relation's records in key order.
-    if (c.mode != CursorMode::read) fail_file(rt, rel.index_name, store::error_cannot_open_write, -1);
+    if (c.mode != CursorMode::read) fail_file(rt, rel.index_name, errors::file_write_error, -1);
     c.file = store::DataFile::open(files, rel.indexed_data_name, store::FileMode::read, nullptr, ds);
     c.index = store::IndexFile::open(files, rel.index_name, *c.file, store::FileMode::read, ds);
     c.order = c.index->in_order();
@@ -185,10 +179,10 @@ void open_virtual(Runtime& rt, Cursor& c, const std::string& text, const store::
   // The answers are read first, so that a refused opening does not leave
   // them to be run as statements.
   store::VirtualDefinition def = read_virtual_definition(rt, text);
-  if (c.mode == CursorMode::write) fail_statement(rt, error_virtual_not_writable, text);
+  if (c.mode == CursorMode::write) fail_statement(rt, errors::virtual_not_writable, text);
   if (c.mode == CursorMode::read_write) {
     store::ResolvedRelation main = store::resolve_relation(files, def.parts[0].spec);
-    if (!main.index_name.empty()) fail_file(rt, main.index_name, store::error_cannot_open_write, -1);
+    if (!main.index_name.empty()) fail_file(rt, main.index_name, errors::file_write_error, -1);
     store::DataFile::create_new(files, main.data_name, main.structure, ds);
   }
   store::VirtualSettings vs;
@@ -310,7 +304,7 @@ StatementResult read(Runtime& rt) {
   } else {
     int64_t n = statement_ends(rt) ? 0 : to_int64(eval_number(rt));
     if (n == 0) {
-      if (c.mode == CursorMode::read_write) fail_statement(rt, error_next_on_update_cursor, c.name);
+      if (c.mode == CursorMode::read_write) fail_statement(rt, errors::next_on_update_cursor, c.name);
       step(rt, c, 1);
     } else if (c.is_virtual() ? virtual_read_at(c, n, 0) : read_position(c, n)) {
       // On a virtual cursor: main record n and its first match.
@@ -337,7 +331,7 @@ StatementResult rewind(Runtime& rt) {
 // --- Writing ------------------------------------------------------------
 
 void require_writable(Runtime& rt, Cursor& c) {
-  if (c.mode == CursorMode::read || c.index) fail_file(rt, c.file->name(), store::error_cannot_open_write, -1);
+  if (c.mode == CursorMode::read || c.index) fail_file(rt, c.file->name(), errors::file_write_error, -1);
 }
 
 void wrote(Runtime& rt, Cursor& c, uint32_t r) {
@@ -384,7 +378,7 @@ void append(Runtime& rt, Cursor& c) {
 void delete_or_restore(Runtime& rt, Cursor& c, bool restore) {
   int64_t n = statement_ends(rt) ? -1 : to_int64(eval_number(rt));
   int64_t r = n == -1 ? c.current : n;
-  if (r < 1 || r > int64_t(fresh_count(c))) fail_file(rt, c.file->name(), store::error_read_past_end, -1);
+  if (r < 1 || r > int64_t(fresh_count(c))) fail_file(rt, c.file->name(), errors::read_past_end, -1);
   note_cursor_write(c);
   if (restore) {
     c.file->restore(uint32_t(r));
@@ -414,14 +408,14 @@ StatementResult write(Runtime& rt) {
       append(rt, c);
     }
   } else if (n == -1) {
-    if (c.current < 1 || c.current > count) fail_file(rt, c.file->name(), store::error_read_past_end, -1);
+    if (c.current < 1 || c.current > count) fail_file(rt, c.file->name(), errors::read_past_end, -1);
     rewrite(rt, c, uint32_t(c.current));
   } else if (n >= 1 && n <= count) {
     rewrite(rt, c, uint32_t(n));
   } else if (n == count + 1) {
     append(rt, c);
   } else {
-    fail_file(rt, c.file->name(), store::error_read_past_end, -1);
+    fail_file(rt, c.file->name(), errors::read_past_end, -1);
   }
   return StatementResult::continue_line;
 }
@@ -481,7 +475,7 @@ StatementResult findrec(Runtime& rt) {
   Cursor& c = *ref.cursor;
   std::string text = substitute_text(rt, statement_text(rt));
   store::KeyList keys = text.empty() ? cursor_search_keys(c) : store::parse_key_list(c.structure(), key_list_text(text));
-  if (keys.keys.empty()) fail_statement(rt, error_no_search_keys, c.name);
+  if (keys.keys.empty()) fail_statement(rt, errors::no_search_keys, c.name);
   Bytes probe = c.record;
   if (search_cursor(rt, c, keys, probe)) return found_record(rt, c, c.current), StatementResult::continue_line;
   no_record(rt, c);
@@ -537,7 +531,7 @@ StatementResult move(Runtime& rt) {
 StatementResult lock(Runtime& rt) {
   CursorRef ref = read_cursor(rt);
   Cursor& c = *ref.cursor;
-  if (c.locked) fail_file(rt, c.file->name(), store::error_lock_twice, -1);
+  if (c.locked) fail_file(rt, c.file->name(), errors::record_already_locked, -1);
   int64_t r = c.record_at(c.current);
   c.file->lock_record(r);
   c.locked = true;
@@ -548,7 +542,7 @@ StatementResult lock(Runtime& rt) {
 StatementResult unlock(Runtime& rt) {
   CursorRef ref = read_cursor(rt);
   Cursor& c = *ref.cursor;
-  if (!c.locked) fail_file(rt, c.file->name(), store::error_not_locked, -1);
+  if (!c.locked) fail_file(rt, c.file->name(), errors::not_locked, -1);
   c.locked = false;
   c.file->unlock_record(c.locked_record);
   return StatementResult::continue_line;
@@ -561,7 +555,7 @@ bool memo_field(const store::Field& f) { return f.storage() == store::StorageCla
 const store::Field* named_memo_field(Runtime& rt, const Cursor& c, const std::string& field) {
   const store::Field* f = cursor_field(c, field);
   if (!f) fail_statement(rt, errors::no_such_field, c.name + "." + field);
-  if (!memo_field(*f)) fail_statement(rt, store::error_not_reference_field, c.name + "." + field);
+  if (!memo_field(*f)) fail_statement(rt, errors::not_reference_field, c.name + "." + field);
   return f;
 }
 
@@ -585,13 +579,13 @@ StatementResult savebig(Runtime& rt) {
     if (!out) {
       out.close();
       std::remove(temporary.c_str());
-      fail_file(rt, file, store::error_write_failed, errno);
+      fail_file(rt, file, errors::write_failed, errno);
     }
   }
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {
     int e = errno;
     std::remove(temporary.c_str());
-    fail_file(rt, file, store::error_write_failed, e);
+    fail_file(rt, file, errors::write_failed, e);
   }
   return StatementResult::continue_line;
 }
@@ -606,7 +600,7 @@ StatementResult loadbig(Runtime& rt) {
   std::ifstream in(koi8::to_utf8(file), std::ios::binary);
   if (!in) fail_file(rt, file, errors::cannot_open, errno ? errno : ENOENT);
   std::string value((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (value.size() > store::memo_value_limit) fail_file(rt, file, store::error_write_failed, -1);
+  if (value.size() > store::memo_value_limit) fail_file(rt, file, errors::write_failed, -1);
   store_cursor_memo(rt, c, *f, value);
   return StatementResult::continue_line;
 }
@@ -728,7 +722,7 @@ StatementResult getkey(Runtime& rt) {
   if (statement_ends(rt)) fail_statement(rt, errors::out_of_place, c.name);
   std::string target = read_name(rt);
   store::KeyList keys = cursor_search_keys(c);
-  if (keys.keys.empty()) fail_statement(rt, error_no_search_keys, c.name);
+  if (keys.keys.empty()) fail_statement(rt, errors::no_search_keys, c.name);
   Value v;
   v.kind = Value::Kind::text;
   v.text = key_value_text(rt, c, keys);
@@ -748,9 +742,9 @@ StatementResult search(Runtime& rt) {
   Cursor& c = *ref.cursor;
   std::vector<std::string> values = split_key_values(substitute_text(rt, statement_text(rt)));
   store::KeyList keys = cursor_search_keys(c);
-  if (keys.keys.empty()) fail_statement(rt, error_no_search_keys, c.name);
+  if (keys.keys.empty()) fail_statement(rt, errors::no_search_keys, c.name);
   if (values.empty()) fail_statement(rt, errors::out_of_place, c.name);
-  if (values.size() > keys.keys.size()) fail_statement(rt, error_too_many_key_values, values[keys.keys.size()]);
+  if (values.size() > keys.keys.size()) fail_statement(rt, errors::too_many_key_values, values[keys.keys.size()]);
   keys.keys.resize(values.size());
   Bytes probe = probe_record(rt, c, keys, values);
   if (search_cursor(rt, c, keys, probe)) return found_record(rt, c, c.current), StatementResult::continue_line;
@@ -914,7 +908,7 @@ StatementResult mode(Runtime& rt) {
     bool known = false;
     for (size_t k = 0; k + 1 < mode_option_table.size(); k += 2)
       if (mode_option_table.substr(k, 2) == code) known = true;
-    if (!known || code.size() < 2) fail_statement(rt, error_unknown_option, code);
+    if (!known || code.size() < 2) fail_statement(rt, errors::unknown_code, code);
     i += 2;
     std::string value;
     if (i < list.size() && list[i] == ':') {

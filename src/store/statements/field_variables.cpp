@@ -7,7 +7,6 @@
 #include "store/field_value.h"
 #include "store/statements/database_state.h"
 #include "store/statements/virtual_cursor.h"
-#include "store/store_errors.h"
 
 namespace sestava {
 namespace {
@@ -67,7 +66,7 @@ std::string read_cursor_memo(Cursor& c, const store::Field& f) {
 // Memo values are written at once, so only a writable relation takes one:
 // on a virtual cursor that is the main relation, never a sub-relation.
 void store_cursor_memo(Runtime& rt, Cursor& c, const store::Field& f, const std::string& value) {
-  if (c.mode == CursorMode::read) fail_statement(rt, store::error_cannot_open_write, c.file->name());
+  if (c.mode == CursorMode::read) fail_statement(rt, errors::file_write_error, c.file->name());
   note_cursor_write(c);
   if (!c.is_virtual()) {
     c.file->store_memo(c.record, f, value);
@@ -75,7 +74,7 @@ void store_cursor_memo(Runtime& rt, Cursor& c, const store::Field& f, const std:
   }
   VirtualPartField pf = virtual_part_of(c, f);
   if (pf.part != 0)
-    fail_statement(rt, store::error_cannot_open_write, c.virtual_relation->part_file(pf.part).name());
+    fail_statement(rt, errors::file_write_error, c.virtual_relation->part_file(pf.part).name());
   store::Bytes main = virtual_main_record(c);
   c.file->store_memo(main, pf.field, value);
   set_virtual_main_record(c, main);

@@ -1,3 +1,4 @@
+#include "base/error_numbers.h"
 #include "comm/archive/compress.h"
 
 #include <fcntl.h>
@@ -111,7 +112,7 @@ TEST_F(Compress, MissingSourceIsError44AndTheRunGoesOn) {
   CompressRun run(drives, prompter);
   EXPECT_EQ(run.compress(path("nothing"), path("x"), 0, false), ArchiveOutcome::skipped);
   ASSERT_EQ(prompter.file_errors.size(), 1u);
-  EXPECT_EQ(prompter.file_errors[0].first, error_source_unreadable);
+  EXPECT_EQ(prompter.file_errors[0].first, errors::file_cannot_open);
 }
 
 TEST_F(Compress, TargetThatCannotBeCreatedShows192) {
@@ -137,7 +138,7 @@ TEST_F(Compress, FailedWriteKeepsTheOldTarget) {
   int error = error_of([&] { run.compress(path("big"), path("big.cmp"), 0, false); });
   ::setrlimit(RLIMIT_FSIZE, &old);
   ::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(error, error_write_failed);
+  EXPECT_EQ(error, errors::disk_full_or_write_failed);
   auto old_contents = read_file(path("big.cmp"));
   EXPECT_EQ(std::string(old_contents.begin(), old_contents.end()), "the old contents");
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"big", "big.cmp"}));

@@ -1,3 +1,4 @@
+#include "base/error_numbers.h"
 #include "comm/archive/decompress.h"
 
 #include <sys/stat.h>
@@ -113,7 +114,7 @@ TEST_F(Archive, OneEntryByNameOrByTheEndOfTheTarget) {
   ASSERT_EQ(decompress(path("x.zpp"), path("elsewhere/b.doc"), {}, drives, prompter), ArchiveOutcome::done);
   EXPECT_EQ(read_file(path("elsewhere/b.doc")), read_file(path("src/b.doc")));
   EXPECT_EQ(error_of([&] { decompress(path("x.zpp"), path("zzz.txt"), {}, drives, prompter); }),
-            error_no_such_entry);
+            errors::no_such_entry);
 }
 
 // Stored names come from outside: none of them may place a file outside
@@ -126,10 +127,10 @@ TEST_F(Archive, NamesThatLeaveTheTargetAreRefused) {
     const char* name;
     int error;
   } cases[] = {
-      {"..\\evil", error_unsafe_name},          {"../evil", error_unsafe_name},
-      {"sub\\..\\..\\evil", error_unsafe_name}, {"\\abs", error_unsafe_name},
-      {"/tmp/evil", error_unsafe_name},         {"C:\\evil", error_unsafe_name},
-      {"", error_unsafe_name},                  {"link\\evil", 0},
+      {"..\\evil", errors::unsafe_name},          {"../evil", errors::unsafe_name},
+      {"sub\\..\\..\\evil", errors::unsafe_name}, {"\\abs", errors::unsafe_name},
+      {"/tmp/evil", errors::unsafe_name},         {"C:\\evil", errors::unsafe_name},
+      {"", errors::unsafe_name},                  {"link\\evil", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,12 +186,12 @@ TEST_F(Archive, DamagedArchivesGiveTheirErrors) {
     std::vector<uint8_t> bytes;
     std::vector<int> errors;  // any of these
   } cases[] = {
-      {"truncated", truncated, {error_damaged_header}},
-      {"entry shorter than header", short_length, {error_damaged_header}},
-      {"entry length 0", zero_length, {error_damaged_header}},
-      {"name without end", name_past_block, {error_damaged_header}},
-      {"stream cut", cut_stream, {error_size_mismatch}},
-      {"bit flipped", flipped, {error_size_mismatch, error_damaged_stream}},
+      {"truncated", truncated, {errors::damaged_header}},
+      {"entry shorter than header", short_length, {errors::damaged_header}},
+      {"entry length 0", zero_length, {errors::damaged_header}},
+      {"name without end", name_past_block, {errors::damaged_header}},
+      {"stream cut", cut_stream, {errors::size_mismatch}},
+      {"bit flipped", flipped, {errors::size_mismatch, errors::damaged_stream}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,14 +206,14 @@ TEST_F(Archive, DamagedArchivesGiveTheirErrors) {
     EXPECT_EQ(read_file(path("out/a.txt")), std::vector<uint8_t>({'o', 'l', 'd'}));
     for (auto& f : fs::directory_iterator(dir / "out"))
       EXPECT_EQ(f.path().filename().string().rfind("P$$$$", 0), std::string::npos);
-    if (e == error_size_mismatch) {
+    if (e == errors::size_mismatch) {
       EXPECT_TRUE(prompter.showed(msg_expanded_with_error));
       EXPECT_EQ(prompter.notices.front().message, msg_expanding);
     }
   }
   // A listing meets the same checks.
   write_file(path("d.zpp"), truncated);
-  EXPECT_EQ(error_of([&] { list_archive(path("d.zpp"), ListKind::zpp); }), error_damaged_header);
+  EXPECT_EQ(error_of([&] { list_archive(path("d.zpp"), ListKind::zpp); }), errors::damaged_header);
 }
 
 TEST_F(Archive, SizeMismatchShowsBothSizes) {
@@ -226,7 +227,7 @@ TEST_F(Archive, SizeMismatchShowsBothSizes) {
   bytes.insert(bytes.end(), data.begin(), data.end());
   write_file(path("one.cmp"), bytes);
   EXPECT_EQ(error_of([&] { decompress(path("one.cmp"), path("one.txt"), {}, drives, prompter); }),
-            error_size_mismatch);
+            errors::size_mismatch);
   bool sizes = false;
   for (const Notice& n : prompter.notices)
     if (n.message == 0 && n.before.substr(0, 10) == "   20000  ") sizes = true;

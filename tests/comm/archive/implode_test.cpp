@@ -12,6 +12,7 @@
 
 #include "comm/archive/explode.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava {
 namespace {
@@ -159,7 +160,7 @@ TEST(Explode, DamageIsErrorNumber394) {
     explode_or_fail(packed);
     FAIL() << "no error";
   } catch (const Unwind& u) {
-    EXPECT_EQ(u.number, error_damaged_stream);
+    EXPECT_EQ(u.number, errors::damaged_stream);
   }
 }
 

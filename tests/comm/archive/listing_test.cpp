@@ -1,3 +1,4 @@
+#include "base/error_numbers.h"
 #include "comm/archive/listing.h"
 
 #include <fcntl.h>
@@ -115,13 +116,13 @@ TEST_F(Listing, ZipWithoutEndRecordIsError391) {
   write_file(path("empty.zip"), with_end);
   EXPECT_EQ(list_archive(path("empty.zip"), ListKind::zip).entries.size(), 0u);
   write_file(path("none.zip"), bytes);
-  EXPECT_EQ(error_of([&] { list_archive(path("none.zip"), ListKind::zip); }), error_no_zip_directory);
+  EXPECT_EQ(error_of([&] { list_archive(path("none.zip"), ListKind::zip); }), errors::no_zip_directory);
   // A directory that points past the end of the file.
   auto bad = end;
   bad[8] = 3;     // three entries
   bad[16] = 100;  // at offset 100 of a 22-byte file
   write_file(path("bad.zip"), bad);
-  EXPECT_EQ(error_of([&] { list_archive(path("bad.zip"), ListKind::zip); }), error_damaged_header);
+  EXPECT_EQ(error_of([&] { list_archive(path("bad.zip"), ListKind::zip); }), errors::damaged_header);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "comm/mail/message_reader.h"
 #include "base/koi8.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava::mail {
 namespace {
@@ -69,10 +70,10 @@ TEST(CreateMail, MissingInputIsError44AndWritesNothing) {
     }
     return 0;
   };
-  EXPECT_EQ(number(tmp / "spec.txt"), mail_error_open_file);
-  EXPECT_EQ(number(tmp / "no-spec.txt"), mail_error_open_file);
+  EXPECT_EQ(number(tmp / "spec.txt"), errors::file_cannot_open);
+  EXPECT_EQ(number(tmp / "no-spec.txt"), errors::file_cannot_open);
   write_all(tmp / "spec2.txt", "a@b.cz\nc@d.cz\nsubject\n" + (tmp / "no-body.txt") + "\n");
-  EXPECT_EQ(number(tmp / "spec2.txt"), mail_error_open_file);
+  EXPECT_EQ(number(tmp / "spec2.txt"), errors::file_cannot_open);
   EXPECT_EQ(read_all(tmp / "mail.eml"), "old");
 }
 

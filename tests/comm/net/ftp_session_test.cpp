@@ -14,6 +14,7 @@
 #include "comm/net/peer_process.h"
 #include "error_of.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava::net {
 namespace {
@@ -228,13 +229,13 @@ TEST_P(FtpPeer, DirectoriesRenameAndDelete) {
   s.remove_dir("sub");
   EXPECT_FALSE(std::filesystem::exists(root_ + "/sub"));
 
-  EXPECT_EQ(error_of([&] { s.remove_file("nothing.txt"); }), ftp_error_delete);
-  EXPECT_EQ(error_of([&] { s.rename("nothing.txt", "x.txt"); }), ftp_error_rename);
-  EXPECT_EQ(error_of([&] { s.change_dir("nowhere"); }), ftp_error_directory);
-  EXPECT_EQ(error_of([&] { s.remove_dir("nowhere"); }), ftp_error_directory);
-  EXPECT_EQ(error_of([&] { s.put(tmp_ / "no-such-local", "x"); }), ftp_error_open_file);
+  EXPECT_EQ(error_of([&] { s.remove_file("nothing.txt"); }), errors::ftp_cannot_delete);
+  EXPECT_EQ(error_of([&] { s.rename("nothing.txt", "x.txt"); }), errors::ftp_cannot_rename);
+  EXPECT_EQ(error_of([&] { s.change_dir("nowhere"); }), errors::ftp_directory_failed);
+  EXPECT_EQ(error_of([&] { s.remove_dir("nowhere"); }), errors::ftp_directory_failed);
+  EXPECT_EQ(error_of([&] { s.put(tmp_ / "no-such-local", "x"); }), errors::file_cannot_open);
   // A name that would smuggle a second command onto the control connection.
-  EXPECT_EQ(error_of([&] { s.remove_file("a\r\nDELE zprava.txt"); }), ftp_error_delete);
+  EXPECT_EQ(error_of([&] { s.remove_file("a\r\nDELE zprava.txt"); }), errors::ftp_cannot_delete);
   EXPECT_TRUE(std::filesystem::exists(root_ + "/zprava.txt"));
   // The session goes on after the errors.
   EXPECT_EQ(s.current_dir(), top);
@@ -246,9 +247,9 @@ TEST_P(FtpPeer, FailedDownloadKeepsTheOldLocalFile) {
   write_all(tmp_ / "keep.txt", "old content");
   FtpSession s(settings_);
   open(s);
-  EXPECT_EQ(error_of([&] { s.get("missing.bin", tmp_ / "keep.txt"); }), ftp_error_open_file);
+  EXPECT_EQ(error_of([&] { s.get("missing.bin", tmp_ / "keep.txt"); }), errors::file_cannot_open);
   EXPECT_EQ(read_all(tmp_ / "keep.txt"), "old content");
-  EXPECT_EQ(error_of([&] { s.get("missing.bin", tmp_ / "new.txt"); }), ftp_error_open_file);
+  EXPECT_EQ(error_of([&] { s.get("missing.bin", tmp_ / "new.txt"); }), errors::file_cannot_open);
   EXPECT_FALSE(std::filesystem::exists(tmp_ / "new.txt"));
   // No temporary file is left beside the target.
   int entries = 0;
@@ -268,7 +269,7 @@ TEST_P(FtpPeer, EveryDirectiveFailsAfterClose) {
       [&] { s.remove_file("x"); },          [&] { s.rename("x", "y"); },
       [&] { (void)s.current_dir(); },
   };
-  for (const auto& call : calls) EXPECT_EQ(error_of(call), ftp_error_not_open);
+  for (const auto& call : calls) EXPECT_EQ(error_of(call), errors::ftp_not_open);
   s.close();  // closing twice is harmless
 }
 
@@ -289,12 +290,12 @@ TEST(FtpOpen, WrongPasswordIsError380AndLeavesTheSessionClosed) {
   settings.timeouts.connect_seconds = 10;
   settings.timeouts.response_seconds = 10;
   FtpSession s(settings);
-  EXPECT_EQ(error_of([&] { s.open("127.0.0.1:" + *port, ftp_user, "wrong", true); }), ftp_error_connect);
+  EXPECT_EQ(error_of([&] { s.open("127.0.0.1:" + *port, ftp_user, "wrong", true); }), errors::ftp_cannot_connect);
   EXPECT_FALSE(s.is_open());
-  EXPECT_EQ(error_of([&] { s.change_dir("/"); }), ftp_error_not_open);
+  EXPECT_EQ(error_of([&] { s.change_dir("/"); }), errors::ftp_not_open);
   EXPECT_EQ(error_of([&] { s.open("127.0.0.1:" + std::to_string(testing::free_port()), "u", "p", true); }),
-            ftp_error_connect);
-  EXPECT_EQ(error_of([&] { s.open("bad host/x", "u", "p", true); }), ftp_error_connect);
+            errors::ftp_cannot_connect);
+  EXPECT_EQ(error_of([&] { s.open("bad host/x", "u", "p", true); }), errors::ftp_cannot_connect);
   // The password never appears in what the status line shows.
   EXPECT_EQ(FtpSession::status_text_for_open("ftp.example.cz", "jan"), ".openftp ftp.example.cz,jan");
 }

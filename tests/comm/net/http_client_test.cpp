@@ -8,6 +8,7 @@
 #include "comm/net/peer_process.h"
 #include "error_of.h"
 #include "base/error.h"
+#include "base/error_numbers.h"
 
 namespace sestava::net {
 namespace {
@@ -67,14 +68,14 @@ TEST_F(HttpPeer, RedirectIsFollowed) {
 
 TEST_F(HttpPeer, NotFoundIsError1AndWritesNoFile) {
   EXPECT_EQ(error_of([&] { read_http(settings_, host_, split_http_target("/missing"), tmp_ / "none.out"); }),
-            http_error_failed);
+            errors::file_not_found);
   EXPECT_FALSE(std::filesystem::exists(tmp_ / "none.out"));
   write_all(tmp_ / "old.out", "old");
   EXPECT_EQ(error_of([&] { read_http(settings_, host_, split_http_target("/missing"), tmp_ / "old.out"); }),
-            http_error_failed);
+            errors::file_not_found);
   EXPECT_EQ(read_all(tmp_ / "old.out"), "old");
   auto tested = test_http(settings_, host_, split_http_target("/missing"));
-  EXPECT_EQ(tested.error, http_error_failed);
+  EXPECT_EQ(tested.error, errors::file_not_found);
   EXPECT_EQ(tested.status, 404);
 }
 
@@ -111,11 +112,12 @@ TEST_F(HttpPeer, FinalLineBreakOfThePostFileIsNotSent) {
 
 TEST_F(HttpPeer, ConnectionAndArgumentFailures) {
   const std::string dead = "127.0.0.1:" + std::to_string(testing::free_port());
-  EXPECT_EQ(error_of([&] { read_http(settings_, dead, split_http_target("/"), tmp_ / "x.out"); }), http_error_send);
-  EXPECT_EQ(test_http(settings_, dead, split_http_target("/")).error, http_error_failed);
+  EXPECT_EQ(error_of([&] { read_http(settings_, dead, split_http_target("/"), tmp_ / "x.out"); }),
+            errors::unknown_macro_or_unsent_request);
+  EXPECT_EQ(test_http(settings_, dead, split_http_target("/")).error, errors::file_not_found);
   EXPECT_EQ(error_of([&] { read_http(settings_, host_, split_http_target("/a ! " + (tmp_ / "none")), tmp_ / "x.out"); }),
-            http_error_open_file);
-  EXPECT_EQ(test_http(settings_, "user@evil/x", split_http_target("/")).error, http_error_failed);
+            errors::file_cannot_open);
+  EXPECT_EQ(test_http(settings_, "user@evil/x", split_http_target("/")).error, errors::file_not_found);
   EXPECT_FALSE(std::filesystem::exists(tmp_ / "x.out"));
   // A path with a line break cannot add a header: it is sent encoded.
   auto out = test_http(settings_, host_, split_http_target("/missing\r\nX-Evil: 1"));

@@ -491,8 +491,13 @@ void DataFile::read_header_locked() {
   if (files_.read(slot_, 0, raw, sizeof raw) != sizeof raw || get32(raw) != header_marker)
     fail(errors::header_unreadable, name_);
   FileHeader h = FileHeader::parse(raw);
+  // Everything this copy read the file's layout from at opening must be as
+  // it was: the record directory is walked with the entry size and base it
+  // gave then, and a copy that cannot follow a new layout must not write.
   if (h.data_start != header_.data_start || h.record_bytes != header_.record_bytes ||
-      h.directory_levels != header_.directory_levels)
+      h.directory_levels != header_.directory_levels || h.entry_exponent != header_.entry_exponent ||
+      h.directory_base != header_.directory_base || h.structure_end != header_.structure_end ||
+      h.structure_length != header_.structure_length)
     fail(errors::header_unreadable, reason(name_, "header changed its layout"));
   header_ = h;
   count_ = h.record_count;

@@ -325,6 +325,41 @@ TEST(DataFile, VariableLengthRecordsAndTheDirectoryLimit) {
   EXPECT_EQ(get_text(s, x, s.fields[1]), std::string(30, 'z'));
 }
 
+// Another copy that rewrites the layout of the header while this one has
+// the file open: the append is refused with a numbered error before the
+// changed layout is used to read the record directory.
+TEST(DataFile, AHeaderWhoseLayoutChangedUnderneathIsRefused) {
+  struct Change {
+    const char* what;
+    size_t offset;
+    uint8_t value;
+  };
+  for (const Change& c : {Change{"entry size exponent", 0x48, 6}, Change{"entry size exponent", 0x48, 2},
+                          Change{"directory base", 0x19, 0x7F}}) {
+    TempDir dir;
+    FileTable files(quick_locks());
+    Structure s = parse_structure_text("40 6 /2//3\ncislo 4 2 0 2 32 8 13\nnazev 21 4 0 0 58 30 13\n$\n");
+    DataFileSettings ds = fixed_settings();
+    ds.batch = true;
+    const std::string path = dir.file("v.rda");
+    DataFile::create(files, path, s, ds);
+    auto d = DataFile::open(files, path, FileMode::read_write, &s, ds);
+    Bytes r = d->blank_record();
+    set_integer(r, s.fields[0], 1);
+    d->append(r);
+    d->flush();
+    std::string bytes = read_file(path);
+    ASSERT_GT(bytes.size(), c.offset);
+    ASSERT_NE(uint8_t(bytes[c.offset]), c.value) << c.what;
+    bytes[c.offset] = char(c.value);
+    write_file(path, bytes);
+    set_integer(r, s.fields[0], 2);
+    d->append(r);
+    EXPECT_EQ(error_of([&] { d->flush(); }), errors::header_unreadable) << c.what;
+    EXPECT_EQ(read_file(path), bytes) << c.what << ": nothing was written";
+  }
+}
+
 TEST(DataFile, MemoValuesPlainCompressedAndEmpty) {
   TempDir dir;
   FileTable files(quick_locks());

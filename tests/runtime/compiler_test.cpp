@@ -8,10 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frontends/headless_host.h"
 #include "base/koi8.h"
 #include "runtime/runtime.h"
-#include "shell/system.h"
+#include "batch_system.h"
 
 namespace sestava {
 namespace {
@@ -233,14 +232,9 @@ TEST(CompileCommandFile, AWriteThatCannotCompleteLeavesTheOldFile) {
   // The old compiled file cannot be replaced: a directory stands in its place.
   fs::create_directories(dir / "p.cmp");
   std::ofstream(dir / "p.cmp" / "old") << "old";
-  KeyRing ring;
-  std::FILE* out = std::tmpfile();
-  HeadlessHost host(ring, {}, out);
-  Settings settings;
-  settings.batch = true;
   {
-    Runtime rt(host, ring, settings);
-    assemble_system(rt);
+    testing::BatchSystem system;
+    Runtime& rt = system.rt;
     EXPECT_FALSE(compile_command_file(rt, (dir / "p.cmd").string(), false));
     EXPECT_TRUE(fs::exists(dir / "p.cmp" / "old"));
     size_t entries = 0;
@@ -253,7 +247,6 @@ TEST(CompileCommandFile, AWriteThatCannotCompleteLeavesTheOldFile) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(parse_compiled_file(bytes, false, scramble_keys(rt)));
   }
-  std::fclose(out);
   fs::remove_all(dir);
 }
 

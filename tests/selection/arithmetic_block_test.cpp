@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "error_of.h"
-#include "frontends/headless_host.h"
 #include "base/koi8.h"
 #include "runtime/expressions.h"
 #include "runtime/runtime.h"
 #include "base/error.h"
 #include "store/field_value.h"
 #include "store/structure_text.h"
-#include "shell/system.h"
+#include "batch_system.h"
 
 namespace sestava {
 namespace {
@@ -119,14 +118,9 @@ TEST_F(BlockTest, OverflowAndErrors) {
 }
 
 TEST_F(BlockTest, FunctionsAndVariablesOfTheRuntime) {
-  KeyRing ring;
-  std::FILE* out = std::tmpfile();
-  HeadlessHost host(ring, {}, out);
-  Settings settings;
-  settings.batch = true;
   {
-    Runtime rt(host, ring, settings);
-    assemble_system(rt);
+    testing::BatchSystem system;
+    Runtime& rt = system.rt;
     Value limit;
     limit.number = from_int(4);
     store_value(rt, "limit", limit);
@@ -142,7 +136,6 @@ TEST_F(BlockTest, FunctionsAndVariablesOfTheRuntime) {
     EXPECT_EQ(error_of([&] { compile_arithmetic_block("pocet = abs(1)", s).run(rec); }), 442);
     EXPECT_EQ(error_of([&] { compile_selection("[limit] 1;", s); }), 71);
   }
-  std::fclose(out);
 }
 
 }  // namespace

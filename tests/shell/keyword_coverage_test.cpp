@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "frontends/headless_host.h"
 #include "runtime/keyword_ids.h"
 #include "runtime/keywords.h"
 #include "runtime/runtime.h"
-#include "shell/system.h"
+#include "batch_system.h"
 
 namespace sestava {
 namespace {
@@ -72,14 +71,9 @@ std::map<std::string, std::string> by_text(const std::vector<std::string>& lines
 }
 
 TEST(KeywordCoverage, EveryKeywordHasWhatTheExpectedFileSays) {
-  KeyRing ring;
-  std::FILE* out = std::tmpfile();
-  HeadlessHost host(ring, {}, out);
-  Settings settings;
-  settings.batch = true;
-  Runtime rt(host, ring, settings);
   // Everything the program registers.
-  assemble_system(rt);
+  testing::BatchSystem system;
+  Runtime& rt = system.rt;
 
   std::map<std::pair<int, int>, std::string> names;
   for (const StoredKeyword& k : stored_keywords())
@@ -96,7 +90,6 @@ TEST(KeywordCoverage, EveryKeywordHasWhatTheExpectedFileSays) {
     f << file_heading;
     for (const std::string& l : actual) f << l << '\n';
     ASSERT_TRUE(f.good()) << "cannot write " << expected_path;
-    std::fclose(out);
     return;
   }
 
@@ -117,7 +110,6 @@ TEST(KeywordCoverage, EveryKeywordHasWhatTheExpectedFileSays) {
     if (!want.count(text)) diff << "  in the table, not expected: " << line << '\n';
   EXPECT_TRUE(diff.str().empty()) << "keyword coverage differs from " << expected_path << ":\n"
                                   << diff.str() << "(SESTAVA_UPDATE_KEYWORD_COVERAGE=1 rewrites the file)";
-  std::fclose(out);
 }
 
 }  // namespace

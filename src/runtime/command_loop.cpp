@@ -421,9 +421,6 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
               next = Next::read_line;
               break;
             case StatementResult::end_program: return LoopVerdict::terminate;
-            default:
-              // A result no handler should give: an internal fault, reported as such.
-              fail_statement(rt, errors::internal_error, "statement result " + std::to_string(int(r)));
           }
           continue;
         }

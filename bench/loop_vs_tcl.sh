@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times a loop of a million iterations (a numeric assignment and a comparison)
-# run by `sestava --headless` against the same loop in tclsh.
+# run by `sestava --headless` against the same loop in tclsh (in a proc).
 set -euo pipefail
 # Absolute: the loop runs in a directory of its own.
 bin=$(realpath "${1:-$(dirname "$0")/../build/sestava}")
@@ -17,19 +17,24 @@ a = i * 2
 .end_do
 ;i='i'
 CMD
+# Tcl at its best: the loop in a proc, where its variables are compiled
+# to slots (at global level every access is a hash lookup).
 cat > "$dir/loop.tcl" <<TCL
-set i 0
-set a 0
-while {\$i < $n} {
-  set a [expr {\$i * 2}]
-  if {\$a == 7} { puts never }
-  incr i
+proc run {n} {
+  set i 0
+  set a 0
+  while {\$i < \$n} {
+    set a [expr {\$i * 2}]
+    if {\$a == 7} { puts never }
+    incr i
+  }
+  puts "i=\$i"
 }
-puts "i=\$i"
+run $n
 TCL
 t0=$(date +%s.%N); (cd "$dir" && "$bin" --headless loop >/dev/null); t1=$(date +%s.%N)
 tclsh "$dir/loop.tcl" >/dev/null; t2=$(date +%s.%N)
-python3 - "$t0" "$t1" "$t2" <<'PY'
+/usr/bin/python3 - "$t0" "$t1" "$t2" <<'PY'
 import sys
 t0, t1, t2 = map(float, sys.argv[1:])
 s, t = t1 - t0, t2 - t1

@@ -374,8 +374,16 @@ Decimal eval_number_in(Runtime& rt, bool range_context, std::optional<Decimal> f
         ++L(rt).stmt;
         fixed = -2;
       } else if (std::isdigit(peek(rt))) {
+        // A number has at most sixteen decimal places: more cannot be
+        // given, however many digits the count is written with.
+        size_t digits_at = L(rt).stmt;
         fixed = 0;
-        while (std::isdigit(peek(rt))) fixed = fixed * 10 + (L(rt).take_statement() - '0');
+        while (std::isdigit(peek(rt))) {
+          int digit = L(rt).take_statement() - '0';
+          if (fixed <= decimal_max_places) fixed = fixed * 10 + digit;
+        }
+        if (fixed > decimal_max_places)
+          fail_statement(rt, errors::scaling_overflow, L(rt).text.substr(digits_at, L(rt).stmt - digits_at));
       } else {
         L(rt).stmt = save;
       }

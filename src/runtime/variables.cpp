@@ -681,9 +681,9 @@ std::string VariableArea::array_current_element(size_t off) const {
 }
 
 void VariableArea::set_array_element(size_t off, size_t index, std::string_view bytes) {
-  size_t v = off + 2 + uint8_t(area_[off]);
-  size_t block = get_u16(area_, v + 2);
-  size_t es = get_u16(area_, v + 4);
+  size_t v = value_offset(off);
+  size_t block = get_u16(area_, v + array_block_at);
+  size_t es = get_u16(area_, v + array_element_size_at);
   if (block == 0 || block > blocks_.size()) return;
   std::string& b = blocks_[block - 1];
   if ((index + 1) * es > b.size()) return;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "console/layout_keyboard.h"
 #include "console/shared_key_ring.h"
 #include "console/menu_bar.h"
 
@@ -323,6 +324,10 @@ void WindowFrontEnd::run() {
   }
   SDL_Texture* texture = nullptr;
   KeyTranslator translator(*host_.key_sink());
+  LayoutKeyboard keyboard(translator);
+  // Characters come from the desktop's text input (its layout, dead keys
+  // and input methods), the other keys by their position.
+  SDL_StartTextInput();
   running_.store(true);
   {
     std::lock_guard lock(mutex_);
@@ -344,7 +349,11 @@ void WindowFrontEnd::run() {
           request_close();
         } else if (e.type == SDL_KEYDOWN) {
           uint8_t v = virtual_key_of_scancode(e.key.keysym.scancode);
-          if (v) translator.key_down(v, modifiers_of(SDL_Keymod(e.key.keysym.mod)));
+          const SDL_Keymod mod = SDL_Keymod(e.key.keysym.mod);
+          const bool level3 = (mod & (KMOD_RALT | KMOD_MODE)) && !(mod & KMOD_LALT);
+          if (v) keyboard.key_down(v, modifiers_of(mod), level3);
+        } else if (e.type == SDL_TEXTINPUT) {
+          keyboard.text(e.text.text);
         } else if (e.type == SDL_KEYUP) {
           if (e.key.keysym.scancode == SDL_SCANCODE_LALT || e.key.keysym.scancode == SDL_SCANCODE_RALT)
             translator.alt_released();
@@ -361,6 +370,7 @@ void WindowFrontEnd::run() {
           pending_.unite({0, 0, height, width});
         }
       } while (SDL_PollEvent(&e));
+      keyboard.end_of_events();
     }
     if (menu_bar_) menu_bar_->tick(SDL_GetTicks());
     PixelRect dirty;
@@ -424,6 +434,7 @@ void WindowFrontEnd::run() {
   // promise at once instead of waiting out their time.
   for (SDL_Event e; SDL_PollEvent(&e);)
     if (e.type == wake_event_ && e.user.data1) delete static_cast<std::packaged_task<void()>*>(e.user.data1);
+  SDL_StopTextInput();
   window_ = nullptr;
   if (control_) static_cast<SdlWindowControl*>(control_.get())->release_cursors();
   if (menu_bar_) menu_bar_->release();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <vector>
@@ -307,7 +308,18 @@ void WindowFrontEnd::run() {
     start_state_ = -1;
     started_cv_.notify_all();
   };
+  // Only a real display will do: left to itself SDL falls through to its
+  // offscreen driver when the display is dead, and the program would wait
+  // for keys in a window nobody can see. A driver the user names in
+  // SDL_VIDEODRIVER is taken as asked.
+  const bool driver_named = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+  if (!driver_named) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail_start();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver_named && (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return fail_start();
+  }
   wake_event_ = SDL_RegisterEvents(1);
   const Screen& screen = host_.screen();
   int width = screen.raster_width(), height = screen.raster_height();

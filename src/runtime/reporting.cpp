@@ -1,5 +1,7 @@
 #include "runtime/reporting.h"
 
+#include "platform/user_account.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -89,8 +91,7 @@ void log_error(Runtime& rt, std::string_view text, std::string_view extra) {
   if (rt.settings.log_level > 1) {
     char host[256] = "";
     ::gethostname(host, sizeof host - 1);
-    const char* user = std::getenv("USER");
-    log << host << "\r\n" << (user ? user : "") << "\r\n";
+    log << host << "\r\n" << login_name() << "\r\n";
   }
   for (int level = 1; level <= rt.depth(); ++level) {
     const Source& s = rt.input[size_t(level)];

@@ -13,6 +13,7 @@
 #include "base/koi8.h"
 #include "base/text_conversion.h"
 #include "platform/paths.h"
+#include "platform/user_account.h"
 
 #ifndef SESTAVA_VERSION
 #define SESTAVA_VERSION "0.0"
@@ -71,9 +72,7 @@ namespace {
 
 std::string default_log_dir() {
   if (const char* d = std::getenv("SESTAVA_LOG_DIR")) return d;
-  if (const char* x = std::getenv("XDG_STATE_HOME")) return std::string(x) + "/sestava";
-  if (const char* h = std::getenv("HOME")) return std::string(h) + "/.local/state/sestava";
-  return {};
+  return user_state_directory();
 }
 
 // The shell has split the arguments already; a brace argument or one between

@@ -7,6 +7,7 @@
 
 #include "base/koi8.h"
 #include "runtime/keywords.h"
+#include "runtime/shipped_error_file.h"
 #include "runtime/substitution.h"
 
 namespace sestava {
@@ -18,7 +19,10 @@ Runtime::Runtime(Host& h, KeyRing& k, Settings s) : host(h), settings(std::move(
   terminal.name = "TI:";
   input.push_back(std::move(terminal));
   vars.reset(settings.user_text);
+  // An installation words its errors in its own "chb."; without one (a
+  // binary copied on its own) the texts built into the program are used.
   if (auto chb = find_system_file("chb.")) error_file = ErrorFile::load(*chb);
+  else error_file = ErrorFile::parse(shipped_error_file());
   register_language_statements(*this);
 }
 

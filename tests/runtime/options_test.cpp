@@ -8,6 +8,7 @@
 
 #include "runtime/command_loop.h"
 #include "runtime/directives.h"
+#include "base/error_numbers.h"
 #include "base/key_ring.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
@@ -241,7 +242,7 @@ TEST(SaveFlg, TenSlotsThenError351) {
   ASSERT_EQ(f.host.lines.size(), 2u);
   EXPECT_EQ(f.host.lines[0], "slot 10");
   ASSERT_EQ(f.host.messages.size(), 1u);
-  EXPECT_NE(f.host.messages[0].find("351"), std::string::npos);
+  EXPECT_EQ(f.host.messages[0], error_text(*f.rt, errors::switch_slots_full));
 }
 
 TEST(CommentBlocks, RemovedAcrossLinesWhileTheOptionIsOn) {
@@ -255,7 +256,7 @@ TEST(CommentBlocks, SourceEndingInsideACommentIsError273) {
   EXPECT_EQ(f.run(";a\n<* nekonci\n;b\n"), LoopVerdict::command_file_failed);
   EXPECT_EQ(f.host.lines.front(), "a");
   ASSERT_EQ(f.host.messages.size(), 1u);
-  EXPECT_NE(f.host.messages[0].find("273"), std::string::npos);
+  EXPECT_EQ(f.host.messages[0].rfind(error_text(*f.rt, errors::comment_not_closed), 0), 0u) << f.host.messages[0];
 }
 
 TEST(Tracing, FileAppendCategoriesAndWatchList) {

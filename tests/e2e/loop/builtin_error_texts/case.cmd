@@ -1,0 +1,3 @@
+;před
+.xyz
+;nikdy

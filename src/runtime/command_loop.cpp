@@ -97,6 +97,8 @@ std::string find_command_file(Runtime& rt, const std::string& name) {
   std::vector<std::string> dirs = {""};
   for (const auto& d : rt.settings.system_path) dirs.push_back(d + "/");
   for (const auto& c : candidates) {
+    // A search finds nothing on a drive that is not ready; opening says why.
+    if (!drive_of_name_ready(c, rt.settings.drives)) break;
     std::string p = to_linux_path(c, rt.settings.drives);
     bool absolute = !p.empty() && p[0] == '/';
     for (const auto& d : dirs) {
@@ -112,6 +114,7 @@ std::string find_command_file(Runtime& rt, const std::string& name) {
 bool open_command_file(Runtime& rt, const std::string& name, const std::string& args) {
   if (rt.depth() >= input_levels_max) fail_statement(rt, errors::too_many_levels, name);
   std::string path = find_command_file(rt, name);
+  if (path.empty() && !drive_of_name_ready(name, rt.settings.drives)) fail_statement(rt, errors::drive_not_ready, name);
   if (path.empty()) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -506,6 +509,14 @@ int run_interpreter(Runtime& rt, const std::vector<std::string>& args_in) {
   }
 
   std::string start = args.empty() ? std::string("login") : args[0];
+  // The start file is named on the command line, where a relative name is
+  // the shell's: from the directory the program was started in, even when
+  // that lies outside every drive.
+  bool drive_named = start.size() >= 2 && start[1] == ':' && std::isalpha(uint8_t(start[0]));
+  if (rt.settings.drives.process_drive == 0 && !drive_named && !start.empty() && start[0] != '/' && start[0] != '\\') {
+    std::error_code ec;
+    start = koi8::from_utf8(std::filesystem::current_path(ec).string()) + "/" + start;
+  }
   if (mode != EntryMode::after_program) {
     if (!find_command_file(rt, start).empty()) {
       std::string line;

@@ -17,6 +17,7 @@
 
 #include "base/koi8.h"
 #include "platform/paths.h"
+#include "platform/atomic_file.h"
 #include "base/error_numbers.h"
 #include "runtime/keywords.h"
 #include "runtime/output.h"
@@ -450,29 +451,14 @@ enum class WriteOutcome { written, abandoned, failed };
 // Writes the file beside its final name and renames it, so that a write
 // that cannot complete leaves the old compiled file as it was.
 WriteOutcome write_replacing(Runtime& rt, const std::string& path, const std::string& bytes, int& error) {
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
   for (;;) {
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      error = errno;
-      return WriteOutcome::failed;
-    }
-    size_t done = 0;
-    error = 0;
-    while (done < bytes.size()) {
-      ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        error = errno;
-        break;
-      }
-      done += size_t(w);
-    }
-    if (!error && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && !error) error = errno;
-    if (!error && ::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
-    if (!error) return WriteOutcome::written;
-    ::unlink(tmp.c_str());
+    platform::ReplacementFile out = platform::ReplacementFile::create(path, 0644, error);
+    if (!out.is_open()) return WriteOutcome::failed;
+    platform::SysResult r = out.write(bytes);
+    if (r.ok()) r = out.replace_target();
+    error = r.error;
+    if (r.ok()) return WriteOutcome::written;
+    out.discard();
     if (error != ENOSPC && error != EDQUOT) return WriteOutcome::failed;
     put_line(rt, channel_message_line, "Zapis preplnil disk, vloz dalsi disketu! nebo ESC");
     if (read_answer_key(rt) == key_escape) return WriteOutcome::abandoned;

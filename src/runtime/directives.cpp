@@ -97,7 +97,9 @@ StatementResult path(Runtime& rt) {
     std::string entry = text.substr(start, semi - start);
     start = semi + 1;
     while (!entry.empty() && (entry.back() == '\\' || entry.back() == '/')) entry.pop_back();
-    if (!entry.empty()) dirs.push_back(to_linux_path(entry, rt.settings.drives));
+    // A directory on a drive that is not ready is searched past, as a missing one.
+    if (!entry.empty() && drive_of_name_ready(entry, rt.settings.drives))
+      dirs.push_back(to_linux_path(entry, rt.settings.drives));
   }
   for (const auto& d : o.startup_system_path) dirs.push_back(d);
   rt.settings.system_path = dirs;

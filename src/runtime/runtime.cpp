@@ -14,6 +14,8 @@ namespace sestava {
 
 Runtime::Runtime(Host& h, KeyRing& k, Settings s) : host(h), settings(std::move(s)), keys(k) {
   lower = keyword_lower_koi8;
+  std::error_code ec;
+  settings.drives.start_in(std::filesystem::current_path(ec).string());
   Source terminal;
   terminal.kind = SourceKind::terminal;
   terminal.name = "TI:";
@@ -59,22 +61,8 @@ std::string Runtime::prompt_text() const {
 }
 
 void Runtime::set_login_directory() {
-  std::error_code ec;
-  std::string cwd = std::filesystem::current_path(ec).string();
-  std::string drive = "c:";
-  for (const auto& [letter, dir] : settings.drives.directories) {
-    if (!dir.empty() && cwd.rfind(dir, 0) == 0) {
-      drive = std::string(1, letter) + ":";
-      cwd = cwd.substr(dir.size());
-      break;
-    }
-  }
-  std::string uic = koi8::from_utf8(cwd);
-  for (char& c : uic)
-    if (c == '/') c = '\\';
-  if (uic.empty() || uic[0] != '\\') uic.insert(uic.begin(), '\\');
-  vars.set_string("$logdev", drive);
-  vars.set_string("$loguic", uic);
+  vars.set_string("$logdev", std::string(1, settings.drives.current_drive) + ":");
+  vars.set_string("$loguic", current_directory_text(settings.drives));
 }
 
 void Runtime::reset_command_level() {

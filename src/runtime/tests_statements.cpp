@@ -238,6 +238,7 @@ std::string search_along(Runtime& rt, std::string_view dirs, const std::string& 
       std::string candidate = dir;
       if (candidate.back() != '\\' && candidate.back() != '/' && candidate.back() != ':') candidate += '\\';
       candidate += name;
+      if (!drive_of_name_ready(candidate, rt.settings.drives)) continue;  // searched past, as a missing directory
       if (auto found = resolve_existing(candidate, rt.settings.drives)) return candidate;
     }
     start = end + 1;

@@ -12,6 +12,7 @@
 #include "base/bytes_equal.h"
 #include "base/error.h"
 #include "base/error_numbers.h"
+#include "platform/atomic_file.h"
 #include "runtime/expressions.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
@@ -233,14 +234,11 @@ std::string file_argument(Runtime& rt) {
 StatementResult varsave(Runtime& rt) {
   std::string name = file_argument(rt);
   std::string path = to_linux_path(name, rt.settings.drives);
-  std::string tmp = path + ".tmp~";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    std::string bytes = rt.vars.save_scope();
-    out.write(bytes.data(), long(bytes.size()));
-    if (!out) fail_file(rt, name, errors::cannot_open, errno);
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) fail_file(rt, name, errors::cannot_open, errno);
+  // The dump holds every variable of the scope, secrets included: it is
+  // written to a private file that no planted link can redirect, and a dump
+  // that cannot be finished leaves the old one in place.
+  auto r = platform::replace_file_contents(path, rt.vars.save_scope());
+  if (!r.ok()) fail_file(rt, name, errors::cannot_open, r.error);
   return StatementResult::continue_line;
 }
 

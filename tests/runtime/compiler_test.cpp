@@ -250,5 +250,26 @@ TEST(CompileCommandFile, AWriteThatCannotCompleteLeavesTheOldFile) {
   fs::remove_all(dir);
 }
 
+TEST(CompileCommandFile, ASymlinkPlantedAtTheOldTemporaryNameIsNotFollowed) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("sestava-wrcmp-link-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "p.cmd") << ";new\n";
+  std::ofstream(dir / "victim") << "untouched";
+  fs::path planted = dir / ("p.cmp.tmp" + std::to_string(::getpid()));
+  fs::create_symlink(dir / "victim", planted);
+  {
+    testing::BatchSystem system;
+    EXPECT_TRUE(compile_command_file(system.rt, (dir / "p.cmd").string(), false));
+  }
+  std::ifstream victim(dir / "victim");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(victim)), std::istreambuf_iterator<char>()), "untouched");
+  EXPECT_TRUE(fs::is_symlink(planted));
+  EXPECT_FALSE(fs::is_symlink(dir / "p.cmp"));
+  EXPECT_TRUE(fs::is_regular_file(dir / "p.cmp"));
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace sestava

@@ -12,6 +12,7 @@
 #include "comm/base64.h"
 #include "base/error.h"
 #include "base/error_numbers.h"
+#include "platform/atomic_file.h"
 
 namespace sestava {
 namespace {
@@ -59,25 +60,14 @@ void replace_file(const std::string& given, std::string_view data, unsigned new_
   std::string path = given;
   char resolved[PATH_MAX];
   if (::realpath(given.c_str(), resolved)) path = resolved;
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) fail(errors::file_write_error, given);
+  // The replacement keeps the permissions of the file it replaces.
   struct stat st{};
   unsigned mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : new_mode;
-  bool ok = ::fchmod(fd, mode) == 0;
-  std::size_t done = 0;
-  while (ok && done < data.size()) {
-    ssize_t put = ::write(fd, data.data() + done, data.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    ok = put > 0;
-    if (ok) done += static_cast<std::size_t>(put);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    fail(errors::file_write_error, given);
-  }
+  int error = 0;
+  platform::ReplacementFile out = platform::ReplacementFile::create(path, 0600, error);
+  if (!out.is_open()) fail(errors::file_write_error, given);
+  bool ok = out.set_mode(mode).ok() && out.write(data).ok() && out.replace_target().ok();
+  if (!ok) fail(errors::file_write_error, given);
 }
 
 std::string base64_lines(std::string_view data) { return base64::encode_lines(data, "\r\n"); }

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/atomic_file.h"
+
 namespace sestava {
 namespace {
 
@@ -70,16 +72,12 @@ PkeyPtr KeyContainer::exchange_key(bool create, CryptStep missing_step) const {
   // Written under a temporary name with mode 0600 from the start, then
   // linked into place so that a concurrent creator never sees half a key and
   // an existing container is never replaced.
-  std::string temp = file + ".XXXXXX";
-  int out = ::mkstemp(temp.data());
-  if (out < 0) fail_step(CryptStep::acquire_context, static_cast<std::uint32_t>(errno));
-  bool ok = ::fchmod(out, 0600) == 0 && ::write(out, pem.data(), pem.size()) == static_cast<ssize_t>(pem.size()) &&
-            ::fsync(out) == 0;
-  ok = ::close(out) == 0 && ok;
-  int link_error = 0;
-  if (ok && ::link(temp.c_str(), file.c_str()) != 0) link_error = errno;
-  ::unlink(temp.c_str());
-  if (!ok) fail_step(CryptStep::acquire_context, static_cast<std::uint32_t>(errno ? errno : EIO));
+  int create_error = 0;
+  platform::ReplacementFile out = platform::ReplacementFile::create(file, 0600, create_error);
+  if (!out.is_open()) fail_step(CryptStep::acquire_context, static_cast<std::uint32_t>(create_error));
+  platform::SysResult written = out.write(pem);
+  if (!written.ok()) fail_step(CryptStep::acquire_context, static_cast<std::uint32_t>(written.error));
+  int link_error = out.link_as_new_target().error;
   if (link_error == EEXIST) return exchange_key(false, missing_step);  // another copy made one first
   if (link_error) fail_step(CryptStep::acquire_context, static_cast<std::uint32_t>(link_error));
   return key;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/atomic_file.h"
+
 namespace sestava::net {
 
 class ReplacingFile {
@@ -28,12 +30,9 @@ class ReplacingFile {
   std::uint64_t bytes_written() const { return written_; }
 
  private:
-  std::string path_;        // target file name (UTF-8)
-  std::string shown_name_;  // name used in error texts
-  std::string temp_path_;   // unique temporary file beside the target
-  int fd_ = -1;             // open temporary file, -1 once closed
+  std::string shown_name_;             // name used in error texts
+  platform::ReplacementFile file_;     // the private file beside the target
   std::uint64_t written_ = 0;
-  bool committed_ = false;
 };
 
 // Reads a whole file of at most `limit` bytes; std::nullopt when it cannot

@@ -8,6 +8,7 @@
 #include "base/koi8.h"
 #include "base/error.h"
 #include "base/error_numbers.h"
+#include "platform/atomic_file.h"
 #include "runtime/expressions.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"
@@ -570,23 +571,8 @@ StatementResult savebig(Runtime& rt) {
   std::string value = read_cursor_memo(c, *f);
   // Written beside the target and renamed over it: a failed write leaves
   // the old file as it was.
-  std::string target = koi8::to_utf8(file);
-  std::string temporary = target + ".~wr";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(value.data(), std::streamsize(value.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temporary.c_str());
-      fail_file(rt, file, errors::write_failed, errno);
-    }
-  }
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    int e = errno;
-    std::remove(temporary.c_str());
-    fail_file(rt, file, errors::write_failed, e);
-  }
+  auto r = platform::replace_file_contents(koi8::to_utf8(file), value);
+  if (!r.ok()) fail_file(rt, file, errors::write_failed, r.error);
   return StatementResult::continue_line;
 }
 

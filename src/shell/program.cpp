@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,7 +35,7 @@ namespace {
 constexpr const char* usage_text =
     "usage: sestava [--headless|--terminal|--window] [--keys FILE] [--dump FILE] [--png FILE]\n"
     "               [--system-dir DIR]... [--log-dir DIR] [--drive X=DIR]... [--run-only]\n"
-    "               [--time-limit SECONDS] [--encipher-data] [start-file [arguments]]\n"
+    "               [--time-limit SECONDS] [--encipher-data] [--sort-budget BYTES] [start-file [arguments]]\n"
     "       sestava --write-error-file FILE\n";
 
 struct CommandLine {
@@ -121,6 +122,7 @@ CommandLine parse(int argc, char** argv) {
     else if (a == "--log-dir") cl.settings.log_dir = value("--log-dir");
     else if (a == "--run-only") cl.settings.run_only = true;
     else if (a == "--time-limit") cl.settings.time_limit_seconds = std::atoi(value("--time-limit").c_str());
+    else if (a == "--sort-budget") cl.settings.sort_budget = size_t(std::max(4096LL, std::atoll(value("--sort-budget").c_str())));
     else if (a == "--encipher-data") cl.settings.encipher_data_files = true;  // new relations: system-wide key
     else if (a == "--write-error-file") cl.write_error_file = value("--write-error-file");
     else if (a == "--to-koi8") {

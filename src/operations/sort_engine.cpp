@@ -187,8 +187,11 @@ class ImageFile {
   bool kept_ = false;
 };
 
-// Copies a complete image into the data region of the relation.
+// Copies a complete image into the data region of the relation. The stored
+// sort description is cleared first: while the copy runs (or after it was
+// killed) no reader takes the records for sorted by the old keys.
 void copy_image_back(store::DataFile& d, const std::string& path, uint64_t size) {
+  d.set_sort_state(std::string(store::sort_area_bytes, '\0'), 0, 0, 0, store::file_flag_sorted, true);
   Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.fd < 0) fail(errors::file_cannot_open, path);
   std::string buf(io_block, '\0');

@@ -90,7 +90,12 @@ StatementResult run_operation_line(Runtime& rt, bool percent) {
     op.percent_form = true;
     op.args = read_percent_arguments(rt);
   } else if (args.empty()) {
-    if (rt.settings.run_only) return StatementResult::next_line;
+    // In run-only mode nobody types the answers: the operation is skipped,
+    // but one that is not built fails as any statement that is not built.
+    if (rt.settings.run_only) {
+      if (code >= 1 && code <= 36 && !rt.operations[size_t(code)]) fail_statement(rt, errors::not_available, op.name);
+      return StatementResult::next_line;
+    }
     op.from_terminal = true;
   } else if (args[0] == '@') {
     std::string name = args.size() == 1 ? op.name + ".cmd" : args.substr(1);
@@ -112,8 +117,10 @@ StatementResult run_operation_line(Runtime& rt, bool percent) {
   }
 
   size_t size = operation_work_area_size(free_memory(), rt.settings.record_buffer, rt.settings.work_area_cap);
-  op.work_area.assign(size, 0);
-  op.sort_budget = size / 2;
+  // The area is only accounted: filling it would touch megabytes for
+  // every operation. Sorting has a budget of its own.
+  op.work_area_bytes = size;
+  op.sort_budget = rt.settings.sort_budget;
   bool breaking = rt.breaking_enabled;
   if (unbreakable(code)) rt.breaking_enabled = false;
 

@@ -45,6 +45,7 @@ struct Settings {
   bool run_only = false;     // no command prompt; the program ends with its start file
   bool batch = false;        // headless: nobody types, errors never wait
   size_t work_area_cap = size_t(16) << 20;  // an operation's work area is at most this
+  size_t sort_budget = size_t(256) << 20;    // records a sort keeps in memory before it merges runs
   size_t record_buffer = 4096;
   int log_level = 1;
   int time_limit_seconds = 0;            // 0: none
@@ -129,6 +130,7 @@ struct OperationContext {
   bool from_terminal = false;  // answers are typed (or come from the key file)
   bool percent_form = false;   // arguments are the following lines of the command file
   std::vector<uint8_t> work_area;
+  size_t work_area_bytes = 0;  // room for the compiled answers (accounted, not allocated)
   size_t sort_budget = 0;
   int completion_state = 1;
 };

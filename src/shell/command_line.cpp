@@ -50,6 +50,8 @@ const char* const help_text =
     "      --run-only          no command prompt: the program ends with its start file\n"
     "      --time-limit SECS   end the run after SECS seconds (a whole number)\n"
     "      --encipher-data     new relations are enciphered (key in SESTAVA_DATA_KEY)\n"
+    "      --sort-budget BYTES memory a sort may use before it sorts in runs and merges\n"
+    "                          them (at least 4096; default 256 MB)\n"
     "\n"
     "Tools:\n"
     "      --to-koi8 IN OUT    convert a UTF-8 text file to KOI8-ČS\n"
@@ -105,6 +107,7 @@ bool whole_number(const char* text, long min, long max, long& out) {
 enum LongOnly : int {
   opt_headless = 1000, opt_terminal, opt_window, opt_keys, opt_dump, opt_png, opt_system_dir, opt_log_dir,
   opt_drive, opt_run_only, opt_time_limit, opt_encipher, opt_write_error_file, opt_to_koi8, opt_to_utf8,
+  opt_sort_budget,
 };
 
 const struct ::option long_options[] = {
@@ -120,6 +123,7 @@ const struct ::option long_options[] = {
     {"run-only", no_argument, nullptr, opt_run_only},
     {"time-limit", required_argument, nullptr, opt_time_limit},
     {"encipher-data", no_argument, nullptr, opt_encipher},
+    {"sort-budget", required_argument, nullptr, opt_sort_budget},
     {"write-error-file", required_argument, nullptr, opt_write_error_file},
     {"to-koi8", no_argument, nullptr, opt_to_koi8},
     {"to-utf8", no_argument, nullptr, opt_to_utf8},
@@ -188,6 +192,12 @@ CommandLine parse_command_line(int argc, char** argv) {
         long v = 0;
         if (whole_number(optarg, 0, INT_MAX, v)) cl.settings.time_limit_seconds = int(v);
         else bad("sestava: --time-limit takes a whole number of seconds, not '%s'\n", optarg);
+        break;
+      }
+      case opt_sort_budget: {
+        long v = 0;
+        if (whole_number(optarg, 4096, LONG_MAX, v)) cl.settings.sort_budget = size_t(v);
+        else bad("sestava: --sort-budget takes a number of bytes, at least 4096, not '%s'\n", optarg);
         break;
       }
       case opt_drive: {

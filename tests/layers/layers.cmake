@@ -15,6 +15,8 @@ set(layer_probes
     "console|store/data_file.h"
     "comm|runtime/runtime.h"
     "store_statements|frontends/headless_host.h"
+    "operations|frontends/headless_host.h"
+    "store_statements|operations/operations.h"
     "console_statements|comm/statements/comm_state.h"
     "frontends|shell/system.h")
 set(probe_dir ${CMAKE_BINARY_DIR}/layer-probes)

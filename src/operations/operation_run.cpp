@@ -1,0 +1,150 @@
+#include "operations/operation_run.h"
+
+#include <sys/stat.h>
+
+#include "base/error.h"
+#include "base/error_numbers.h"
+#include "platform/paths.h"
+#include "runtime/messages.h"
+#include "runtime/runtime.h"
+#include "runtime/variables.h"
+#include "store/index_file.h"
+#include "store/statements/database_state.h"
+
+namespace sestava::operations {
+
+OperationRun::OperationRun(Runtime& rt_, OperationContext& op_)
+    : rt(rt_),
+      op(op_),
+      args(rt_, op_),
+      screen(rt_),
+      out(&screen),
+      area(op_.work_area_bytes),
+      files(runtime_file_table(rt_)),
+      data(cursor_data_settings(rt_)) {}
+
+std::optional<std::string> OperationRun::answer(int p) {
+  std::optional<std::string> a = args.ask(p);
+  if (!a || a->empty()) return std::nullopt;
+  return a;
+}
+
+std::string OperationRun::answer_or_empty(int p) {
+  std::optional<std::string> a = args.ask(p);
+  return a ? *a : std::string();
+}
+
+SelectionSettings OperationRun::selection_settings() { return selection_settings_for(rt); }
+
+void OperationRun::note_input(int slot) { inputs.push_back(files.identity(slot)); }
+
+std::optional<platform::FileIdentity> identity_of_name(Runtime& rt, const std::string& name) {
+  std::optional<std::string> path = sestava::resolve_existing(name, rt.settings.drives);
+  if (!path) return std::nullopt;
+  struct stat st {};
+  if (::stat(path->c_str(), &st) != 0) return std::nullopt;
+  return platform::FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+void OperationRun::check_output(const std::string& name) const {
+  std::optional<platform::FileIdentity> id = identity_of_name(rt, name);
+  if (!id) return;
+  for (const platform::FileIdentity& in : inputs)
+    if (in == *id) fail(errors::output_is_input, name);
+}
+
+SourceRelation open_source(OperationRun& run, const std::string& first, bool writable) {
+  SourceRelation src;
+  std::string head = first.substr(0, first.find(' '));
+  bool vir_file = !head.empty() && head[0] != '(' && store::extension_of(head) == ".vir";
+  src.spec = store::parse_relation_spec(first);
+  store::FileMode mode = writable ? store::FileMode::read_write : store::FileMode::read;
+  if (vir_file || src.spec.marks.join_next) {
+    store::VirtualDefinition def;
+    if (vir_file) {
+      def = store::read_virtual_file(run.files, head);
+    } else {
+      store::VirtualPart main;
+      main.spec = src.spec;
+      def.parts.push_back(main);
+      bool more = true;
+      while (more) {
+        store::VirtualPart sub;
+        sub.spec = store::parse_relation_spec(run.answer_or_empty(16));
+        sub.join_keys = run.answer_or_empty(17);
+        if (!sub.join_keys.empty() && sub.join_keys.back() == '!') sub.join_values = run.answer_or_empty(18);
+        more = sub.spec.marks.join_next;
+        def.parts.push_back(std::move(sub));
+      }
+    }
+    store::VirtualSettings vs;
+    vs.data = run.data;
+    src.virtual_relation = store::VirtualRelation::open(run.files, def, vs);
+    for (size_t i = 0; i < src.virtual_relation->parts(); ++i) run.note_input(src.virtual_relation->part_file(i).slot());
+    if (writable) {
+      store::DataFile& main = src.virtual_relation->part_file(0);
+      src.file = store::DataFile::open(run.files, main.name(), mode, &main.structure(), run.data);
+    }
+    return src;
+  }
+  store::ResolvedRelation rel = store::resolve_relation(run.files, src.spec);
+  if (!rel.index_name.empty()) {
+    src.file = store::DataFile::open(run.files, rel.indexed_data_name, mode, nullptr, run.data);
+    src.index = store::IndexFile::open(run.files, rel.index_name, *src.file, store::FileMode::read, run.data);
+    src.order = src.index->in_order();
+    run.note_input(src.index->file().slot());
+  } else {
+    src.file = store::DataFile::open(run.files, rel.data_name, mode, rel.self_describing ? nullptr : &rel.structure,
+                                     run.data);
+  }
+  run.note_input(src.file->slot());
+  return src;
+}
+
+TargetRelation plan_target(OperationRun& run, const std::string& answer) {
+  TargetRelation t;
+  t.spec = store::parse_relation_spec(answer);
+  t.resolved = store::resolve_relation(run.files, t.spec);
+  if (!t.resolved.index_name.empty()) fail(errors::file_write_error, t.resolved.index_name);
+  run.check_output(t.resolved.data_name);
+  return t;
+}
+
+void TargetRelation::create(OperationRun& run) {
+  const store::Structure* s = resolved.self_describing ? nullptr : &resolved.structure;
+  if (append()) {
+    store::DataFile::create_new(run.files, resolved.data_name, resolved.structure, run.data);
+  } else {
+    store::DataFile::create(run.files, resolved.data_name, resolved.structure, run.data);
+  }
+  file = store::DataFile::open(run.files, resolved.data_name, store::FileMode::read_write, s, run.data);
+}
+
+std::string count_text(uint64_t count) {
+  std::string digits = std::to_string(count);
+  std::string t = message(222);  // " má xxxxxxx řádků"
+  size_t at = t.find('x');
+  size_t run = 0;
+  while (at + run < t.size() && t[at + run] == 'x') ++run;
+  if (digits.size() < run) digits.insert(0, run - digits.size(), ' ');
+  return t.replace(at, run, digits);
+}
+
+void set_result_variables(Runtime& rt, uint64_t count) {
+  rt.vars.set_system_number(SysVar::poc1, number_from_int(int64_t(count)));
+  rt.vars.set_system_logical(SysVar::nul, count == 0);
+}
+
+void closing_report(OperationRun& run, const std::string& file_name, uint64_t count) {
+  run.out->message_line(message(110) + file_name + count_text(count));
+  set_result_variables(run.rt, count);
+}
+
+Selection compile_selection_answer(OperationRun& run, const std::string& text, const store::Structure& s,
+                                   const SelectionSettings& settings) {
+  Selection sel = compile_selection(text, s, settings);
+  if (sel.abandoned()) run.rt.regs.abort_state = 1;
+  return sel;
+}
+
+}  // namespace sestava::operations

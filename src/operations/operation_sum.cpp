@@ -1,0 +1,137 @@
+// sum: one summary record per run of records with equal aggregation keys;
+// the summed fields are added into their target fields and a counter field
+// counts the records of each group.
+#include "base/decimal.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
+#include "operations/field_list.h"
+#include "operations/field_transfer.h"
+#include "operations/operation_run.h"
+#include "operations/operations.h"
+#include "operations/parameter_table.h"
+#include "operations/relation_answers.h"
+#include "runtime/runtime.h"
+#include "store/field_value.h"
+#include "store/key_list.h"
+
+namespace sestava::operations {
+
+namespace sum_code {
+inline constexpr int po = 8, vm = 11, ov = 13, ob = 14, oz = 15;
+}
+constexpr size_t sum_minimum_units = 256;
+
+namespace {
+
+void add_into(store::Bytes& record, const store::Field& target, const Decimal& value) {
+  DecimalResult r = add(store::get_decimal(record, target), value);
+  if (!r.ok() || !store::set_decimal(record, target, r.value)) fail(errors::register_or_overflow, target.name);
+}
+
+}  // namespace
+
+int run_sum(Runtime& rt, OperationContext& op) {
+  OperationRun run(rt, op);
+  std::optional<LeadingSwitches> lead = read_leading_switches(run, switch_tables::sum, switch_list_parameter);
+  if (!lead) return stopped;
+  const SwitchValues& sw = lead->values;
+  std::optional<std::string> source_answer = lead->given ? run.answer(38) : lead->rest;
+  if (!source_answer) return stopped;
+  SourceRelation src = open_source(run, *source_answer);
+  const store::Structure& s = src.structure();
+  std::optional<std::string> target_answer = run.answer(39);
+  if (!target_answer) return stopped;
+  TargetRelation target = plan_target(run, *target_answer);
+  const store::Structure& t = target.resolved.structure;
+  std::optional<std::string> key_text = run.answer(40);
+  if (!key_text) return stopped;
+  store::KeyList keys = store::parse_key_list(s, *key_text);
+  FieldList summed = parse_field_list(s, run.answer_or_empty(41));
+  std::string into_text = run.answer_or_empty(42);
+  FieldList into;
+  if (into_text == "!") {
+    for (int f : summed.fields) {
+      int g = t.find_index(s.fields[size_t(f)].name);
+      if (g < 0) fail(errors::field_not_in_relation, s.fields[size_t(f)].name);
+      into.fields.push_back(g);
+    }
+  } else {
+    into = parse_field_list(t, into_text);
+  }
+  if (into.fields.size() != summed.fields.size()) fail(errors::field_counts_differ);
+  FieldList counter = parse_field_list(t, run.answer_or_empty(43));
+  if (!counter.none && counter.fields.size() != 1) fail(errors::bad_field_list_answer);
+
+  SelectionSettings ss = run.selection_settings();
+  ss.registers = std::make_shared<Registers>();
+  ss.special = std::make_shared<SpecialValues>();
+  Selection selection = compile_selection(sw.on(sum_code::po) ? run.answer_or_empty(44) : std::string(), s, ss);
+  std::optional<ArithmeticBlock> input_pab, running_pab, final_pab;
+  if (sw.on(sum_code::ov)) input_pab = compile_arithmetic_block(run.answer_or_empty(45), s, ss);
+  if (sw.on(sum_code::ob)) running_pab = compile_arithmetic_block(run.answer_or_empty(46), t, ss);
+  if (sw.on(sum_code::oz)) final_pab = compile_arithmetic_block(run.answer_or_empty(47), t, ss);
+  if (rt.regs.abort_state) return stopped;
+  if (!run.area.has_units(sum_minimum_units)) fail(errors::internal_error, "sum");
+
+  target.create(run);
+  store::DataFile& out = *target.file;
+  FieldTransfer transfer(s, out.structure());
+  ss.registers->clear();
+  const store::Bytes blank = out.blank_record();
+  store::Bytes group, group_first;
+  bool open_group = false;
+  auto finish = [&] {
+    if (!open_group) return;
+    if (final_pab) final_pab->run(group);
+    out.append(group);
+    open_group = false;
+  };
+  auto take = [&](store::Bytes& rec) {
+    if (input_pab) input_pab->run(rec);
+    if (!selection.matches(rec)) return;
+    if (open_group && store::compare_records(s, rec, group_first, keys) != 0) finish();
+    if (!open_group) {
+      // A new group takes the namesakes of its first record; its sums and
+      // its counter start from zero, so that the first record counts once.
+      group = blank;
+      transfer.copy(rec, group);
+      for (int g : into.fields) store::set_decimal(group, out.structure().fields[size_t(g)], Decimal{});
+      if (!counter.none) store::set_decimal(group, out.structure().fields[size_t(counter.fields[0])], Decimal{});
+      group_first = rec;
+      open_group = true;
+    }
+    for (size_t i = 0; i < summed.fields.size(); ++i)
+      add_into(group, out.structure().fields[size_t(into.fields[i])], store::get_decimal(rec, s.fields[size_t(summed.fields[i])]));
+    if (!counter.none) add_into(group, out.structure().fields[size_t(counter.fields[0])], make_decimal(1, false, 0));
+    if (running_pab) running_pab->run(group);
+  };
+  if (src.plain()) {
+    // Read in stored order; only native files have a status word.
+    store::DataFile& d = *src.file;
+    store::DataFile::ReadRun reads(d);
+    const uint32_t n = d.refresh_count();
+    store::Bytes rec;
+    for (uint32_t r = 1; r <= n; ++r) {
+      int status = d.read(r, rec);
+      if (status < 0) break;
+      if (d.has_header() && (status & store::status_deleted) && !sw.on(sum_code::vm)) continue;
+      selection.special().put(SpecialOperand::xr, from_int(int32_t(r)));
+      take(rec);
+    }
+  } else {
+    Selection every = compile_selection("", s, ss);
+    read_source(src, every, [&](uint32_t, store::Bytes& rec) {
+      take(rec);
+      return true;
+    });
+  }
+  finish();
+  out.flush();
+  uint32_t count = out.refresh_count();
+  std::string name = out.name();
+  out.close();
+  closing_report(run, name, count);
+  return completed;
+}
+
+}  // namespace sestava::operations

@@ -1,0 +1,17 @@
+#include "operations/operations.h"
+
+#include "runtime/keyword_ids.h"
+#include "runtime/runtime.h"
+
+namespace sestava {
+
+void register_operations(Runtime& rt) {
+  rt.operations[op::tri.code] = operations::run_tri;
+  rt.operations[op::ind.code] = operations::run_ind;
+  rt.operations[op::zuz.code] = operations::run_zuz;
+  rt.operations[op::sum.code] = operations::run_sum;
+  rt.operations[op::ari.code] = operations::run_ari;
+  rt.operations[op::kal.code] = operations::run_kal;
+}
+
+}  // namespace sestava

@@ -1,0 +1,23 @@
+// The three-letter operations that are built, registered by their codes.
+#pragma once
+
+namespace sestava {
+class Runtime;
+struct OperationContext;
+}  // namespace sestava
+
+namespace sestava::operations {
+
+int run_tri(Runtime& rt, OperationContext& op);
+int run_ind(Runtime& rt, OperationContext& op);
+int run_zuz(Runtime& rt, OperationContext& op);
+int run_sum(Runtime& rt, OperationContext& op);
+int run_ari(Runtime& rt, OperationContext& op);
+int run_kal(Runtime& rt, OperationContext& op);
+
+}  // namespace sestava::operations
+
+namespace sestava {
+// Puts the built operations into the runtime's table of operations.
+void register_operations(Runtime& rt);
+}  // namespace sestava

@@ -1,0 +1,80 @@
+#include "operations/relation_answers.h"
+
+#include <algorithm>
+
+#include "operations/parameter_table.h"
+#include "runtime/runtime.h"
+#include "store/index_file.h"
+#include "store/key_list.h"
+
+namespace sestava::operations {
+
+std::optional<LeadingSwitches> read_leading_switches(OperationRun& run, const SwitchTable& table, int parameter) {
+  LeadingSwitches l;
+  l.values = preset_switches(table);
+  std::optional<std::string> a = run.answer(parameter);
+  if (!a) return std::nullopt;
+  if (std::optional<SwitchValues> v = parse_switch_list(table, *a)) {
+    l.values = *v;
+    l.given = true;
+  } else {
+    l.rest = *a;
+  }
+  return l;
+}
+
+void read_source(SourceRelation& src, Selection& selection, const SourceVisitor& each) {
+  if (src.virtual_relation) {
+    store::Bytes rec;
+    SpecialValues& special = selection.special();
+    while (src.virtual_relation->next(rec)) {
+      special.put(SpecialOperand::xr, from_int(int32_t(src.virtual_relation->main_record())));
+      if (!selection.matches(rec)) continue;
+      if (!each(src.virtual_relation->main_record(), rec)) return;
+    }
+    return;
+  }
+  if (src.index) {
+    store::Bytes rec;
+    SpecialValues& special = selection.special();
+    for (uint32_t r : src.order) {
+      int status = src.file->read(r, rec);
+      if (status < 0) continue;
+      if (src.file->has_header() && (status & store::status_deleted)) continue;
+      special.put(SpecialOperand::xr, from_int(int32_t(r)));
+      if (!selection.matches(rec)) continue;
+      if (!each(r, rec)) return;
+    }
+    return;
+  }
+  store::DataFile::ReadRun reads(*src.file);
+  select_records(*src.file, selection, each);
+}
+
+bool fully_sorted(store::DataFile& d) {
+  return d.header().key_count > 0 && d.sorted_count() == d.count();
+}
+
+void copy_sort_description(store::DataFile& from, store::DataFile& to, const std::vector<int>& assigned) {
+  const store::Structure& s = from.structure();
+  const store::Structure& t = to.structure();
+  store::KeyList keys = store::unpack_sort_description(s, from.sort_area(), from.header().key_count);
+  if (keys.keys.empty() || int(keys.keys.size()) != from.header().key_count) return;
+  store::KeyList target;
+  for (const store::Key& k : keys.keys) {
+    if (k.field < 0) return;
+    const store::Field& f = s.fields[size_t(k.field)];
+    int ti = t.find_index(f.name);
+    if (ti < 0 || std::find(assigned.begin(), assigned.end(), ti) != assigned.end()) return;
+    const store::Field& g = t.fields[size_t(ti)];
+    if (g.type != f.type || g.length != f.length || g.subtype != f.subtype || g.decimals != f.decimals) return;
+    store::Key m = k;
+    m.field = ti;
+    m.word = g.word;
+    target.keys.push_back(m);
+  }
+  to.set_sort_state(store::pack_sort_description(target, store::sort_area_bytes), uint16_t(target.keys.size()),
+                    to.refresh_count(), store::file_flag_sorted, 0, true);
+}
+
+}  // namespace sestava::operations

@@ -154,6 +154,7 @@ void LineStream::new_page() {
   if (previous_output) {
     eject();
     if (aborted_) return;
+    page_.first_on_page = true;  // the next page starts right after the eject
   }
   page_.channel = selected ? start_.channel : 0;
   page_.line = 0;

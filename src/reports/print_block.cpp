@@ -448,6 +448,8 @@ std::string build_print_line(const PrintLine& line, const store::Bytes& record, 
       if (plain_text(out).size() < at) out.append(at - plain_text(out).size(), ' ');
     }
     if (width > 0) {
+      // A right-aligned value gives up its leading blanks first.
+      while (int(value.size()) > width && value.front() == ' ') value.erase(0, 1);
       if (int(value.size()) > width) value.resize(size_t(width));
       else value.append(size_t(width) - value.size(), ' ');
     }

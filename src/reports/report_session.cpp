@@ -35,8 +35,8 @@ int printer_timeout(const ReportsState& st) {
 }
 
 int wait_key(Runtime& rt, std::string_view text) {
-  if (rt.host.input_exhausted()) return key_esc;
   if (!text.empty()) rt.host.message_line(text);
+  if (rt.host.input_exhausted()) return key_esc;
   KeyCode k = read_answer_key(rt);
   return int(k);
 }

@@ -33,7 +33,7 @@ namespace {
 
 constexpr const char* usage_text =
     "usage: sestava [--headless|--terminal|--window] [--keys FILE] [--dump FILE] [--png FILE]\n"
-    "               [--system-dir DIR]... [--log-dir DIR] [--drive X=DIR]... [--run-only]\n"
+    "               [--system-dir DIR]... [--log-dir DIR] [--drive X=DIR]... [--lpt N=PATH]... [--run-only]\n"
     "               [--time-limit SECONDS] [--encipher-data] [start-file [arguments]]\n"
     "       sestava --write-error-file FILE\n";
 
@@ -140,6 +140,19 @@ CommandLine parse(int argc, char** argv) {
         cl.ok = false;
       } else {
         cl.settings.drives.directories[char(std::tolower(uint8_t(v[0])))] = v.substr(2);
+      }
+    } else if (a == "--lpt") {
+      // Port printer LPTn as a device or file: handed to the reports layer
+      // through the environment, as "N=PATH" items separated by ';'.
+      std::string v = value("--lpt");
+      size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0 || std::atoi(v.c_str()) < 1 || std::atoi(v.c_str()) > 10) {
+        std::fprintf(stderr, "sestava: --lpt takes N=PATH\n");
+        cl.ok = false;
+      } else {
+        const char* old = std::getenv("SESTAVA_LPT");
+        std::string list = old && *old ? std::string(old) + ";" + v : v;
+        ::setenv("SESTAVA_LPT", list.c_str(), 1);
       }
     } else if (a == "--help") {
       cl.ok = false;

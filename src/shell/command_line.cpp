@@ -47,6 +47,8 @@ const char* const help_text =
     "                          for; may be repeated (also SESTAVA_SYSTEM_PATH)\n"
     "      --log-dir DIR       where the error log goes (default $XDG_STATE_HOME/sestava)\n"
     "      --drive X=DIR       drive letter X: of command files is the directory DIR\n"
+    "      --lpt N=PATH        port printer LPTn (1..10) is the device or file PATH\n"
+    "                          (default /dev/lp(N-1), then /dev/usb/lp(N-1))\n"
     "      --run-only          no command prompt: the program ends with its start file\n"
     "      --time-limit SECS   end the run after SECS seconds (a whole number)\n"
     "      --encipher-data     new relations are enciphered (key in SESTAVA_DATA_KEY)\n"
@@ -107,7 +109,7 @@ bool whole_number(const char* text, long min, long max, long& out) {
 enum LongOnly : int {
   opt_headless = 1000, opt_terminal, opt_window, opt_keys, opt_dump, opt_png, opt_system_dir, opt_log_dir,
   opt_drive, opt_run_only, opt_time_limit, opt_encipher, opt_write_error_file, opt_to_koi8, opt_to_utf8,
-  opt_sort_budget,
+  opt_sort_budget, opt_lpt,
 };
 
 const struct ::option long_options[] = {
@@ -124,6 +126,7 @@ const struct ::option long_options[] = {
     {"time-limit", required_argument, nullptr, opt_time_limit},
     {"encipher-data", no_argument, nullptr, opt_encipher},
     {"sort-budget", required_argument, nullptr, opt_sort_budget},
+    {"lpt", required_argument, nullptr, opt_lpt},
     {"write-error-file", required_argument, nullptr, opt_write_error_file},
     {"to-koi8", no_argument, nullptr, opt_to_koi8},
     {"to-utf8", no_argument, nullptr, opt_to_utf8},
@@ -198,6 +201,21 @@ CommandLine parse_command_line(int argc, char** argv) {
         long v = 0;
         if (whole_number(optarg, 4096, LONG_MAX, v)) cl.settings.sort_budget = size_t(v);
         else bad("sestava: --sort-budget takes a number of bytes, at least 4096, not '%s'\n", optarg);
+        break;
+      }
+      case opt_lpt: {
+        // Port printer LPTn as a device or file: handed to the reports layer
+        // through the environment, as "N=PATH" items separated by ';'.
+        const std::string v = optarg;
+        const size_t eq = v.find('=');
+        long n = 0;
+        if (eq == std::string::npos || eq + 1 >= v.size() || !whole_number(v.substr(0, eq).c_str(), 1, 10, n)) {
+          bad("sestava: --lpt takes N=PATH with N from 1 to 10, not '%s'\n", optarg);
+        } else {
+          const char* old = std::getenv("SESTAVA_LPT");
+          const std::string list = old && *old ? std::string(old) + ";" + v : v;
+          ::setenv("SESTAVA_LPT", list.c_str(), 1);
+        }
         break;
       }
       case opt_drive: {

@@ -8,6 +8,8 @@ A case directory holds:
   expected.out      the expected standard output (UTF-8)
   keys              optional key file
   args              optional: extra command-line words, one line
+  env               optional: NAME=VALUE lines added to the environment
+                    (a fixed clock: SESTAVA_CLOCK=2027-01-03 09:05:07)
   exit_code         optional: the expected exit code (default 0)
   files/            optional fixtures copied into the run directory (UTF-8
                     text files ending in .cmd/.txt are converted to KOI8-ČS;
@@ -60,6 +62,12 @@ def main():
             cmd += ["--system-dir", os.path.dirname(binary)]
         cmd += ["case"]
         env = dict(os.environ, HOME=tmp, XDG_STATE_HOME=os.path.join(tmp, "state"))
+        if os.path.exists(os.path.join(case, "env")):
+            with open(os.path.join(case, "env"), encoding="utf-8") as f:
+                for line in f.read().splitlines():
+                    if "=" in line:
+                        k, v = line.split("=", 1)
+                        env[k] = v.replace("@TMP@", tmp)
         try:
             p = subprocess.run(cmd, cwd=run, capture_output=True, timeout=50, env=env, stdin=subprocess.DEVNULL)
         except subprocess.TimeoutExpired:

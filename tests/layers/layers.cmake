@@ -18,7 +18,8 @@ set(layer_probes
     "operations|frontends/headless_host.h"
     "store_statements|operations/operations.h"
     "console_statements|comm/statements/comm_state.h"
-    "frontends|shell/system.h")
+    "frontends|shell/system.h"
+    "reports|console/screen.h")
 set(probe_dir ${CMAKE_BINARY_DIR}/layer-probes)
 foreach(row ${layer_probes})
   string(REPLACE "|" ";" fields ${row})
@@ -38,7 +39,7 @@ endforeach()
 set(all_headers "")
 foreach(header base/error.h platform/files.h runtime/runtime.h store/structure.h selection/selection.h
         console/screen.h comm/base64.h store/statements/database_state.h console/statements/console_state.h
-        comm/statements/comm_state.h frontends/headless_host.h shell/system.h)
+        comm/statements/comm_state.h frontends/headless_host.h reports/line_stream.h shell/system.h)
   string(APPEND all_headers "#include \"${header}\"\n")
 endforeach()
 file(WRITE ${probe_dir}/shell_sees_every_layer.cpp "${all_headers}")

@@ -1,0 +1,53 @@
+// A port printer LPTn: a device (or a file, or a terminal) written with
+// deadlines. Bytes are collected in a 500-byte buffer; each buffer is
+// written with `poll` for writability, so that a printer that takes nothing
+// never blocks the interpreter: when the deadline passes the owner is asked
+// whether to go on waiting (message 146) or to give up.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "reports/line_stream.h"
+#include "reports/printer_output.h"
+
+namespace sestava::reports {
+
+constexpr size_t port_buffer_size = 500;
+constexpr int probe_timeout_seconds = 5;
+
+class PortSink : public ReportSink {
+ public:
+  // `keep_waiting` is asked each time a deadline passes: true waits again,
+  // false abandons the output (every later byte is dropped).
+  PortSink(std::string path, int timeout_seconds, std::function<bool()> keep_waiting,
+           const PrinterDriver* driver = nullptr, TranslationState state = {});
+  ~PortSink() override;
+
+  bool ok() const { return fd_ >= 0; }
+  int open_error() const { return open_error_; }
+  bool abandoned() const { return abandoned_; }
+
+  void line(std::string_view attributed) override;
+  void control(std::string_view bytes) override;
+  // Writes what is buffered; false when the output was abandoned.
+  bool flush();
+  void close();
+
+ private:
+  void put(std::string_view bytes);
+  bool write_all(std::string_view bytes, int timeout_seconds);
+
+  std::string path_;
+  int fd_ = -1;
+  int open_error_ = 0;
+  int timeout_seconds_;
+  std::function<bool()> keep_waiting_;
+  const PrinterDriver* driver_;
+  TranslationState state_;
+  std::string buffer_;
+  bool abandoned_ = false;
+  bool probed_ = false;
+};
+
+}  // namespace sestava::reports

@@ -1,0 +1,159 @@
+#include "reports/report_session.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "base/error_numbers.h"
+#include "base/key_codes.h"
+#include "platform/paths.h"
+#include "reports/port_printer.h"
+#include "reports/reports_state.h"
+#include "runtime/host.h"
+#include "runtime/messages.h"
+#include "runtime/reporting.h"
+#include "runtime/runtime.h"
+#include "runtime/typed_input.h"
+
+namespace sestava::reports {
+
+namespace {
+
+constexpr int message_printing = 78;
+constexpr int message_empty_report = 104;
+constexpr int message_output_file = 19;
+constexpr int message_overwrite = 250;
+constexpr int screen_channel = 5;
+constexpr int key_esc = 27;
+constexpr const char* file_exists = "Soubor existuje!";
+
+int printer_timeout(const ReportsState& st) {
+  if (const char* t = std::getenv("SESTAVA_PRINTER_TIMEOUT")) {
+    int n = std::atoi(t);
+    if (n > 0) return n;
+  }
+  return st.driver ? st.driver->timeout_seconds : 5000;
+}
+
+int wait_key(Runtime& rt, std::string_view text) {
+  if (!text.empty()) rt.host.message_line(text);
+  if (rt.host.input_exhausted()) return key_esc;
+  KeyCode k = read_answer_key(rt);
+  return int(k);
+}
+
+}  // namespace
+
+ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks blocks) : rt_(rt) {
+  ReportsState& st = reports_state(rt);
+  ReportSettings& s = st.settings;
+  const PrinterDriver* driver = st.driver && st.driver->loaded() ? &*st.driver : nullptr;
+  ReportSink* sink = nullptr;
+  if (s.file.kind != FileKind::none) {
+    std::string path = to_linux_path(s.file.name, rt.settings.drives);
+    ByteConversion conversion{s.code_page_from, s.code_page_to};
+    FileKind kind = s.file.kind == FileKind::printer ? FileKind::printer : s.file.kind;
+    file_ = std::make_unique<FileSink>(path, kind, s.file.append, conversion,
+                                       [&rt, name = s.file.name](int e) {
+                                         fail_file(rt, name, errors::file_write_error, e);
+                                       },
+                                       kind == FileKind::printer ? driver : nullptr);
+    if (!file_->ok()) fail_file(rt, s.file.name, errors::file_cannot_create, file_->open_error());
+    if (kind == FileKind::printer && driver) file_->control(printer_start_bytes(*driver, st.reset_on_start));
+    sink = file_.get();
+  } else if (start.channel == screen_channel) {
+    screen_ = std::make_unique<ScreenSink>([&rt](std::string_view t) { rt.host.window_text(t, 1); },
+                                           [&rt] { rt.host.window_newline(); }, false);
+    sink = screen_.get();
+  } else {
+    std::string path = port_printer_path(st, st.port);
+    TranslationState ts;
+    ts.czech_unchanged = st.czech_unchanged;
+    port_ = std::make_unique<PortSink>(
+        path, printer_timeout(st),
+        [&rt] {
+          std::string text = error_text(rt, errors::printer_not_ready);
+          int key = wait_key(rt, text);
+          return !(key == key_esc || key == 'c' || key == 'C');
+        },
+        driver, ts);
+    if (!port_->ok()) fail_statement(rt, errors::printer_cannot_open, path);
+    if (driver) port_->control(printer_start_bytes(*driver, st.reset_on_start));
+    sink = port_.get();
+  }
+  if (sink != screen_.get()) rt.host.message_line(message(message_printing));
+  ReportPrompts prompts;
+  prompts.wait_key = [&rt](std::string_view text, int /*timeout_tenths*/) { return wait_key(rt, text); };
+  stream_ = std::make_unique<LineStream>(s, *sink, prompts);
+  stream_->start(start, std::move(blocks));
+}
+
+ReportSession::~ReportSession() {
+  if (!done_) cancel();
+}
+
+void ReportSession::cancel() {
+  done_ = true;
+  if (stream_) stream_->abort();
+  if (file_) file_->cancel();
+  if (port_) port_->close();
+}
+
+ReportSummary ReportSession::finish(bool eject, bool check_empty) {
+  ReportSummary summary;
+  if (done_) {
+    summary.aborted = true;
+    return summary;
+  }
+  if (port_ && port_->abandoned()) stream_->abort();
+  stream_->finish(eject);
+  if (port_) {
+    port_->close();
+    if (port_->abandoned()) stream_->abort();
+  }
+  summary.aborted = stream_->aborted();
+  summary.printed_pages = stream_->printed_pages();
+  summary.empty = stream_->nothing_printed();
+  done_ = true;
+  if (summary.aborted) {
+    if (file_) file_->cancel();
+    return summary;
+  }
+  bool drop = summary.empty && check_empty;
+  if (drop) {
+    rt_.host.message_line(message(message_empty_report));
+    warning_sound(rt_, 0);
+  }
+  if (file_) {
+    // An empty report leaves no file of its own; a file it was to append
+    // to stays as it was.
+    if (drop && file_->created()) file_->commit(false);
+    else if (drop) file_->cancel();
+    else file_->commit(true);
+  }
+  return summary;
+}
+
+bool choose_output_file(Runtime& rt, ReportSettings& s, const AskAnswer& ask) {
+  if (s.file.kind == FileKind::none || s.preview()) return true;
+  for (;;) {
+    std::string name = s.fixed_output;
+    if (name.empty()) {
+      std::optional<std::string> typed =
+          ask ? ask(message(message_output_file)) : read_typed_line(rt, message(message_output_file));
+      if (!typed || typed->empty()) return false;
+      name = *typed;
+    }
+    s.file.name = name;
+    if (s.file.append) return true;
+    struct stat st;
+    if (::stat(to_linux_path(name, rt.settings.drives).c_str(), &st) != 0) return true;
+    rt.host.beep();
+    rt.host.message_line(file_exists);
+    int key = wait_key(rt, message(message_overwrite));
+    if (key == 'a' || key == 'A' || key == 'y' || key == 'Y') return true;
+    // "No" asks for another name; Esc (and every unattended run) ends the report.
+    if (key == key_esc || !s.fixed_output.empty()) return false;
+  }
+}
+
+}  // namespace sestava::reports

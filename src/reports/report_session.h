@@ -1,0 +1,65 @@
+// One report from its start to its end: the output (screen, print file or
+// printer), the line stream and its page state, the progress text. A
+// session finishes in `finish`; on every other way out (an abort key, a
+// numbered error unwinding to the command loop's recovery point) its
+// destructor cancels: the temporary print file is removed, the printer
+// output is dropped, and the old file stays as it was.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "reports/line_stream.h"
+#include "reports/report_output.h"
+
+namespace sestava {
+class Runtime;
+}
+
+namespace sestava::reports {
+
+class PortSink;
+
+struct ReportSummary {
+  int32_t printed_pages = 0;
+  bool aborted = false;
+  bool empty = false;
+};
+
+class ReportSession {
+ public:
+  // Opens the output the report settings name (a file output switch, or
+  // the screen or printer channel of `start`) and starts the stream. A file
+  // or printer that cannot be opened raises its numbered error.
+  ReportSession(Runtime& rt, const ReportStart& start, PageBlocks blocks = {});
+  ~ReportSession();
+  ReportSession(const ReportSession&) = delete;
+  ReportSession& operator=(const ReportSession&) = delete;
+
+  LineStream& stream() { return *stream_; }
+  // Ends the report. With `check_empty` a report that printed nothing shows
+  // "Požadovaná sestava (protokol) je prázdná" and leaves no file it made.
+  ReportSummary finish(bool eject = true, bool check_empty = true);
+  // Ends it as aborted.
+  void cancel();
+
+ private:
+  Runtime& rt_;
+  std::unique_ptr<FileSink> file_;
+  std::unique_ptr<PortSink> port_;
+  std::unique_ptr<ScreenSink> screen_;
+  std::unique_ptr<LineStream> stream_;
+  bool done_ = false;
+};
+
+// Asks for the output file of a file output switch (the fixed output file
+// when one is set): "Jméno výstupního souboru:", and "Soubor existuje!" /
+// "Přepsat a/n? " before overwriting. False: the report is not made (no
+// name, or Esc at the question).
+// `ask` reads an answer (the operation's argument source); without it the
+// name is typed.
+using AskAnswer = std::function<std::optional<std::string>(const std::string& prompt)>;
+bool choose_output_file(Runtime& rt, ReportSettings& s, const AskAnswer& ask = {});
+
+}  // namespace sestava::reports

@@ -353,7 +353,7 @@ std::unique_ptr<DataFile> DataFile::open(FileTable& files, const std::string& na
       d->variable_ = h.directory_levels != 0;
       if (d->variable_) {
         if (h.directory_levels > 9 || (h.entry_exponent != 2 && h.entry_exponent != 3) ||
-            h.directory_base < h.structure_end || h.directory_base > size)
+            h.directory_base < h.data_start || h.directory_base > size)
           fail(errors::header_unreadable, reason(name, "record directory"));
         d->path_block_.assign(h.directory_levels, 0);
         d->path_bits_.assign(h.directory_levels, -1);
@@ -1428,6 +1428,7 @@ void DataFile::journal(const Bytes& old_record) {
   journal_->flush();
   HeaderLock lock(*journal_);
   journal_->read_header_locked();
+  if (journal_->count_ >= record_count_limit) fail(errors::write_failed, reason(journal_->name_, "record count full"));
   uint32_t r = journal_->count_ + 1;
   int c = checksum_word_;
   if (c >= 0) set_word(copy, c, journal_->record_checksum(copy));

@@ -249,28 +249,40 @@ TEST(DataFileBounds, ShortDirectoryEntriesNeverPointPastFourGigabytes) {
   expect_numbered(path, s, 3);
 }
 
-// A directory link that points back into the root block would have the
-// next leaf entry written over the root's links.
-TEST(DataFileBounds, ADirectoryLinkIntoTheRootIsRefused) {
+// Directory offsets that would have the next leaf or link written over
+// other data: a link back into the root block (over the root's links), a
+// directory base inside the key area (over the sort description).
+TEST(DataFileBounds, DirectoryOffsetsIntoOtherDataAreRefused) {
   TempDir dir;
   const std::string path = dir.file("v.rda");
   Structure s = parse_structure_text(variable_text);  // two levels, 8-byte entries
   make_numbered(path, s, 3);
-  std::string bytes = read_file(path);
-  const uint64_t base = get32(reinterpret_cast<const uint8_t*>(bytes.data()) + 0x18);
+  const std::string good = read_file(path);
+  const uint64_t base = get32(reinterpret_cast<const uint8_t*>(good.data()) + 0x18);
   const uint64_t root = base + 2 * 8;
-  std::string link(8, '\0');
-  put64(reinterpret_cast<uint8_t*>(link.data()), root);
-  bytes.replace(root, 8, link);  // entry 0 of the root: records 1..32
-  write_file(path, bytes);
-  FileTable files(quick_locks());
-  auto d = DataFile::open(files, path, FileMode::read_write, &s, settings());
-  Bytes r;
-  EXPECT_EQ(error_of([&] { d->read(1, r); }), errors::read_past_end);
-  r = d->blank_record();
-  EXPECT_EQ(error_of([&] { d->append(r); }), errors::read_past_end);
-  d->close();
-  EXPECT_EQ(read_file(path).substr(0, bytes.size()), bytes) << "nothing was written over the file";
+  {
+    std::string bytes = good;
+    std::string link(8, '\0');
+    put64(reinterpret_cast<uint8_t*>(link.data()), root);
+    bytes.replace(root, 8, link);  // entry 0 of the root: records 1..32
+    write_file(path, bytes);
+    FileTable files(quick_locks());
+    auto d = DataFile::open(files, path, FileMode::read_write, &s, settings());
+    Bytes r;
+    EXPECT_EQ(error_of([&] { d->read(1, r); }), errors::read_past_end);
+    r = d->blank_record();
+    EXPECT_EQ(error_of([&] { d->append(r); }), errors::read_past_end);
+    d->close();
+    EXPECT_EQ(read_file(path).substr(0, bytes.size()), bytes) << "nothing was written over the file";
+  }
+  {
+    std::string bytes = good;
+    bytes.replace(0x18, 4, le32(static_cast<uint32_t>(base - 8)));
+    write_file(path, bytes);
+    FileTable files(quick_locks());
+    EXPECT_EQ(error_of([&] { DataFile::open(files, path, FileMode::read_write, &s, settings()); }),
+              errors::header_unreadable);
+  }
 }
 
 // The uncompressed length in a compressed memo value's header is a claim

@@ -680,7 +680,7 @@ bool DataFile::read_raw(uint32_t r, Bytes& record) {
     auto [offset, length] = leaf_entry(r, false);
     uint64_t size = files_.size(slot_);
     uint64_t fixed = structure_.fixed_bytes();
-    if (offset == 0 || length < fixed || length > fixed + structure_.rv_area_size() || offset + length > size)
+    if (offset < data_start_ || length < fixed || length > fixed + structure_.rv_area_size() || offset + length > size)
       fail(errors::read_past_end, reason(name_, "record " + std::to_string(r) + " directory entry"));
     std::string stored(length, '\0');
     if (files_.read(slot_, offset, stored.data(), stored.size()) != stored.size())

@@ -283,6 +283,21 @@ TEST(DataFileBounds, DirectoryOffsetsIntoOtherDataAreRefused) {
     EXPECT_EQ(error_of([&] { DataFile::open(files, path, FileMode::read_write, &s, settings()); }),
               errors::header_unreadable);
   }
+  {
+    // A leaf entry pointing into the header: with checksums accepted
+    // silently, the header's bytes would be handed out as record 1.
+    std::string bytes = good;
+    const uint64_t leaf = get64(reinterpret_cast<const uint8_t*>(good.data()) + root);
+    bytes.replace(leaf, 8, std::string("\x10\0\0\0\0\0\0\0", 8));
+    write_file(path, bytes);
+    FileTable files(quick_locks());
+    DataFileSettings ds = settings();
+    ds.checksum_check = 2;
+    auto d = DataFile::open(files, path, FileMode::read, &s, ds);
+    Bytes r;
+    EXPECT_EQ(error_of([&] { d->read(1, r); }), errors::read_past_end);
+    EXPECT_GE(d->read(2, r), 0);
+  }
 }
 
 // The uncompressed length in a compressed memo value's header is a claim

@@ -217,7 +217,9 @@ class DataFile {
   // its block is not cached): a later read finds it at hand.
   void prefetch_record(int64_t r) const;
   // Appends; returns the record number, or 0 while it waits in the write
-  // buffer of a batch (numbers are given when the buffer is written).
+  // buffer of a batch (numbers are given when the buffer is written). A
+  // file at the largest count (2^32 - 1) takes no more (error 47); a count
+  // in the header that the file cannot hold stops it (error 52).
   uint32_t append(Bytes& record);
   // Rewrites record r. With `previous` (the record as read) the file's
   // current contents must still equal it, else error 42 and nothing changes.

@@ -360,7 +360,8 @@ std::unique_ptr<DataFile> DataFile::open(FileTable& files, const std::string& na
       } else if (d->structure_.variable_length()) {
         fail(errors::record_length_differs, reason(name, "fixed-length file for a variable-length structure"));
       }
-      d->check_count(h.record_count, size);
+      // Opened for its structure alone, the file's records are never read.
+      if (!settings.header_only) d->check_count(h.record_count, size);
     } else {
       if (!structure) fail(errors::header_unreadable, reason(name, "no header and no structure"));
       d->structure_ = *structure;

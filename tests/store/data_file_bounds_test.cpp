@@ -105,6 +105,10 @@ TEST(DataFileBounds, ACountTheFileCannotHoldIsRefusedAtOpen) {
       EXPECT_EQ(error_of([&] { DataFile::open(files, path, mode, &s, settings()); }), c.error) << c.what;
       EXPECT_EQ(files.slots_in_use(), 0) << c.what;
     }
+    // The structure block is still there to be read.
+    DataFileSettings structure_only = settings();
+    structure_only.header_only = true;
+    EXPECT_EQ(error_of([&] { DataFile::open(files, path, FileMode::read, nullptr, structure_only); }), 0) << c.what;
   }
 }
 

@@ -45,6 +45,33 @@ std::atomic<unsigned> temp_counter{0};
 
 std::string reason(const std::string& name, const std::string& what) { return name + ": " + what; }
 
+// A compressed memo value inflated step by step, never past `plain` bytes;
+// nothing when the stream is damaged or its length is not `plain`.
+std::optional<std::string> inflate_memo(const std::string& in, uint32_t plain) {
+  constexpr size_t step = 64 * 1024;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return std::nullopt;
+  std::string out;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    size_t have = out.size();
+    // One byte more than claimed room, so that a longer stream shows.
+    size_t want = std::min<size_t>(step, size_t{plain} + 1 - have);
+    if (want == 0) break;
+    out.resize(have + want);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + have);
+    z.avail_out = static_cast<uInt>(want);
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.resize(out.size() - z.avail_out);
+    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // the stream stops short
+  }
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END || out.size() != plain) return std::nullopt;
+  return out;
+}
+
 uint64_t get_entry(const uint8_t* p, int s) { return s == 3 ? get64(p) : get32(p); }
 void put_entry(uint8_t* p, int s, uint64_t v) {
   if (s == 3) put64(p, v);
@@ -326,13 +353,15 @@ std::unique_ptr<DataFile> DataFile::open(FileTable& files, const std::string& na
       d->variable_ = h.directory_levels != 0;
       if (d->variable_) {
         if (h.directory_levels > 9 || (h.entry_exponent != 2 && h.entry_exponent != 3) ||
-            h.directory_base < h.structure_end || h.directory_base > size)
+            h.directory_base < h.data_start || h.directory_base > size)
           fail(errors::header_unreadable, reason(name, "record directory"));
         d->path_block_.assign(h.directory_levels, 0);
         d->path_bits_.assign(h.directory_levels, -1);
       } else if (d->structure_.variable_length()) {
         fail(errors::record_length_differs, reason(name, "fixed-length file for a variable-length structure"));
       }
+      // Opened for its structure alone, the file's records are never read.
+      if (!settings.header_only) d->check_count(h.record_count, size);
     } else {
       if (!structure) fail(errors::header_unreadable, reason(name, "no header and no structure"));
       d->structure_ = *structure;
@@ -360,6 +389,9 @@ void DataFile::load_headerless() {
   int64_t rem = after % static_cast<int64_t>(len);
   int64_t body = after - rem;
   summary_ = false;
+  // The count is kept in 32 bits: a larger file would wrap it.
+  if (static_cast<uint64_t>(after) / len > record_count_limit)
+    fail(errors::record_count_unknown, reason(name_, "more records than a count holds"));
   // A summary record (status 0xFFFF, checksum total, records after the
   // sorted part, the rest zero) closes files the system wrote; search back
   // at most 512 bytes' worth of records, at least one. A record that merely
@@ -499,6 +531,10 @@ void DataFile::read_header_locked() {
       h.directory_base != header_.directory_base || h.structure_end != header_.structure_end ||
       h.structure_length != header_.structure_length)
     fail(errors::header_unreadable, reason(name_, "header changed its layout"));
+  // A count the file cannot hold (another copy wrote it, or a damaged
+  // disk did) would put the next record far past the end and wrap the
+  // count to 0, hiding every record: nothing is written after it.
+  check_count(h.record_count, files_.size(slot_));
   header_ = h;
   count_ = h.record_count;
 }
@@ -515,6 +551,7 @@ uint32_t DataFile::refresh_count() {
     uint8_t raw[header_read_bytes];
     if (files_.read(slot_, 0, raw, sizeof raw) == sizeof raw && get32(raw) == header_marker) {
       FileHeader h = FileHeader::parse(raw);
+      if (h.record_count > count_) check_count(h.record_count, files_.size(slot_));
       count_ = std::max(count_, h.record_count);
       // Another copy may have ended the sorted part (a key rewritten): a
       // search must not trust the order this copy saw when it opened. A
@@ -582,7 +619,34 @@ bool DataFile::checksum_ok(const char* record) const {
 }
 
 uint64_t DataFile::record_offset(uint32_t r) const {
-  return data_start_ + static_cast<uint64_t>(r - 1) * structure_.record_bytes;
+  return data_start_ + (uint64_t{r} - 1) * static_cast<uint64_t>(structure_.record_bytes);
+}
+
+// Every record takes at least its fixed part in the file, a variable-length
+// one somewhere after the data start, so a count needing more bytes than
+// the file has is not the file's. A variable-length file also has room in
+// its directory for 32^n records only.
+bool DataFile::count_fits(uint64_t count, uint64_t size) const {
+  if (count > record_count_limit) return false;
+  const uint64_t len = static_cast<uint64_t>(variable_ ? structure_.fixed_bytes() : structure_.record_bytes);
+  if (variable_) {
+    uint64_t capacity = 1;
+    for (int i = 0; i < header_.directory_levels; ++i) capacity *= directory_entries;
+    if (count > capacity) return false;
+  }
+  return size >= data_start_ && count * len <= size - data_start_;
+}
+
+void DataFile::check_count(uint64_t count, uint64_t size) const {
+  if (!count_fits(count, size))
+    fail(errors::record_count_unknown,
+         reason(name_, "record count " + std::to_string(count) + " does not fit a file of " + std::to_string(size) +
+                           " bytes"));
+}
+
+void DataFile::check_entry_reaches(uint64_t end) const {
+  if (header_.entry_exponent == 2 && end > short_entry_limit)
+    fail(errors::write_failed, reason(name_, "file too large for 4-byte directory entries"));
 }
 
 void DataFile::finish_record(Bytes& record, bool inserted, uint32_t serial) {
@@ -617,7 +681,7 @@ bool DataFile::read_raw(uint32_t r, Bytes& record) {
     auto [offset, length] = leaf_entry(r, false);
     uint64_t size = files_.size(slot_);
     uint64_t fixed = structure_.fixed_bytes();
-    if (offset == 0 || length < fixed || length > fixed + structure_.rv_area_size() || offset + length > size)
+    if (offset < data_start_ || length < fixed || length > fixed + structure_.rv_area_size() || offset + length > size)
       fail(errors::read_past_end, reason(name_, "record " + std::to_string(r) + " directory entry"));
     std::string stored(length, '\0');
     if (files_.read(slot_, offset, stored.data(), stored.size()) != stored.size())
@@ -663,7 +727,14 @@ void DataFile::begin_outer_run() {
     run_header_known_ = true;
   }
   run_trusted_ = std::max(stamp.modified_ns, stamp.changed_ns) + settled_change_ns < started;
-  count_ = std::max(count_, get32(raw.data() + 0x10));
+  // A count the file cannot hold is not taken here; the read past the
+  // count that needs it re-reads the header and reports it.
+  uint32_t header_count = get32(raw.data() + 0x10);
+  if (header_count > count_ && !count_fits(header_count, files_.size(slot_))) {
+    drop_blocks();
+    return;
+  }
+  count_ = std::max(count_, header_count);
   run_cacheable_ = true;
 }
 
@@ -859,6 +930,9 @@ void DataFile::write_fixed(uint32_t r, const Bytes& record) {
 uint32_t DataFile::append(Bytes& record) {
   if (mode_ == FileMode::read) fail(errors::file_write_error, name_);
   record.resize(structure_.record_bytes, native_ ? '\0' : ' ');
+  // The count is 32 bits wide: one more record than it holds would be
+  // numbered 0 and written far past the end.
+  if (count_ >= record_count_limit) fail(errors::write_failed, reason(name_, "record count full"));
   wrote_ = true;
   if (settings_.batch) {
     buffer_.push_back(record);
@@ -897,6 +971,8 @@ void DataFile::flush_locked() {
   pending.swap(buffer_);
   count_ -= static_cast<uint32_t>(pending.size());
   read_header_locked();
+  if (uint64_t{count_} + pending.size() > record_count_limit)
+    fail(errors::write_failed, reason(name_, "record count full"));
   uint32_t first = count_ + 1;
   if (variable_ && native_) {
     uint64_t limit = 1;
@@ -939,6 +1015,7 @@ void DataFile::flush_locked() {
     for (const Bytes& rec : pending) {
       Bytes stored = pack_variable(stored_form(rec));
       uint64_t at = end_of_file();
+      check_entry_reaches(at + stored.size());
       scramble_.apply(at, stored.data(), stored.size());
       files_.write(slot_, at, stored.data(), stored.size());
       set_leaf(r++, at, stored.size());
@@ -1042,6 +1119,7 @@ void DataFile::update(uint32_t r, Bytes& record, const Bytes* previous) {
       Bytes stored = pack_variable(stored_form(record));
       HeaderLock lock(*this);
       uint64_t at = end_of_file();
+      check_entry_reaches(at + stored.size());
       scramble_.apply(at, stored.data(), stored.size());
       files_.write(slot_, at, stored.data(), stored.size());
       set_leaf(r, at, stored.size());
@@ -1140,6 +1218,9 @@ std::pair<uint64_t, uint64_t> DataFile::leaf_entry(uint32_t r, bool create) {
   const uint64_t entry = uint64_t{1} << s;
   const uint64_t index = r - 1;
   uint64_t block = header_.directory_base + 2 * entry;  // the root block
+  // Below levels lie after the root: a link into the header pair or the
+  // root itself would have the next leaf written over the directory.
+  const uint64_t below_root = block + directory_entries * entry;
   uint64_t size = files_.size(slot_);
   for (int level = 0; level < n; ++level) {
     int bits = static_cast<int>((index >> (5 * (n - 1 - level))) & 31);
@@ -1162,11 +1243,12 @@ std::pair<uint64_t, uint64_t> DataFile::leaf_entry(uint32_t r, bool create) {
       bool leaf_next = level + 1 == n - 1;
       std::string zeros(directory_entries * entry * (leaf_next ? 2 : 1), '\0');
       child = end_of_file();
+      check_entry_reaches(child + zeros.size());
       files_.write(slot_, child, zeros.data(), zeros.size());
       put_entry(e, s, child);
       files_.write(slot_, at, e, entry);
       size = files_.size(slot_);
-    } else if (child < header_.directory_base ||
+    } else if (child < below_root ||
                child + directory_entries * entry * (level + 1 == n - 1 ? 2 : 1) > size) {
       fail(errors::read_past_end, reason(name_, "directory link"));
     }
@@ -1183,6 +1265,7 @@ void DataFile::set_leaf(uint32_t r, uint64_t offset, uint64_t length) {
   const int s = header_.entry_exponent;
   const uint64_t entry = uint64_t{1} << s;
   uint64_t block = n == 1 ? header_.directory_base + 2 * entry : path_block_[n - 2];
+  check_entry_reaches(offset + length);
   int bits = static_cast<int>((r - 1) & 31);
   uint8_t pair[16];
   put_entry(pair, s, offset);
@@ -1243,19 +1326,18 @@ std::string DataFile::read_memo(const Bytes& record, const Field& f, int element
   if (files_.read(slot_, ref.offset, h, sizeof h) != sizeof h) damaged();
   scramble_.apply(ref.offset, reinterpret_cast<char*>(h), sizeof h);
   uint32_t packed = get32(h + 4), plain = get32(h + 8);
-  if (packed > memo_value_limit || plain > memo_value_limit || ref.offset + memo_header_bytes + packed > size)
+  // The stated length is only a claim: more than deflate can make of the
+  // packed bytes is damage, and the value grows as it really inflates.
+  if (packed > memo_value_limit || plain > memo_value_limit || plain > uint64_t{packed} * deflate_ratio_limit ||
+      ref.offset + memo_header_bytes + packed > size)
     damaged();
   std::string in(packed, '\0');
   if (files_.read(slot_, ref.offset + memo_header_bytes, in.data(), in.size()) != in.size()) damaged();
   scramble_.apply(ref.offset + memo_header_bytes, in.data(), in.size());
-  std::string out(plain, '\0');
-  uLongf out_len = plain;
-  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &out_len, reinterpret_cast<const Bytef*>(in.data()),
-                 in.size()) != Z_OK ||
-      out_len != plain)
-    damaged();
-  code_page_.memo_to_internal(f, out);
-  return out;
+  std::optional<std::string> out = inflate_memo(in, plain);
+  if (!out) damaged();
+  code_page_.memo_to_internal(f, *out);
+  return *std::move(out);
 }
 
 void DataFile::store_memo(Bytes& record, const Field& f, std::string_view value, int element) {
@@ -1347,6 +1429,7 @@ void DataFile::journal(const Bytes& old_record) {
   journal_->flush();
   HeaderLock lock(*journal_);
   journal_->read_header_locked();
+  if (journal_->count_ >= record_count_limit) fail(errors::write_failed, reason(journal_->name_, "record count full"));
   uint32_t r = journal_->count_ + 1;
   int c = checksum_word_;
   if (c >= 0) set_word(copy, c, journal_->record_checksum(copy));
@@ -1354,6 +1437,7 @@ void DataFile::journal(const Bytes& old_record) {
   else {
     Bytes stored = journal_->pack_variable(journal_->stored_form(copy));
     uint64_t at = journal_->end_of_file();
+    journal_->check_entry_reaches(at + stored.size());
     journal_->scramble_.apply(at, stored.data(), stored.size());
     files_.write(journal_->slot_, at, stored.data(), stored.size());
     journal_->set_leaf(r, at, stored.size());

@@ -36,6 +36,11 @@ constexpr uint16_t status_summary = 0xFFFF;  // summary record of a headerless f
 constexpr int summary_search_bytes = 512;
 constexpr int memo_header_bytes = 12;
 constexpr uint64_t memo_value_limit = 256u << 20;  // largest memo value accepted
+// Deflate never packs more than this many bytes into one: a compressed memo
+// value claiming more is damaged, whatever its header says.
+constexpr uint64_t deflate_ratio_limit = 1032;
+constexpr uint64_t record_count_limit = UINT32_MAX;  // the header keeps the count in 32 bits
+constexpr uint64_t short_entry_limit = UINT32_MAX;   // directory entries of 4 bytes (s = 2)
 
 // Header file flags.
 constexpr uint16_t file_flag_index = 0x01;
@@ -212,7 +217,9 @@ class DataFile {
   // its block is not cached): a later read finds it at hand.
   void prefetch_record(int64_t r) const;
   // Appends; returns the record number, or 0 while it waits in the write
-  // buffer of a batch (numbers are given when the buffer is written).
+  // buffer of a batch (numbers are given when the buffer is written). A
+  // file at the largest count (2^32 - 1) takes no more (error 47); a count
+  // in the header that the file cannot hold stops it (error 52).
   uint32_t append(Bytes& record);
   // Rewrites record r. With `previous` (the record as read) the file's
   // current contents must still equal it, else error 42 and nothing changes.
@@ -276,6 +283,13 @@ class DataFile {
   Bytes bytes_from(uint64_t at);                 // the file from `at` to its end
   void restore_end(uint64_t at, const Bytes& old_end);  // puts back what lay there
   uint64_t record_offset(uint32_t r) const;  // fixed-length records
+  // Whether a file of `size` bytes can hold `count` records: a count read
+  // from a header is believed only then (error 52 otherwise).
+  bool count_fits(uint64_t count, uint64_t size) const;
+  void check_count(uint64_t count, uint64_t size) const;
+  // Refuses (error 47) a record directory entry that would point at or
+  // past `end` when the entries are too short to hold it.
+  void check_entry_reaches(uint64_t end) const;
   void finish_record(Bytes& record, bool inserted, uint32_t serial);
   void write_fixed(uint32_t r, const Bytes& record);
   bool read_raw(uint32_t r, Bytes& record);   // false on a checksum mismatch

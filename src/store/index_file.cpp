@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::string_view number_field_name = "index";
 constexpr std::string_view text_index_native_only = "Index jen k newrda";
+constexpr int64_t chain_offset_limit = INT32_MAX;
 
 // Copies the value of one field between records of different structures
 // whose descriptors agree in type and length.
@@ -301,6 +302,10 @@ void IndexFile::insert(const Bytes& entry) {
   else { file_->read(pred, pred_entry); after = next_of(pred_entry); }
   Bytes fresh = entry;
   set_next(fresh, static_cast<int32_t>(after));
+  // Chain links are signed 32-bit offsets: an entry that lies further out
+  // could not be linked, and its link cut to 32 bits would point elsewhere.
+  if (offset_of(file_->count() + 1) > chain_offset_limit)
+    fail(errors::write_failed, file_->name() + ": index too large for its chain links");
   uint32_t n = file_->append(fresh);
   if (n == 0) { file_->flush(); n = file_->count(); }
   int64_t at = offset_of(n);

@@ -98,6 +98,7 @@ TEST(DataFile, RecordLengthMismatchAndDamagedHeaders) {
     int error;
   } damages[] = {
       {0x04, le32(0x7FFFFFF0), errors::header_unreadable},  // data start beyond the file
+      {0x04, le32(150), errors::header_unreadable},         // data start inside the structure block
       {0x0A, le32(50), errors::header_unreadable},          // structure block elsewhere
       {0x0E, le16(3), errors::header_unreadable},           // block too short
       {104 + 10, le16(500), errors::header_unreadable},     // field count beyond the block
@@ -112,14 +113,13 @@ TEST(DataFile, RecordLengthMismatchAndDamagedHeaders) {
         << d.at;
     EXPECT_EQ(files.slots_in_use(), 0);
   }
-  // A record count larger than the file: the records that exist stay readable.
+  // A record count larger than the file holds cannot be the file's count.
   std::string bad = good;
   bad.replace(0x10, 4, le32(5));
   write_file(dir.file("bad.rda"), bad);
-  auto d = DataFile::open(files, dir.file("bad.rda"), FileMode::read, nullptr, fixed_settings());
-  Bytes r;
-  EXPECT_EQ(d->read(1, r), 1);
-  EXPECT_EQ(error_of([&] { d->read(2, r); }), errors::read_past_end);
+  EXPECT_EQ(error_of([&] { DataFile::open(files, dir.file("bad.rda"), FileMode::read, nullptr, fixed_settings()); }),
+            errors::record_count_unknown);
+  EXPECT_EQ(files.slots_in_use(), 0);
 }
 
 TEST(DataFile, ChecksumMismatchBySetting) {

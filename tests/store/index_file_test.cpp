@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "base/koi8.h"
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "store/structure_text.h"
+#include "error_of.h"
 #include "temp_dir.h"
 
 namespace sestava::store {
@@ -179,6 +182,35 @@ TEST_F(IndexTest, FileLayoutByteByByte) {
   for (int i = 0; i < 9; ++i) sum = uint16_t(sum + le16_at(e1, 2 * i));
   EXPECT_EQ(le16_at(e1, 18), sum);
   EXPECT_EQ(le32_at(b.substr(data + len, len), 14), 2u);
+}
+
+// Chain links are signed 32-bit offsets. An index that already reaches
+// past 2 GiB (its records sparse here) refuses the entry it could not link,
+// instead of linking it by an offset cut to 32 bits.
+TEST_F(IndexTest, AnEntryBeyondTheReachOfAChainLinkIsRefused) {
+  for (auto n : {"Hrad", "Chata", "Cibule"}) add(n, 1);
+  const std::string path = dir.file("r.ind");
+  IndexFile::build(files, path, *d, parse_key_list(s, "jmeno."), {});
+  uint64_t data_start = 0, len = 0;
+  {
+    auto plain = DataFile::open(files, path, FileMode::read, nullptr, {});
+    data_start = plain->data_start();
+    len = static_cast<uint64_t>(plain->record_bytes());
+  }
+  const uint64_t entries = (uint64_t{1} << 31) / len + 1;
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(0x10);
+    char count[4] = {char(entries), char(entries >> 8), char(entries >> 16), char(entries >> 24)};
+    f.write(count, 4);
+  }
+  const uint64_t size = data_start + entries * len;
+  std::filesystem::resize_file(path, size);
+  auto index = IndexFile::open(files, path, *d, FileMode::read_write, {});
+  EXPECT_EQ(sestava::testing::error_of([&] { add("Dub", 2); }), errors::write_failed);
+  EXPECT_EQ(std::filesystem::file_size(path), size);
+  EXPECT_EQ(names(index->find(rec("Hrad", 0))), (std::vector<std::string>{"Hrad"}));
+  EXPECT_EQ(names(index->find(rec("Cibule", 0))), (std::vector<std::string>{"Cibule"}));
 }
 
 }  // namespace

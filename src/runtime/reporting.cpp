@@ -35,6 +35,9 @@ int os_error_text_number(int os_error) {
     case EBADF: return errors::bad_handle;
     case 0: return errors::system_error;
     case EACCES: return errors::access_denied;
+    case EISDIR: return errors::is_a_directory;
+    case ENXIO: return errors::not_a_regular_file;  // a pipe, a device or a socket
+    case EFBIG: return errors::file_too_large;
     default: return -1;
   }
 }

@@ -7,6 +7,9 @@ pkg_check_modules(CONSOLE_PNG REQUIRED IMPORTED_TARGET libpng)
 # console writes its PNG dumps itself.
 target_link_libraries(platform PUBLIC PkgConfig::CONSOLE_SDL2)
 target_link_libraries(frontends PUBLIC PkgConfig::CONSOLE_SDL2)
+# The terminal front end reads its key sequences and colours from terminfo.
+pkg_check_modules(CONSOLE_TINFO REQUIRED IMPORTED_TARGET tinfo)
+target_link_libraries(frontends PUBLIC PkgConfig::CONSOLE_TINFO)
 target_link_libraries(console PUBLIC PkgConfig::CONSOLE_PNG)
 
 # The font generator is built from the few sources it needs, so that the

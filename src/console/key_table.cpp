@@ -88,6 +88,12 @@ KeyCode KeyTranslator::key_down(uint8_t virtual_key, uint32_t modifiers) {
   return code;
 }
 
+void KeyTranslator::character(uint8_t c) {
+  if (c == 0) return;
+  typed_.fetch_add(1);
+  sink_.push(KeyCode(c));
+}
+
 void KeyTranslator::alt_released() {
   int v = alt_value_;
   alt_value_ = alt_digits_ = 0;

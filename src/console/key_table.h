@@ -55,6 +55,8 @@ class KeyTranslator {
   KeyCode key_down(uint8_t virtual_key, uint32_t modifiers);
   // Alt released: delivers a collected Alt + keypad value.
   void alt_released();
+  // A character the system's text input produced (already in KOI8-ČS).
+  void character(uint8_t c);
   // Keys typed since the last reset (for the activity counter).
   uint32_t typed() const { return typed_.load(); }
   uint32_t reset_typed() { return typed_.exchange(0); }

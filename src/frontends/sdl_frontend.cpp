@@ -2,11 +2,13 @@
 
 #include <SDL.h>
 
+#include "console/layout_keyboard.h"
 #include "console/shared_key_ring.h"
 #include "console/menu_bar.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <vector>
@@ -306,7 +308,18 @@ void WindowFrontEnd::run() {
     start_state_ = -1;
     started_cv_.notify_all();
   };
+  // Only a real display will do: left to itself SDL falls through to its
+  // offscreen driver when the display is dead, and the program would wait
+  // for keys in a window nobody can see. A driver the user names in
+  // SDL_VIDEODRIVER is taken as asked.
+  const bool driver_named = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+  if (!driver_named) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail_start();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver_named && (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return fail_start();
+  }
   wake_event_ = SDL_RegisterEvents(1);
   const Screen& screen = host_.screen();
   int width = screen.raster_width(), height = screen.raster_height();
@@ -323,6 +336,10 @@ void WindowFrontEnd::run() {
   }
   SDL_Texture* texture = nullptr;
   KeyTranslator translator(*host_.key_sink());
+  LayoutKeyboard keyboard(translator);
+  // Characters come from the desktop's text input (its layout, dead keys
+  // and input methods), the other keys by their position.
+  SDL_StartTextInput();
   running_.store(true);
   {
     std::lock_guard lock(mutex_);
@@ -344,7 +361,11 @@ void WindowFrontEnd::run() {
           request_close();
         } else if (e.type == SDL_KEYDOWN) {
           uint8_t v = virtual_key_of_scancode(e.key.keysym.scancode);
-          if (v) translator.key_down(v, modifiers_of(SDL_Keymod(e.key.keysym.mod)));
+          const SDL_Keymod mod = SDL_Keymod(e.key.keysym.mod);
+          const bool level3 = (mod & (KMOD_RALT | KMOD_MODE)) && !(mod & KMOD_LALT);
+          if (v) keyboard.key_down(v, modifiers_of(mod), level3);
+        } else if (e.type == SDL_TEXTINPUT) {
+          keyboard.text(e.text.text);
         } else if (e.type == SDL_KEYUP) {
           if (e.key.keysym.scancode == SDL_SCANCODE_LALT || e.key.keysym.scancode == SDL_SCANCODE_RALT)
             translator.alt_released();
@@ -361,6 +382,7 @@ void WindowFrontEnd::run() {
           pending_.unite({0, 0, height, width});
         }
       } while (SDL_PollEvent(&e));
+      keyboard.end_of_events();
     }
     if (menu_bar_) menu_bar_->tick(SDL_GetTicks());
     PixelRect dirty;
@@ -424,6 +446,7 @@ void WindowFrontEnd::run() {
   // promise at once instead of waiting out their time.
   for (SDL_Event e; SDL_PollEvent(&e);)
     if (e.type == wake_event_ && e.user.data1) delete static_cast<std::packaged_task<void()>*>(e.user.data1);
+  SDL_StopTextInput();
   window_ = nullptr;
   if (control_) static_cast<SdlWindowControl*>(control_.get())->release_cursors();
   if (menu_bar_) menu_bar_->release();

@@ -22,6 +22,12 @@ TerminalColours terminal_colours_from_env() {
   const char* ct = std::getenv("COLORTERM");
   if (ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0)) return TerminalColours::truecolor;
   const char* term = std::getenv("TERM");
+  // The terminal's terminfo entry says how many colours it has; the name is
+  // the fallback where the entry is missing.
+  const TerminfoColours info = terminfo_colours(term);
+  if (info.direct) return TerminalColours::truecolor;
+  if (info.colours >= 256) return TerminalColours::colours256;
+  if (info.colours > 0) return TerminalColours::colours16;
   if (term && std::strstr(term, "256color")) return TerminalColours::colours256;
   return TerminalColours::colours16;
 }
@@ -175,6 +181,22 @@ uint32_t xterm_modifiers(int m) {
 // Recognises one escape sequence at the start of `seq`. Returns false when
 // it is incomplete (more bytes may come); sets `used` otherwise.
 bool TerminalInputParser::sequence(std::string_view seq, size_t& used) {
+  // The terminal's own sequences first, the longest that matches.
+  const TerminalKeySequence* best = nullptr;
+  bool may_grow = false;
+  for (const TerminalKeySequence& k : key_sequences_) {
+    if (seq.substr(0, k.bytes.size()) == k.bytes) {
+      if (!best || k.bytes.size() > best->bytes.size()) best = &k;
+    } else if (k.bytes.size() > seq.size() && std::string_view(k.bytes).substr(0, seq.size()) == seq) {
+      may_grow = true;
+    }
+  }
+  if (best) {
+    used = best->bytes.size();
+    key(best->virtual_key, best->modifiers);
+    return true;
+  }
+  if (may_grow) return false;  // wait for the rest (a lone Esc is flushed)
   if (seq.size() < 2) return false;
   if (seq[1] == 'O') {  // SS3
     if (seq.size() < 3) return false;
@@ -329,6 +351,7 @@ void TerminalInputParser::parse() {
 TerminalFrontEnd::TerminalFrontEnd(ConsoleHost& host, int in_fd, int out_fd)
     : host_(host), in_fd_(in_fd), out_fd_(out_fd), parser_(*host.key_sink(), [&host] { return host.code_pages().internal_page(); }) {
   colours_ = terminal_colours_from_env();
+  parser_.set_key_sequences(terminfo_key_sequences(std::getenv("TERM")));
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() { stop(); }

@@ -5,6 +5,9 @@
 // when the interpreter waits for input or at most every 20 ms while it
 // writes.
 #pragma once
+#include <vector>
+
+#include "frontends/terminal_keys.h"
 #include <functional>
 #include <atomic>
 #include <chrono>
@@ -38,6 +41,9 @@ class TerminalInputParser {
   void feed(std::string_view bytes);
   void flush_escape();
   bool escape_pending() const { return !pending_.empty(); }
+  // The special keys of the terminal in use (from its terminfo entry): they
+  // are recognised before the common xterm forms.
+  void set_key_sequences(std::vector<TerminalKeySequence> keys) { key_sequences_ = std::move(keys); }
 
  private:
   void parse();
@@ -50,6 +56,7 @@ class TerminalInputParser {
   console::KeyTranslator translator_;
   std::function<int()> internal_page_;
   int page() const { return internal_page_ ? internal_page_() : 0; }
+  std::vector<TerminalKeySequence> key_sequences_;
   std::string pending_;   // bytes not yet parsed
   bool in_paste_ = false;
   std::string paste_;     // bracketed paste collected so far

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
+#include <optional>
+#include <stdexcept>
 
 #include "base/koi8.h"
 #include "base/bytes_equal.h"
@@ -329,6 +332,42 @@ static StatementResult dispatch(Runtime& rt) {
   return h(rt);
 }
 
+namespace {
+
+Unwind memory_exhausted() { return Unwind{UnwindKind::failed, errors::variable_memory_full, false, {}}; }
+
+// After a statement failed: report what is not reported yet, then hand the
+// error to a pending `.onerr` handler (setting where the loop goes on) or
+// end the run of the command file. Empty while the loop goes on.
+std::optional<LoopVerdict> after_failure(Runtime& rt, const Unwind& u, Next& next) {
+  if (u.kind == UnwindKind::abandon) {
+    rt.regs.abort_state = u.number;
+    rt.host.message_line("");
+    return LoopVerdict::reset;
+  }
+  if (!u.reported && rt.regs.abort_state == 0) raise_error(rt, u.number ? u.number : errors::internal_error, u.detail);
+  if (rt.pending_handler.empty() && rt.regs.abort_state == 0) rt.regs.abort_state = 1;
+  if (!rt.pending_handler.empty()) {
+    std::string h = std::move(rt.pending_handler);
+    rt.pending_handler.clear();
+    rt.regs.abort_state = 0;
+    if (h == "#") {
+      rt.vars.set_logical("error", true);
+      next = Next::read_line;
+    } else {
+      rt.line.set(".goto " + h);
+      next = Next::classify;
+    }
+    return std::nullopt;
+  }
+  ++rt.error_count;
+  if (rt.settings.run_only && rt.depth() > 0) return LoopVerdict::resume;
+  if (rt.depth() == 0) return LoopVerdict::input_exhausted;
+  return LoopVerdict::command_file_failed;
+}
+
+}  // namespace
+
 LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
   Next next = mode == EntryMode::start ? Next::classify : Next::read_line;
   for (;;) {
@@ -444,31 +483,13 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
         }
       }
     } catch (const Unwind& u) {
-      if (u.kind == UnwindKind::abandon) {
-        rt.regs.abort_state = u.number;
-        rt.host.message_line("");
-        return LoopVerdict::reset;
-      }
-      if (!u.reported && rt.regs.abort_state == 0) raise_error(rt, u.number ? u.number : errors::internal_error, u.detail);
-      // Failure handling.
-      if (rt.pending_handler.empty() && rt.regs.abort_state == 0) rt.regs.abort_state = 1;
-      if (!rt.pending_handler.empty()) {
-        std::string h = std::move(rt.pending_handler);
-        rt.pending_handler.clear();
-        rt.regs.abort_state = 0;
-        if (h == "#") {
-          rt.vars.set_logical("error", true);
-          next = Next::read_line;
-        } else {
-          rt.line.set(".goto " + h);
-          next = Next::classify;
-        }
-        continue;
-      }
-      ++rt.error_count;
-      if (rt.settings.run_only && rt.depth() > 0) return LoopVerdict::resume;
-      if (rt.depth() == 0) return LoopVerdict::input_exhausted;
-      return LoopVerdict::command_file_failed;
+      if (auto verdict = after_failure(rt, u, next)) return *verdict;
+    } catch (const std::bad_alloc&) {
+      // Memory that cannot be had fails the statement that asked for it;
+      // what it was building has been dropped, so the report has room.
+      if (auto verdict = after_failure(rt, memory_exhausted(), next)) return *verdict;
+    } catch (const std::length_error&) {
+      if (auto verdict = after_failure(rt, memory_exhausted(), next)) return *verdict;
     }
   }
 }

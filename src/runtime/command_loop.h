@@ -13,10 +13,10 @@ class Runtime;
 
 // The interpreter thread's entry: runs the start file (or the terminal
 // prompt) until the program ends; returns the process exit code
-// (0 normal end, 1 after an error no handler took, 3 stopped by the time
-// limit, 4 a start file that cannot be opened).
+// (0 normal end, 1 after an error no handler took, 4 a start file that
+// cannot be opened, exit_time_limit when the time limit stopped the run).
 int run_interpreter(Runtime& rt, const std::vector<std::string>& args);
-constexpr int exit_time_limit = 3;  // the exit code of a run stopped by its time limit
+constexpr int exit_time_limit = 6;  // the exit code of a run stopped by its time limit
 
 // One pass of the command loop from the given entry mode.
 LoopVerdict command_loop(Runtime& rt, EntryMode mode);

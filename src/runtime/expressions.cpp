@@ -374,8 +374,16 @@ Decimal eval_number_in(Runtime& rt, bool range_context, std::optional<Decimal> f
         ++L(rt).stmt;
         fixed = -2;
       } else if (std::isdigit(peek(rt))) {
+        // A number has at most sixteen decimal places: more cannot be
+        // given, however many digits the count is written with.
+        size_t digits_at = L(rt).stmt;
         fixed = 0;
-        while (std::isdigit(peek(rt))) fixed = fixed * 10 + (L(rt).take_statement() - '0');
+        while (std::isdigit(peek(rt))) {
+          int digit = L(rt).take_statement() - '0';
+          if (fixed <= decimal_max_places) fixed = fixed * 10 + digit;
+        }
+        if (fixed > decimal_max_places)
+          fail_statement(rt, errors::scaling_overflow, L(rt).text.substr(digits_at, L(rt).stmt - digits_at));
       } else {
         L(rt).stmt = save;
       }
@@ -444,8 +452,11 @@ std::string eval_text_in(Runtime& rt, std::optional<std::string> first = std::nu
       L(rt).stmt = save;
       break;
     }
+    // Checked at every join, so that a long chain stops at the first text
+    // that passes the limit.
+    if (result.size() > string_max_length) fail_statement(rt, errors::variable_memory_full);
   }
-  if (result.size() > string_max_length) result.resize(string_max_length);
+  if (result.size() > string_max_length) fail_statement(rt, errors::variable_memory_full);
   return result;
 }
 
@@ -836,14 +847,12 @@ size_t array_index(Runtime& rt, const std::string& name, const std::vector<uint3
   return index;
 }
 
-Value array_element_value(Runtime& rt, const std::string& name) {
-  auto f = rt.vars.find(name);
-  auto info = f ? rt.vars.array_info(f->offset) : std::nullopt;
-  if (!info) fail_statement(rt, errors::bad_index, name);
-  size_t index = array_index(rt, name, info->bounds);
-  std::string bytes = rt.vars.array_element(f->offset, index);
+namespace {
+
+// The value of one element's bytes as the array's type stores them.
+Value element_value(VarType type, const std::string& bytes) {
   Value v;
-  switch (info->element_type) {
+  switch (type) {
     case VarType::array_logical:
       v.kind = Value::Kind::logical;
       v.logical = !bytes.empty() && bytes[0] == 'y';
@@ -859,6 +868,16 @@ Value array_element_value(Runtime& rt, const std::string& name) {
       if (bytes.size() >= decimal_storage_size) v.number = from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()));
   }
   return v;
+}
+
+}  // namespace
+
+Value array_element_value(Runtime& rt, const std::string& name) {
+  auto f = rt.vars.find(name);
+  auto info = f ? rt.vars.array_info(f->offset) : std::nullopt;
+  if (!info) fail_statement(rt, errors::bad_index, name);
+  size_t index = array_index(rt, name, info->bounds);
+  return element_value(info->element_type, rt.vars.array_element(f->offset, index));
 }
 
 void store_array_element(Runtime& rt, const std::string& name, size_t index, const Value& v) {
@@ -1100,6 +1119,11 @@ std::optional<Value> find_value(Runtime& rt, const std::string& name) {
       v.number = from_bytes(b.data());
       break;
     }
+    case VarType::array_logical:
+    case VarType::array_string:
+    case VarType::array_number:
+      // An array named without indices stands for its current element.
+      return element_value(f->type, rt.vars.array_current_element(f->offset));
     default:
       v.kind = Value::Kind::text;
       v.text = rt.vars.block_at(f->offset);

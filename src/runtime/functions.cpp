@@ -274,7 +274,7 @@ Value evaluate_function(Runtime& rt, int number, const std::vector<Value>& a) {
     case fn::ce: return text_value(place_text(text(0), integer(1)));
     case fn::rp: {
       std::string r = replace_text(text(0), text(1), text(2), a.size() > 3 ? integer(3) : 0);
-      if (r.size() > string_max_length) r.resize(string_max_length);
+      if (r.size() > string_max_length) fail_statement(rt, errors::variable_memory_full);
       return text_value(std::move(r));
     }
     case fn::char_: {

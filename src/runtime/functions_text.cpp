@@ -9,6 +9,7 @@
 #include "base/day_number.h"
 #include "runtime/functions_calendar.h"
 #include "runtime/functions_math.h"
+#include "runtime/variables.h"
 
 namespace sestava {
 namespace {
@@ -150,6 +151,8 @@ std::string replace_text(std::string_view text, std::string_view from, std::stri
     if (hit == std::string_view::npos) break;
     out.append(text.substr(at, hit - at)).append(to);
     at = hit + from.size();
+    // A long text with a long replacement could make a gigabyte.
+    if (out.size() > string_max_length) return out;
   }
   out.append(text.substr(at));
   return out;

@@ -33,7 +33,8 @@ std::string place_text(std::string_view text, int64_t mode);
 // original length.
 std::string capitalise_words(std::string_view text);
 // rp: the first `count` occurrences of `from` replaced by `to` (count 0 or
-// omitted: all); the result is cut at the longest text.
+// omitted: all). Building stops once the result is longer than a string may
+// be (string_max_length), so a result of that size is one to refuse.
 std::string replace_text(std::string_view text, std::string_view from, std::string_view to, int64_t count);
 
 // topa / frpa: sortable binary forms, the bytes most significant first and

@@ -1,13 +1,15 @@
 #include "runtime/reporting.h"
 
+#include "platform/user_account.h"
+
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/key_codes.h"
 #include "base/koi8.h"
 #include "base/error.h"
 #include "base/error_numbers.h"
@@ -65,10 +67,15 @@ bool handler_takes(Runtime& rt, int n) {
 void wait_for_key_after_error(Runtime& rt) {
   // Unattended runs never wait: the text has been printed and the run goes on.
   if (rt.settings.batch || rt.no_wait || rt.host.input_exhausted()) return;
-  while (!rt.keys.read()) {
+  KeyCode k;
+  while (!(k = rt.keys.peek())) {
     if (rt.host.input_exhausted()) return;
     rt.host.idle_wait(100);
   }
+  // A character typed to go on is the first of the next answer: "bye" typed
+  // after an error must not arrive as "ye". Enter, Esc and the other keys
+  // only acknowledge the message.
+  if (!(console::is_character(k) && console::code_of(k) >= 0x20)) rt.keys.read();
 }
 
 // Creates the directory and the missing ones above it, each readable only
@@ -100,8 +107,7 @@ void log_error(Runtime& rt, std::string_view text, std::string_view extra) {
   if (rt.settings.log_level > 1) {
     char host[256] = "";
     ::gethostname(host, sizeof host - 1);
-    const char* user = std::getenv("USER");
-    entry += std::string(host) + "\r\n" + (user ? user : "") + "\r\n";
+    entry += std::string(host) + "\r\n" + login_name() + "\r\n";
   }
   // The error text may quote the statement (an unknown one is echoed
   // whole): it is masked like the line itself.

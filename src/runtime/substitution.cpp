@@ -504,7 +504,10 @@ std::string substitute_in_text(Runtime& rt, std::string_view text) {
   std::string out(text);
   size_t to = out.size();
   std::vector<Span> spans;
-  substitute_range(rt, out, 0, to, string_max_length, spans, false, 0);
+  // One character of room past a string's limit: a text that fills it was
+  // longer than a string may be, and is refused rather than cut.
+  substitute_range(rt, out, 0, to, string_max_length + 1, spans, false, 0);
+  if (out.size() > string_max_length) fail_statement(rt, errors::variable_memory_full);
   return out;
 }
 

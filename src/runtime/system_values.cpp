@@ -10,6 +10,8 @@
 #include "runtime/options.h"
 #include "runtime/runtime.h"
 #include "runtime/system_values.h"
+
+#include "platform/user_account.h"
 #include "runtime/typed_input.h"
 
 namespace sestava {
@@ -92,9 +94,8 @@ StatementResult win_value(Runtime& rt) {
 StatementResult net_value(Runtime& rt) {
   char host[256] = "";
   ::gethostname(host, sizeof host - 1);
-  const char* user = std::getenv("USER");
   rt.vars.set_string("$pcname", koi8::from_utf8(host));
-  rt.vars.set_string("$username", koi8::from_utf8(user ? user : ""));
+  rt.vars.set_string("$username", koi8::from_utf8(login_name()));
   rt.vars.set_string("$ip", "");
   std::random_device rd;
   std::string guid = " ";

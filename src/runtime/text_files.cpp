@@ -341,8 +341,9 @@ bool read_text_line(Runtime& rt, int index, std::string& out) {
     if (i < d.size() && d[i] == '\n') ++i;
   } else {
     while (i < d.size() && d[i] != '\n' && d[i] != '\f') {
-      if ((d[i] != '\r' || (i + 1 < d.size() && d[i + 1] != '\n')) && out.size() < string_max_length)
-        out.push_back(d[i]);
+      // The whole line is taken: one longer than a string may be is refused
+      // when it is stored, not cut here.
+      if (d[i] != '\r' || (i + 1 < d.size() && d[i + 1] != '\n')) out.push_back(d[i]);
       ++i;
     }
     if (i < d.size() && d[i] == '\n') ++i;

@@ -1,5 +1,8 @@
 // Statements that set and remove variables, and the assignments written as
 // a name and an operator.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "runtime/variable_statements.h"
+#include "platform/files.h"
 
 namespace sestava {
 namespace {
@@ -240,12 +244,31 @@ StatementResult varsave(Runtime& rt) {
   return StatementResult::continue_line;
 }
 
+// A variable file is a plain file no larger than the variable area and its
+// 4-byte export mark: its size is checked before anything is allocated, and
+// a device or a pipe, which has no size to check, is no variable file.
+std::string read_variable_file(Runtime& rt, const std::string& name, const std::string& path) {
+  // Opened without waiting: a pipe with no writer must not hold the run.
+  platform::OsFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.is_open()) fail_file(rt, name, errors::cannot_open, errno);
+  struct stat st {};
+  if (::fstat(file.fd(), &st) != 0) fail_file(rt, name, errors::cannot_open, errno);
+  if (!S_ISREG(st.st_mode)) fail_statement(rt, errors::variable_file, name);
+  constexpr size_t export_mark_size = 4;
+  if (uint64_t(st.st_size) > variable_area_max_size + export_mark_size)
+    fail_statement(rt, errors::variable_memory_full, name);
+  std::string bytes(size_t(st.st_size), '\0');
+  int64_t got = file.read_at(0, bytes.data(), bytes.size());
+  if (got < 0) fail_file(rt, name, errors::disk_read_error, int(-got));
+  bytes.resize(size_t(got));  // a file cut meanwhile is read as it now is
+  return bytes;
+}
+
 StatementResult varload(Runtime& rt) {
   std::string name = file_argument(rt);
   auto path = resolve_existing(name, rt.settings.drives);
   if (!path) fail_file(rt, name, errors::cannot_open, ENOENT);
-  std::ifstream in(*path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = read_variable_file(rt, name, *path);
   auto r = rt.vars.load_scope(bytes, rt.regs.is(kw::varload_plus));
   if (r != VariableArea::LoadError::none) fail_statement(rt, errors::variable_file, name);
   return StatementResult::continue_line;

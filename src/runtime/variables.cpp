@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/error.h"
+#include "base/error_numbers.h"
+
 namespace sestava {
 namespace {
 
@@ -73,6 +76,21 @@ void put_u16(std::string& a, size_t at, uint16_t v) {
   a[at] = char(v & 0xFF);
   a[at + 1] = char(v >> 8);
 }
+
+// The name of a complete record (name length, name, type, value).
+std::string record_name(std::string_view record) {
+  if (record.empty()) return {};
+  return std::string(record.substr(1, std::min<size_t>(uint8_t(record[0]), record.size() - 1)));
+}
+
+bool is_array(VarType t) {
+  return t == VarType::array_logical || t == VarType::array_string || t == VarType::array_number;
+}
+
+// Places in an array record's value (after its name and type).
+constexpr size_t array_block_at = 2;
+constexpr size_t array_element_size_at = 4;
+constexpr size_t array_last_offset_at = 88;
 
 }  // namespace
 
@@ -149,6 +167,8 @@ void VariableArea::reset(std::string_view user_text) {
   ++generation_;
   area_.clear();
   blocks_.clear();
+  free_blocks_.clear();
+  block_bytes_ = 0;
   for (size_t i = 0; i < system_variable_count; ++i) {
     const SystemEntry& e = system_image[i];
     sys_offsets_[i] = area_.size();
@@ -262,9 +282,42 @@ std::optional<VariableArea::Found> VariableArea::find(std::string_view name) {
   return std::nullopt;
 }
 
+void VariableArea::check_room(size_t growth, std::string_view name) const {
+  if (growth > variable_area_max_size || area_.size() > variable_area_max_size - growth)
+    fail(errors::variable_memory_full, std::string(name));
+}
+
+std::vector<uint16_t> VariableArea::blocks_in(size_t from, size_t to) const {
+  std::vector<uint16_t> out;
+  for (size_t off = from; off < to;) {
+    size_t size = size_from(area_, off);
+    if (size == 0) break;
+    if (is_array(type_at(off))) {
+      uint16_t number = get_u16(area_, value_offset(off) + array_block_at);
+      if (number != 0) out.push_back(number);
+    }
+    off += size;
+  }
+  return out;
+}
+
+void VariableArea::release_blocks(const std::vector<uint16_t>& numbers) {
+  for (uint16_t number : numbers) {
+    if (number == 0 || number > blocks_.size() || blocks_[number - 1].empty()) continue;
+    block_bytes_ -= blocks_[number - 1].size();
+    std::string().swap(blocks_[number - 1]);  // gives the memory back, not just the length
+    free_blocks_.push_back(number);
+  }
+}
+
 void VariableArea::replace_record(size_t off, size_t old_size, std::string_view record) {
   long delta = long(record.size()) - long(old_size);
+  if (delta > 0) check_room(size_t(delta), record_name(record));
+  // The blocks of the records replaced are released once the area holds
+  // the new record: a replacement that fails leaves them named and alive.
+  std::vector<uint16_t> released = blocks_in(off, off + old_size);
   area_.replace(off, old_size, record);
+  release_blocks(released);
   ++generation_;  // even at the same size: the type may have changed
   if (delta != 0) {
     // Scopes that end after this record move with the records behind it.
@@ -279,6 +332,7 @@ void VariableArea::replace_record(size_t off, size_t old_size, std::string_view 
 
 void VariableArea::insert_record(size_t target, std::string_view record) {
   size_t at = scopes_[target].end;
+  check_room(record.size(), record_name(record));
   area_.insert(at, record);
   ++generation_;
   size_t delta = record.size();
@@ -348,7 +402,7 @@ void VariableArea::set_logical(std::string_view name, bool value) {
 }
 
 void VariableArea::set_string(std::string_view name, std::string_view value) {
-  if (value.size() > string_max_length) value = value.substr(0, string_max_length);
+  if (value.size() > string_max_length) fail(errors::variable_memory_full, std::string(name));
   std::string v;
   put_string_length(v, value.size());
   v.append(value);
@@ -379,7 +433,7 @@ void VariableArea::set_block(std::string_view name, std::string_view data) {
     v.push_back('\0');
     store_record(build_record(name, VarType::short_block, v));
   } else {
-    data = data.substr(0, 0xFFFF - 2);
+    if (data.size() > 0xFFFF - 2) fail(errors::variable_memory_full, std::string(name));
     v.resize(2);
     put_u16(v, 0, uint16_t(data.size() + 2));
     v.append(data);
@@ -450,9 +504,16 @@ void VariableArea::erase_scope_variables() { erase_to(scopes_.back().start); }
 
 void VariableArea::erase_to(size_t offset) {
   Scope& s = scopes_.back();
-  if (offset < s.start) offset = s.start;
-  if (offset >= s.end) return;
-  replace_record(offset, s.end - offset, {});
+  // A record is removed whole or kept whole: the cut falls on the start of
+  // the record that holds the offset.
+  size_t at = s.start;
+  while (at < s.end) {
+    size_t size = size_from(area_, at);
+    if (size == 0 || at + size > offset) break;
+    at += size;
+  }
+  if (at >= s.end) return;
+  replace_record(at, s.end - at, {});
 }
 
 void VariableArea::push_scope(bool shares_caller) {
@@ -464,7 +525,10 @@ void VariableArea::push_scope(bool shares_caller) {
 void VariableArea::pop_scope() {
   if (scopes_.size() <= 1) return;
   Scope s = scopes_.back();
+  // The procedure's arrays go with its scope.
+  std::vector<uint16_t> released = blocks_in(s.start, s.end);
   if (s.end > s.start) area_.erase(s.start, s.end - s.start);
+  release_blocks(released);
   scopes_.pop_back();
   cache_count_ = 0;
   ++generation_;
@@ -525,7 +589,10 @@ VariableArea::LoadError VariableArea::load_scope(std::string_view bytes, bool ap
   if (!append && mark > records.size()) return LoadError::malformed;
   Scope& s = scopes_.back();
   if (!append) {
+    if (records.size() > s.end - s.start) check_room(records.size() - (s.end - s.start), {});
+    std::vector<uint16_t> released = blocks_in(s.start, s.end);
     area_.replace(s.start, s.end - s.start, records);
+    release_blocks(released);
     s.end = s.start + records.size();
     s.export_mark = s.start + mark;
     cache_count_ = 0;
@@ -550,13 +617,14 @@ bool VariableArea::create_array(std::string_view name, VarType element_type,
     if (product > array_max_elements) return false;
   }
   if (product * element_size > (uint64_t(1) << 28)) return false;
-  blocks_.push_back(std::string(size_t(product * element_size), '\0'));
-  if (element_type == VarType::array_logical)
-    std::fill(blocks_.back().begin(), blocks_.back().end(), 'n');
+  if (free_blocks_.empty() && blocks_.size() >= array_block_limit)
+    fail(errors::variable_memory_full, std::string(name));
+  // Everything that can run out of memory comes before the block number is
+  // taken, so that a failure leaves the table as it was.
+  std::string block(size_t(product * element_size), element_type == VarType::array_logical ? 'n' : '\0');
   std::string v(array_header_size, '\0');
   put_u16(v, 0, uint16_t(bounds.size()));
-  put_u16(v, 2, uint16_t(blocks_.size()));
-  put_u16(v, 4, uint16_t(element_size));
+  put_u16(v, array_element_size_at, uint16_t(element_size));
   uint32_t stride = 1;
   for (size_t i = 0; i < bounds.size(); ++i) {
     put_u32(v, 8 + 4 * i, bounds[i]);
@@ -566,7 +634,19 @@ bool VariableArea::create_array(std::string_view name, VarType element_type,
     stride *= bounds[i];
   }
   v.append(element_size, element_type == VarType::array_logical ? 'n' : '\0');
-  store_record(build_record(name, element_type, v));
+  std::string record = build_record(name, element_type, v);
+  if (free_blocks_.empty()) blocks_.emplace_back();
+  uint16_t number = free_blocks_.empty() ? uint16_t(blocks_.size()) : free_blocks_.back();
+  if (!free_blocks_.empty()) free_blocks_.pop_back();
+  block_bytes_ += block.size();
+  blocks_[number - 1] = std::move(block);
+  put_u16(record, 2 + name.size() + array_block_at, number);
+  try {
+    store_record(record);
+  } catch (...) {
+    release_blocks({number});
+    throw;
+  }
   return true;
 }
 
@@ -583,26 +663,35 @@ std::optional<VariableArea::ArrayInfo> VariableArea::array_info(size_t off) cons
   return info;
 }
 
-std::string VariableArea::array_element(size_t off, size_t index) const {
-  size_t v = off + 2 + uint8_t(area_[off]);
-  size_t block = get_u16(area_, v + 2);
-  size_t es = get_u16(area_, v + 4);
+std::string VariableArea::array_element(size_t off, size_t index) {
+  size_t v = value_offset(off);
+  size_t block = get_u16(area_, v + array_block_at);
+  size_t es = get_u16(area_, v + array_element_size_at);
   if (block == 0 || block > blocks_.size()) return {};
   const std::string& b = blocks_[block - 1];
   if ((index + 1) * es > b.size()) return {};
+  std::memcpy(area_.data() + v + array_header_size, b.data() + index * es, es);
+  put_u32(area_, v + array_last_offset_at, uint32_t(index * es));
   return b.substr(index * es, es);
 }
 
+std::string VariableArea::array_current_element(size_t off) const {
+  size_t v = value_offset(off);
+  return area_.substr(v + array_header_size, get_u16(area_, v + array_element_size_at));
+}
+
 void VariableArea::set_array_element(size_t off, size_t index, std::string_view bytes) {
-  size_t v = off + 2 + uint8_t(area_[off]);
-  size_t block = get_u16(area_, v + 2);
-  size_t es = get_u16(area_, v + 4);
+  size_t v = value_offset(off);
+  size_t block = get_u16(area_, v + array_block_at);
+  size_t es = get_u16(area_, v + array_element_size_at);
   if (block == 0 || block > blocks_.size()) return;
   std::string& b = blocks_[block - 1];
   if ((index + 1) * es > b.size()) return;
   std::string e(bytes.substr(0, es));
   e.resize(es, '\0');
   b.replace(index * es, es, e);
+  std::memcpy(area_.data() + v + array_header_size, e.data(), es);
+  put_u32(area_, v + array_last_offset_at, uint32_t(index * es));
 }
 
 }  // namespace sestava

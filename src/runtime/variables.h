@@ -40,10 +40,18 @@ constexpr size_t system_variable_count = 23;
 
 constexpr size_t variable_cache_size = 10;
 constexpr size_t short_string_limit = 128;   // from here on the 2-byte length form
+// A long string's length has 15 bits: a longer text is refused, never cut.
 constexpr size_t string_max_length = 0x7FFF;
 constexpr size_t array_max_dimensions = 10;
 constexpr uint64_t array_max_elements = 1u << 24;  // a bound on one element block
 constexpr size_t array_header_size = 92;
+// The array header names its element block in 16 bits, 0 meaning none: at
+// most this many arrays hold a block at a time.
+constexpr size_t array_block_limit = 0xFFFF;
+// The records of all scopes together: a store that would pass it is refused
+// as a full variable area, so that a runaway program stops with an error
+// instead of taking the machine's memory.
+constexpr size_t variable_area_max_size = size_t(1) << 28;
 
 class VariableArea {
  public:
@@ -89,6 +97,9 @@ class VariableArea {
 
   // Assignments by name: the variable is replaced (its type may change) or
   // created in the current scope (or the global one while `.global` is on).
+  // A store that does not fit (a string past string_max_length, an area past
+  // variable_area_max_size) throws the unwind of errors::variable_memory_full
+  // and leaves the area as it was.
   void set_logical(std::string_view name, bool value);
   void set_string(std::string_view name, std::string_view value);
   void set_number(std::string_view name, const NumberBytes& value);
@@ -145,18 +156,28 @@ class VariableArea {
   uint64_t generation() const { return generation_; }
   size_t variable_count() const;
 
-  // Array element blocks live beside the area.
+  // Array element blocks live beside the area. A block is released with the
+  // last record that names it: when the record is erased or replaced, its
+  // scope ends (`.end_call`) or the area is reset.
   struct ArrayInfo {
     std::vector<uint32_t> bounds;
     size_t element_size = 0;
     VarType element_type = VarType::number;
   };
+  // False for bounds the block cannot have; with every block number in use
+  // it throws the unwind of errors::variable_memory_full.
   bool create_array(std::string_view name, VarType element_type, const std::vector<uint32_t>& bounds,
                     size_t element_size);
   std::optional<ArrayInfo> array_info(size_t offset) const;
   // The bytes of element `index` (0-based linear index) of the array record.
-  std::string array_element(size_t offset, size_t index) const;
+  // Reading and writing an element make it the record's current element.
+  std::string array_element(size_t offset, size_t index);
   void set_array_element(size_t offset, size_t index, std::string_view bytes);
+  // The copy of the element last read or written (the first one before any).
+  std::string array_current_element(size_t offset) const;
+  // Element blocks in use and the bytes they hold.
+  size_t array_block_count() const { return blocks_.size() - free_blocks_.size(); }
+  size_t array_block_bytes() const { return block_bytes_; }
 
  private:
   struct Scope {
@@ -171,6 +192,11 @@ class VariableArea {
   void cache_hit(size_t offset);
   std::string build_record(std::string_view name, VarType type, std::string_view value) const;
   static size_t size_from(std::string_view area, size_t offset);
+  // Throws the full-area unwind when `growth` more bytes would not fit.
+  void check_room(size_t growth, std::string_view name) const;
+  // The element blocks named by the array records of [from, to).
+  std::vector<uint16_t> blocks_in(size_t from, size_t to) const;
+  void release_blocks(const std::vector<uint16_t>& numbers);
 
   std::string area_;  // the records; the end of the last scope is area_.size()
   std::vector<Scope> scopes_;
@@ -178,7 +204,9 @@ class VariableArea {
   size_t cache_count_ = 0;
   std::array<size_t, system_variable_count> sys_offsets_{};
   size_t system_size_ = 0;
-  std::vector<std::string> blocks_;  // element blocks of arrays, by block number - 1
+  std::vector<std::string> blocks_;  // element blocks of arrays, by block number - 1; empty when free
+  std::vector<uint16_t> free_blocks_;  // numbers of released blocks, taken again first
+  size_t block_bytes_ = 0;             // bytes of the blocks in use
   uint64_t generation_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "platform/user_account.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -76,6 +78,7 @@ std::string runtime_directory() {
 
 std::optional<TerminalNumber> TerminalNumber::claim(const std::string& directory, int preferred) {
   preferred = ((preferred % terminal_number_count) + terminal_number_count) % terminal_number_count;
+  int retries_of_this_name = 0;
   for (int k = 0; k < terminal_number_count; ++k) {
     const int n = (preferred + k) % terminal_number_count;
     char name[64];
@@ -88,15 +91,24 @@ std::optional<TerminalNumber> TerminalNumber::claim(const std::string& directory
       return std::nullopt;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      // The lock files are never removed: removing one could let two copies
-      // lock two different files of the same name.
+      // The copy that held the number last removes its file while it still
+      // holds the lock; a file locked here after that removal is no longer
+      // the one of this name, so the claim starts again with a new file.
+      struct stat held {}, named {};
+      if (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+          held.st_dev != named.st_dev) {
+        ::close(fd);
+        if (++retries_of_this_name < 8) --k;  // the same number again
+        continue;
+      }
       std::string pid = std::to_string(::getpid()) + "\n";
       if (::ftruncate(fd, 0) == 0) {
         ssize_t ignored = ::pwrite(fd, pid.data(), pid.size(), 0);
         (void)ignored;
       }
-      return TerminalNumber(n, fd);
+      return TerminalNumber(n, fd, path);
     }
+    retries_of_this_name = 0;
     ::close(fd);
   }
   return std::nullopt;
@@ -110,17 +122,25 @@ int TerminalNumber::random_preferred() {
 
 TerminalNumber& TerminalNumber::operator=(TerminalNumber&& o) noexcept {
   if (this != &o) {
-    if (fd_ >= 0) ::close(fd_);
+    release();
     number_ = o.number_;
     fd_ = o.fd_;
+    path_ = std::move(o.path_);
     o.fd_ = -1;
   }
   return *this;
 }
 
-TerminalNumber::~TerminalNumber() {
-  if (fd_ >= 0) ::close(fd_);  // closing the descriptor drops the lock
+void TerminalNumber::release() {
+  if (fd_ < 0) return;
+  // Removed while still locked (see claim), then the lock goes with the
+  // descriptor: no lock files are left behind by copies that ended.
+  if (!path_.empty()) ::unlink(path_.c_str());
+  ::close(fd_);
+  fd_ = -1;
 }
+
+TerminalNumber::~TerminalNumber() { release(); }
 
 std::string TerminalNumber::digits() const {
   char b[8];
@@ -182,8 +202,20 @@ std::optional<std::string> apply_startup_init(Runtime& rt, console::ConsoleHost&
   if (s.too_many_colours) c.message_box(console::from_utf8("Mnoho barev - nad 50!"), console::from_utf8("Chyba"));
   console::apply_init_settings(c, s);
   console_state(rt).default_frame = frame_of_style(s.frame_style);
-  // The key settings file lies on the system path.
+  // The key settings file: the user's own (under $XDG_CONFIG_HOME/sestava)
+  // first, else the one on the system path.
+  bool keys_applied = false;
+  if (const std::string own = user_config_directory(); !own.empty()) {
+    for (const char* name : console::key_settings_names) {
+      const std::string p = own + "/" + name;
+      if (!file_exists(p)) continue;
+      if (auto keys = read_whole(p)) console::apply_key_settings(c, console::read_key_settings(*keys));
+      keys_applied = true;
+      break;
+    }
+  }
   for (const char* name : console::key_settings_names) {
+    if (keys_applied) break;
     if (auto found = rt.find_system_file(name)) {
       if (auto keys = read_whole(*found)) console::apply_key_settings(c, console::read_key_settings(*keys));
       break;

@@ -40,7 +40,9 @@ class TerminalNumber {
   static std::optional<TerminalNumber> claim(const std::string& directory, int preferred);
   // A number derived from the clock, 0..499.
   static int random_preferred();
-  TerminalNumber(TerminalNumber&& o) noexcept : number_(o.number_), fd_(o.fd_) { o.fd_ = -1; }
+  TerminalNumber(TerminalNumber&& o) noexcept : number_(o.number_), fd_(o.fd_), path_(std::move(o.path_)) {
+    o.fd_ = -1;
+  }
   TerminalNumber& operator=(TerminalNumber&& o) noexcept;
   ~TerminalNumber();
   int number() const { return number_; }
@@ -48,9 +50,11 @@ class TerminalNumber {
   std::string digits() const;
 
  private:
-  TerminalNumber(int number, int fd) : number_(number), fd_(fd) {}
+  TerminalNumber(int number, int fd, std::string path) : number_(number), fd_(fd), path_(std::move(path)) {}
+  void release();
   int number_;
   int fd_;
+  std::string path_;  // the lock file, removed when the number is given back
 };
 
 // The init file chosen as the system chooses it (the brace argument's name

@@ -117,5 +117,37 @@ TEST(TerminalColours, FromEnvironment) {
   if (old_colorterm) setenv("COLORTERM", colorterm.c_str(), 1);
 }
 
+// Each terminal's own key sequences come from its terminfo entry: the
+// Linux console's F1 is "\e[[A" (read by the xterm rules alone it would be
+// a stray "A").
+TEST(TerminalInput, KeySequencesOfTheTerminalInUse) {
+  struct Case {
+    const char* term;
+    std::string bytes;
+    KeyCode want;
+  };
+  const Case cases[] = {
+      {"linux", "\x1b[[A", key::f1},
+      {"linux", "\x1b[[E", key::f1 + 4},
+      {"linux", "\x1b[A", key::up},
+      {"xterm", "\x1bOP", key::f1},
+      {"xterm", "\x1b[1;2P", key::f1 + 0x19},  // Shift+F1 by the xterm rules
+      {"screen", "\x1b[1~", key::home},
+  };
+  for (const Case& c : cases) {
+    auto sequences = terminfo_key_sequences(c.term);
+    ASSERT_FALSE(sequences.empty()) << "no terminfo entry for " << c.term;
+    Keys keys;
+    TerminalInputParser p(keys);
+    p.set_key_sequences(sequences);
+    p.feed(c.bytes);
+    p.flush_escape();
+    EXPECT_EQ(keys.got, std::vector<KeyCode>{c.want}) << c.term << " " << c.bytes.substr(1);
+  }
+  EXPECT_TRUE(terminfo_key_sequences("no-such-terminal-here").empty());
+  EXPECT_EQ(terminfo_colours("xterm-256color").colours, 256);
+  EXPECT_EQ(terminfo_colours("linux").colours, 8);
+}
+
 }  // namespace
 }  // namespace sestava

@@ -98,6 +98,11 @@ TEST(FunctionText, CuttingAndPlacing) {
   EXPECT_EQ(replace_text("a-b-c", "-", "", 1), "ab-c");
   EXPECT_EQ(replace_text("aaa", "a", "aa", 0), "aaaaaa");
   EXPECT_EQ(replace_text("abc", "", "x", 0), "abc");
+  // Every character of the longest text replaced by the longest text stops
+  // just past the limit instead of growing to a gigabyte.
+  const std::string longest(string_max_length, 'x');
+  EXPECT_GT(replace_text(longest, "x", longest, 0).size(), string_max_length);
+  EXPECT_LT(replace_text(longest, "x", longest, 0).size(), 2 * string_max_length + 1);
 }
 
 TEST(FunctionText, SortableForms) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/decimal.h"
+#include "base/error_numbers.h"
+#include "error_of.h"
 
 namespace sestava {
 namespace {
@@ -128,6 +130,90 @@ TEST(VariableArea, ArraysRefuseOverflowingBounds) {
   auto info = v.array_info(v.find("a")->offset);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->bounds, (std::vector<uint32_t>{3, 4}));
+}
+
+// Every way a record leaves the area takes its element block with it, and a
+// block number given back is taken again without sharing storage.
+TEST(VariableArea, ArrayBlocksGoWithTheirRecords) {
+  struct Way {
+    const char* what;
+    void (*drop)(VariableArea&);
+  };
+  const Way ways[] = {
+      {"scope of the procedure ends", [](VariableArea& v) { v.pop_scope(); }},
+      {"erased by name", [](VariableArea& v) { v.erase_name("pole"); }},
+      {"erased by prefix", [](VariableArea& v) { v.erase_prefix("po"); }},
+      {"scope erased", [](VariableArea& v) { v.erase_scope_variables(); }},
+      {"erased from an offset inside the record",
+       [](VariableArea& v) { v.erase_to(v.find("pole")->offset + 3); }},
+      {"replaced by a number", [](VariableArea& v) { v.set_number("pole", number_from_int(1)); }},
+      {"replaced by a smaller array",
+       [](VariableArea& v) { v.create_array("pole", VarType::array_logical, {1}, 1); }},
+      {"scope replaced by a loaded file",
+       [](VariableArea& v) { ASSERT_EQ(v.load_scope(std::string(4, '\0'), false), VariableArea::LoadError::none); }},
+  };
+  for (const Way& w : ways) {
+    VariableArea v;
+    v.set_number("stale", number_from_int(5));
+    v.push_scope(false);
+    v.set_number("pred", number_from_int(1));  // the cut from an offset keeps it
+    ASSERT_TRUE(v.create_array("pole", VarType::array_number, {1000, 100}, 9));
+    EXPECT_EQ(v.array_block_bytes(), 900000u) << w.what;
+    w.drop(v);
+    EXPECT_LE(v.array_block_bytes(), 1u) << w.what;
+    EXPECT_LE(v.array_block_count(), 1u) << w.what;
+  }
+
+  VariableArea v;
+  ASSERT_TRUE(v.create_array("a", VarType::array_number, {2}, 9));
+  ASSERT_TRUE(v.create_array("b", VarType::array_number, {2}, 9));
+  v.erase_name("a");
+  ASSERT_TRUE(v.create_array("c", VarType::array_number, {2}, 9));
+  NumberBytes seven = number_from_int(7);
+  v.set_array_element(v.find("c")->offset, 1, std::string_view(reinterpret_cast<const char*>(seven.data()), 9));
+  EXPECT_EQ(v.array_element(v.find("b")->offset, 1), std::string(9, '\0'));
+  EXPECT_EQ(v.array_block_count(), 2u);
+}
+
+// The header names the element block in 16 bits: the array that would need
+// a 65,536th block is refused instead of sharing the first one's storage.
+TEST(VariableArea, ArraysStopWhenEveryBlockNumberIsTaken) {
+  VariableArea v;
+  for (size_t i = 0; i < array_block_limit; ++i)
+    ASSERT_TRUE(v.create_array("a" + std::to_string(i), VarType::array_logical, {1}, 1)) << i;
+  v.set_array_element(v.find("a0")->offset, 0, "y");
+  EXPECT_EQ(testing::error_of([&] { v.create_array("navic", VarType::array_logical, {1}, 1); }),
+            errors::variable_memory_full);
+  EXPECT_FALSE(v.find("navic"));
+  // One given back makes room for exactly one more, with storage of its own.
+  v.erase_name("a7");
+  ASSERT_TRUE(v.create_array("navic", VarType::array_logical, {1}, 1));
+  EXPECT_EQ(v.array_element(v.find("navic")->offset, 0), "n");
+  EXPECT_EQ(v.array_element(v.find("a0")->offset, 0), "y");
+}
+
+// An array named without indices stands for the element last read or
+// written, kept in its record.
+TEST(VariableArea, ArrayRecordKeepsTheCurrentElement) {
+  VariableArea v;
+  ASSERT_TRUE(v.create_array("p", VarType::array_logical, {3}, 1));
+  size_t at = v.find("p")->offset;
+  EXPECT_EQ(v.array_current_element(at), "n");
+  v.set_array_element(at, 2, "y");
+  EXPECT_EQ(v.array_current_element(at), "y");
+  v.array_element(at, 0);
+  EXPECT_EQ(v.array_current_element(at), "n");
+}
+
+// A string holds at most 32,767 characters: one more is refused, and the old
+// value stays.
+TEST(VariableArea, TextPastItsLengthIsRefusedNotCut) {
+  VariableArea v;
+  v.set_string("s", std::string(string_max_length, 'x'));
+  EXPECT_EQ(v.string_at(v.find("s")->offset).size(), string_max_length);
+  EXPECT_EQ(testing::error_of([&] { v.set_string("s", std::string(string_max_length + 1, 'y')); }),
+            errors::variable_memory_full);
+  EXPECT_EQ(v.string_at(v.find("s")->offset), std::string(string_max_length, 'x'));
 }
 
 }  // namespace

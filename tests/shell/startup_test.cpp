@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,38 @@ TEST(Startup, TwoCopiesNeverShareATerminalNumber) {
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_LT(TerminalNumber::random_preferred(), terminal_number_random);
+  std::filesystem::remove_all(dir);
+}
+
+// Lock files are removed when a copy ends; copies claiming and giving back
+// numbers at the same time still never hold one number together.
+TEST(Startup, RemovedLockFilesNeverLetTwoCopiesShareANumber) {
+  auto dir = std::filesystem::temp_directory_path() / ("sestava_tn_race_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::vector<pid_t> children;
+  for (int c = 0; c < 6; ++c) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      for (int round = 0; round < 200; ++round) {
+        auto t = TerminalNumber::claim(dir.string(), 7);
+        if (!t) ::_exit(2);
+        // Holding the number: a marker only its holder may create.
+        const std::string marker = (dir / ("held-" + t->digits())).string();
+        int fd = ::open(marker.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+        if (fd < 0) ::_exit(1);
+        ::close(fd);
+        ::unlink(marker.c_str());
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit " << WEXITSTATUS(status);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir)) << "copies that gave their numbers back leave no lock files";
   std::filesystem::remove_all(dir);
 }
 

@@ -4,7 +4,7 @@ the real binary headless in a fresh temporary directory: a named pipe as the
 start file, an `@` argument file or an `.openr` target is refused at once
 (never waited for); a start file that is a directory, unreadable or too large
 is reported with its reason and exit code 4; a close signal ends an open that
-waits on a pipe; a run stopped by its time limit says so and exits with 3.
+waits on a pipe; a run stopped by its time limit says so and exits with 6.
 Every run has a timeout, so that a hang fails the test instead of blocking it."""
 import os
 import shutil
@@ -107,7 +107,7 @@ def main():
              "velky nelze otevřít - soubor je příliš velký"),
             ("a close signal while an open waits", lambda: sigterm_ends_waiting_open(binary, tmp), 1,
              "roura nelze otevřít"),
-            ("the time limit", lambda: run(binary, tmp, "--time-limit", "1", "smycka"), 3,
+            ("the time limit", lambda: run(binary, tmp, "--time-limit", "1", "smycka"), 6,
              "stopped by the time limit"),
         ]
         for name, case, want_code, want_text in cases:

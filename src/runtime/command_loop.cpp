@@ -7,9 +7,6 @@
 #include <cerrno>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <optional>
 #include <stdexcept>

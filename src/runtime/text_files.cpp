@@ -6,9 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "base/koi8.h"

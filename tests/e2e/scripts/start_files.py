@@ -55,9 +55,17 @@ def unreadable_start_file(binary, tmp):
     os.chmod(path, 0)
     if os.geteuid() != 0:
         return run(binary, tmp, "zakazany")
-    os.chmod(tmp, 0o755)
+    # The program and its error file are copied where that user reaches
+    # them, whatever the rights of the build directory.
+    own = os.path.join(tmp, "program")
+    os.makedirs(own)
+    shutil.copy2(binary, os.path.join(own, "sestava"))
+    shutil.copy2(os.path.join(os.path.dirname(binary), "chb."), os.path.join(own, "chb."))
+    for d in (tmp, own):
+        os.chmod(d, 0o755)
+    os.chmod(os.path.join(own, "chb."), 0o644)
     os.chown(os.path.join(tmp, "log"), NOBODY, NOBODY)
-    return run(binary, tmp, "zakazany", user=NOBODY)
+    return run(os.path.join(own, "sestava"), tmp, "zakazany", user=NOBODY)
 
 
 def sigterm_ends_waiting_open(binary, tmp):

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,6 +58,17 @@ void CloseState::became_pending() {
 namespace {
 std::atomic<int> signal_pipe_write{-1};
 
+// A close request also wakes the thread that runs the program out of a
+// system call that waits (the open of a named pipe that nobody opens from
+// the other end): this signal's handler does nothing and is installed
+// without SA_RESTART, so the call fails with EINTR instead of waiting on.
+// Its default action is to be ignored, so a stray one does no harm.
+constexpr int wake_signal = SIGURG;
+// The wake-up is sent again a few times, in case the first one came just
+// before the call began to wait.
+constexpr int wake_repeats = 10;
+constexpr int wake_interval_ms = 200;
+
 void on_close_signal(int sig) {
   int fd = signal_pipe_write.load();
   if (fd >= 0) {
@@ -65,16 +77,20 @@ void on_close_signal(int sig) {
     (void)ignored;
   }
 }
+
+void on_wake_signal(int) {}
 }  // namespace
 
 struct CloseSignals::Impl {
   int pipe_fds[2] = {-1, -1};
   std::thread watcher;
-  struct sigaction old_term {}, old_hup {};
+  pthread_t program_thread{};  // the thread that made the CloseSignals: it runs the program
+  struct sigaction old_term {}, old_hup {}, old_wake {};
 };
 
 CloseSignals::CloseSignals(CloseState& state) : impl_(new Impl) {
   if (::pipe2(impl_->pipe_fds, O_CLOEXEC) != 0) return;
+  impl_->program_thread = pthread_self();
   signal_pipe_write.store(impl_->pipe_fds[1]);
   struct sigaction sa {};
   sa.sa_handler = on_close_signal;
@@ -82,10 +98,24 @@ CloseSignals::CloseSignals(CloseState& state) : impl_(new Impl) {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &sa, &impl_->old_term);
   sigaction(SIGHUP, &sa, &impl_->old_hup);
+  struct sigaction wake {};
+  wake.sa_handler = on_wake_signal;
+  sigemptyset(&wake.sa_mask);
+  wake.sa_flags = 0;
+  sigaction(wake_signal, &wake, &impl_->old_wake);
   const int read_fd = impl_->pipe_fds[0];
   Impl* impl = impl_;
   impl_->watcher = std::thread([read_fd, &state, impl] {
+    int wakes_left = 0;
     for (;;) {
+      struct pollfd p {read_fd, POLLIN, 0};
+      int ready = ::poll(&p, 1, wakes_left > 0 ? wake_interval_ms : -1);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) {
+        --wakes_left;
+        pthread_kill(impl->program_thread, wake_signal);
+        continue;
+      }
       unsigned char b = 0;
       ssize_t n = ::read(read_fd, &b, 1);
       if (n < 0 && errno == EINTR) continue;
@@ -99,6 +129,8 @@ CloseSignals::CloseSignals(CloseState& state) : impl_(new Impl) {
         std::_Exit(128 + b);
       }
       state.request();
+      pthread_kill(impl->program_thread, wake_signal);
+      wakes_left = wake_repeats;
     }
   });
 }
@@ -112,6 +144,7 @@ CloseSignals::~CloseSignals() {
     ssize_t ignored = ::write(impl_->pipe_fds[1], &stop, 1);
     (void)ignored;
     if (impl_->watcher.joinable()) impl_->watcher.join();
+    sigaction(wake_signal, &impl_->old_wake, nullptr);
     ::close(impl_->pipe_fds[0]);
     ::close(impl_->pipe_fds[1]);
   }

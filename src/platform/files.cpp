@@ -214,6 +214,59 @@ bool is_remote_file_system(const std::string& path) {
   return false;
 }
 
+namespace {
+
+// Opens `path` for reading as read_regular_file describes; -errno on failure.
+int open_regular_for_reading(const std::string& path, size_t max_bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -errno;  // EINTR too: a close signal ends the wait
+  struct stat st {};
+  int error = 0;
+  if (fstat(fd, &st) != 0) error = errno;
+  else if (S_ISDIR(st.st_mode)) error = EISDIR;
+  else if (!S_ISREG(st.st_mode)) error = ENXIO;
+  else if (static_cast<uint64_t>(st.st_size) > max_bytes) error = EFBIG;
+  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+  if (error) {
+    ::close(fd);
+    return -error;
+  }
+  return fd;
+}
+
+}  // namespace
+
+SysResult read_regular_file(const std::string& path, size_t max_bytes, std::string& out) {
+  out.clear();
+  int fd = open_regular_for_reading(path, max_bytes);
+  if (fd < 0) return {-fd};
+  OsFile file(fd);
+  struct stat st {};
+  if (fstat(fd, &st) == 0) out.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      out.clear();
+      return {errno};
+    }
+    if (n == 0) return {};
+    if (out.size() + static_cast<size_t>(n) > max_bytes) {
+      out.clear();
+      return {EFBIG};
+    }
+    out.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+SysResult check_regular_file(const std::string& path, size_t max_bytes) {
+  int fd = open_regular_for_reading(path, max_bytes);
+  if (fd < 0) return {-fd};
+  ::close(fd);
+  return {};
+}
+
 std::string system_error_text(int error) { return std::strerror(error); }
 
 }  // namespace sestava::platform

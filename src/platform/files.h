@@ -101,6 +101,16 @@ std::string canonical_name(const std::string& path);
 bool file_exists(const std::string& path);
 // True when the file system holding `path` is a network one (NFS, SMB...).
 bool is_remote_file_system(const std::string& path);
+// Reads a whole regular file of at most `max_bytes` bytes into `out`. The
+// file is opened without waiting (opening a named pipe that nobody writes
+// to would wait for a writer forever) and whatever is not a regular file is
+// refused: EISDIR for a directory, ENXIO for a pipe, a device or a socket.
+// A larger file, or one that grows past the bound while it is read, is
+// EFBIG. EINTR when the wait of the open was interrupted (a close signal).
+SysResult read_regular_file(const std::string& path, size_t max_bytes, std::string& out);
+// The same checks without reading: the file could be read now.
+SysResult check_regular_file(const std::string& path, size_t max_bytes);
+
 // The text of a system error number.
 std::string system_error_text(int error);
 

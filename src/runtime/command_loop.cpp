@@ -1,12 +1,12 @@
 #include "runtime/command_loop.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +15,7 @@
 #include "base/bytes_equal.h"
 #include "base/error.h"
 #include "base/error_numbers.h"
+#include "platform/files.h"
 #include "runtime/keywords.h"
 #include "runtime/messages.h"
 #include "runtime/operation_line.h"
@@ -48,8 +49,10 @@ bool marker_line(const std::string& t) {
 void poll_break_and_time(Runtime& rt) {
   if (rt.settings.time_limit_seconds > 0) {
     auto elapsed = std::chrono::steady_clock::now() - rt.started;
-    if (elapsed > std::chrono::seconds(rt.settings.time_limit_seconds))
+    if (elapsed > std::chrono::seconds(rt.settings.time_limit_seconds)) {
+      rt.time_limit_reached = true;
       throw Unwind{UnwindKind::abandon, 3, true, "time limit"};
+    }
   }
   if (!rt.keys.break_pending() || !rt.breaking_enabled || rt.in_break_dialogue) return;
   if (rt.keys.peek() != key_break) return;
@@ -78,7 +81,8 @@ void show_trace(Runtime& rt) {
 
 }  // namespace
 
-std::string find_command_file(Runtime& rt, const std::string& name) {
+std::string find_command_file(Runtime& rt, const std::string& name, int* os_error) {
+  int why = ENOENT;
   std::vector<std::string> candidates;
   bool compiled_running = false;
   for (const Source& s : rt.input)
@@ -104,21 +108,32 @@ std::string find_command_file(Runtime& rt, const std::string& name) {
     for (const auto& d : dirs) {
       if (absolute && !d.empty()) break;
       if (auto found = find_existing(d + p)) {
-        if (!std::filesystem::is_directory(*found)) return *found;
+        // Only a regular file is a command file; a directory or a pipe of
+        // the same name is passed over, and named if nothing else is found.
+        struct stat st {};
+        if (::stat(found->c_str(), &st) != 0) continue;
+        if (S_ISREG(st.st_mode)) return *found;
+        if (why == ENOENT) why = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
       }
     }
   }
+  if (os_error) *os_error = why;
   return {};
 }
 
-bool open_command_file(Runtime& rt, const std::string& name, const std::string& args) {
+bool open_command_file(Runtime& rt, const std::string& name, const std::string& args, int* os_error) {
   if (rt.depth() >= input_levels_max) fail_statement(rt, errors::too_many_levels, name);
-  std::string path = find_command_file(rt, name);
+  int why = ENOENT;
+  std::string path = find_command_file(rt, name, &why);
   if (path.empty() && !drive_of_name_ready(name, rt.settings.drives)) fail_statement(rt, errors::drive_not_ready, name);
-  if (path.empty()) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!path.empty()) why = platform::read_regular_file(path, command_file_bytes_max, bytes).error;
+  if (path.empty() || why) {
+    if (os_error) *os_error = why;
+    return false;
+  }
+  // A text that does not load is reported as a file that is not there.
+  if (os_error) *os_error = ENOENT;
   Source s;
   s.kind = SourceKind::file;
   s.name = name;
@@ -518,7 +533,16 @@ int run_interpreter(Runtime& rt, const std::vector<std::string>& args_in) {
     start = koi8::from_utf8(std::filesystem::current_path(ec).string()) + "/" + start;
   }
   if (mode != EntryMode::after_program) {
-    if (!find_command_file(rt, start).empty()) {
+    // A start file that is there but cannot be read (a directory, no right
+    // to read it, a pipe, too large) is reported with its reason, as one
+    // that is missing is.
+    int why = ENOENT;
+    std::string start_path = find_command_file(rt, start, &why);
+    if (!start_path.empty()) {
+      why = platform::check_regular_file(start_path, command_file_bytes_max).error;
+      if (why) start_path.clear();
+    }
+    if (!start_path.empty()) {
       std::string line;
       line.push_back(char(start_file_mark));
       line += start;
@@ -533,7 +557,7 @@ int run_interpreter(Runtime& rt, const std::vector<std::string>& args_in) {
       rt.start_file = start;
       mode = EntryMode::start;
     } else if (!args.empty()) {
-      file_error(rt, start, errors::cannot_open, ENOENT);
+      file_error(rt, start, errors::cannot_open, why);
       rt.regs.abort_state = 0;
       if (rt.settings.batch || rt.settings.run_only) return 4;
     } else if (rt.settings.run_only || rt.settings.batch) {
@@ -546,6 +570,9 @@ int run_interpreter(Runtime& rt, const std::vector<std::string>& args_in) {
   for (;;) {
     LoopVerdict v = command_loop(rt, mode);
     mode = EntryMode::normal;
+    // The time limit ends the run however the loop was left, at the prompt
+    // too: every statement after it would be abandoned again.
+    if (rt.time_limit_reached) return exit_time_limit;
     switch (v) {
       case LoopVerdict::input_exhausted:
       case LoopVerdict::resume:

@@ -517,7 +517,8 @@ StatementResult chain_statement(Runtime& rt) {
   while (!L.at_end() && L.peek_statement() != ' ' && L.peek_statement() != ';') name.push_back(char(L.take_statement()));
   std::string args = L.rest();
   end_source(rt);
-  if (!open_command_file(rt, name, args)) fail_file(rt, name, errors::cannot_open, ENOENT);
+  int why = ENOENT;
+  if (!open_command_file(rt, name, args, &why)) fail_file(rt, name, errors::cannot_open, why);
   return StatementResult::next_line;
 }
 
@@ -530,7 +531,8 @@ StatementResult lib_statement(Runtime& rt) {
   // outlives the file's statements but not the run.
   Source current = std::move(rt.input.back());
   rt.input.pop_back();
-  bool ok = open_command_file(rt, name, "");
+  int why = ENOENT;
+  bool ok = open_command_file(rt, name, "", &why);
   if (ok) {
     rt.input.back().flags |= source_library;
     rt.input.back().read_pos = rt.input.back().data.size();
@@ -539,7 +541,7 @@ StatementResult lib_statement(Runtime& rt) {
   current.entered_by = rt.depth();
   rt.input.push_back(std::move(current));
   rt.first_line_of_source = false;
-  if (!ok) fail_file(rt, name, errors::cannot_open, ENOENT);
+  if (!ok) fail_file(rt, name, errors::cannot_open, why);
   return StatementResult::continue_line;
 }
 

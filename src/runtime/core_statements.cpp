@@ -41,7 +41,8 @@ std::string read_file_name(Line& L) {
 
 StatementResult run_command_file(Runtime& rt, const std::string& name, const std::string& args) {
   if (name.empty()) fail_statement(rt, errors::cannot_open);
-  if (!open_command_file(rt, name, args)) fail_file(rt, name, errors::cannot_open, ENOENT);
+  int why = ENOENT;
+  if (!open_command_file(rt, name, args, &why)) fail_file(rt, name, errors::cannot_open, why);
   return StatementResult::next_line;
 }
 

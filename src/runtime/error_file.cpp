@@ -1,13 +1,14 @@
 #include "runtime/error_file.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
+#include "platform/files.h"
 #include "runtime/messages.h"
 
 namespace sestava {
 namespace {
+
+constexpr size_t error_file_bytes_max = 0x7FFF;
 
 int16_t read_i16(std::string_view b, size_t at) {
   return int16_t(uint16_t(uint8_t(b[at])) | uint16_t(uint8_t(b[at + 1])) << 8);
@@ -38,11 +39,10 @@ ErrorFile ErrorFile::parse(std::string_view bytes) {
 }
 
 ErrorFile ErrorFile::load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return ErrorFile{};
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // Offsets are signed 16 bits: a larger file cannot be a valid error file.
-  if (bytes.size() > 0x7FFF) return ErrorFile{};
+  // Only a regular file is read: a pipe of that name is never waited for.
+  std::string bytes;
+  if (platform::read_regular_file(path, error_file_bytes_max, bytes).error) return ErrorFile{};
   return parse(bytes);
 }
 

@@ -209,7 +209,8 @@ bool include_line(Runtime& rt) {
   while (!name.empty() && (name[0] == ' ' || name[0] == '\t')) name.erase(0, 1);
   rt.line.stmt = rt.line.text.size();
   check_free_slot(rt, name);
-  if (!open_command_file(rt, name, {})) fail_file(rt, name, errors::cannot_open, ENOENT);
+  int why = ENOENT;
+  if (!open_command_file(rt, name, {}, &why)) fail_file(rt, name, errors::cannot_open, why);
   rt.input.back().flags |= source_included;
   return true;
 }

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/key_codes.h"
@@ -16,13 +16,15 @@
 #include "runtime/messages.h"
 #include "runtime/output.h"
 #include "runtime/runtime.h"
-#include "runtime/tracing.h"
+#include "runtime/secret_masking.h"
 
 namespace sestava {
 namespace {
 
 constexpr const char* error_log_name = "chb000.his";
 constexpr const char* program_caption = "Sestava";
+constexpr mode_t error_log_mode = 0600;
+constexpr mode_t error_log_directory_mode = 0700;
 // The system's "sharing violation": another copy holds the lock.
 constexpr int sharing_violation = EAGAIN;
 
@@ -35,6 +37,9 @@ int os_error_text_number(int os_error) {
     case EBADF: return errors::bad_handle;
     case 0: return errors::system_error;
     case EACCES: return errors::access_denied;
+    case EISDIR: return errors::is_a_directory;
+    case ENXIO: return errors::not_a_regular_file;  // a pipe, a device or a socket
+    case EFBIG: return errors::file_too_large;
     default: return -1;
   }
 }
@@ -73,39 +78,65 @@ void wait_for_key_after_error(Runtime& rt) {
   if (!(console::is_character(k) && console::code_of(k) >= 0x20)) rt.keys.read();
 }
 
+// Creates the directory and the missing ones above it, each readable only
+// by its owner; directories that exist already are left as they are.
+bool make_private_directories(const std::string& dir) {
+  for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+    std::string part = dir.substr(0, slash);
+    if (!part.empty() && ::mkdir(part.c_str(), error_log_directory_mode) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 std::string error_text(Runtime& rt, int n) { return rt.error_file.text(n); }
 
 void log_error(Runtime& rt, std::string_view text, std::string_view extra) {
   if (rt.settings.log_dir.empty()) return;
-  std::error_code ec;
-  std::filesystem::create_directories(rt.settings.log_dir, ec);
-  std::ofstream log(rt.settings.log_dir + "/" + error_log_name, std::ios::app | std::ios::binary);
-  if (!log) return;  // an error log that cannot be written is skipped silently
+  // The log holds the lines of failed statements: only its owner reads it.
+  if (!make_private_directories(rt.settings.log_dir)) return;
+  std::string entry;
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  log << "Dne " << two(tm.tm_mday) << '.' << two(tm.tm_mon + 1) << '.' << two(tm.tm_year) << ' '
-      << two(tm.tm_hour) << ':' << two(tm.tm_min) << ':' << two(tm.tm_sec) << "\r\n";
+  entry += "Dne " + two(tm.tm_mday) + '.' + two(tm.tm_mon + 1) + '.' + two(tm.tm_year) + ' ' + two(tm.tm_hour) +
+           ':' + two(tm.tm_min) + ':' + two(tm.tm_sec) + "\r\n";
   if (rt.settings.log_level > 1) {
     char host[256] = "";
     ::gethostname(host, sizeof host - 1);
-    log << host << "\r\n" << login_name() << "\r\n";
+    entry += std::string(host) + "\r\n" + login_name() + "\r\n";
   }
+  // The error text may quote the statement (an unknown one is echoed
+  // whole): it is masked like the line itself.
+  const std::string shown_text = koi8::to_utf8(mask_secrets(text));
   for (int level = 1; level <= rt.depth(); ++level) {
     const Source& s = rt.input[size_t(level)];
     char num[16];
     std::snprintf(num, sizeof num, "%5d", s.line_number);
-    log << koi8::to_utf8(s.name) << ':' << num << ' ';
-    if (level == rt.depth()) log << koi8::to_utf8(text);
+    entry += koi8::to_utf8(s.name) + ':' + num + ' ';
+    if (level == rt.depth()) entry += shown_text;
   }
-  if (rt.depth() == 0) log << koi8::to_utf8(text);
-  log << "\r\n";
-  // A password given to the statement is logged as asterisks (tracing.cpp).
-  if (rt.line.text.size() < 300) log << koi8::to_utf8(mask_secrets(rt.line.text)) << "\r\n";
-  if (!extra.empty()) log << koi8::to_utf8(extra) << "\r\n";
-  log << "\r\n";
+  if (rt.depth() == 0) entry += shown_text;
+  entry += "\r\n";
+  if (rt.line.text.size() < 300) entry += koi8::to_utf8(mask_secrets(rt.line.text)) + "\r\n";
+  if (!extra.empty()) entry += koi8::to_utf8(mask_secrets(extra)) + "\r\n";
+  entry += "\r\n";
+  // Opened, appended to and closed for each entry, so that it survives a
+  // crash; a log that cannot be written is skipped silently.
+  const std::string path = rt.settings.log_dir + "/" + error_log_name;
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, error_log_mode);
+  if (fd < 0) return;
+  size_t done = 0;
+  while (done < entry.size()) {
+    ssize_t n = ::write(fd, entry.data() + done, entry.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  ::close(fd);
 }
 
 void warning_sound(Runtime& rt, int seconds) {
@@ -128,8 +159,10 @@ void raise_error(Runtime& rt, int n, std::string_view detail) {
   const Source* src = reporting_source(rt);
   std::string text = error_text(rt, n < 0 ? -n : n);
   if (!detail.empty()) {
+    // The detail may quote the statement, as the echo of an unknown one
+    // does: a password in it is masked wherever the text goes.
     text += ' ';
-    text += detail;
+    text += mask_secrets(detail);
   }
   if (rt.pending_handler != "#") log_error(rt, text);
   if (handler_takes(rt, n)) return;

@@ -169,6 +169,7 @@ class Runtime {
   int error_count = 0;                     // unhandled errors (for the exit code)
   int exit_code = 0;  // the exit code "bye n" or "exit n" asked for
   bool exit_requested = false;  // the program ends after the current statement
+  bool time_limit_reached = false;  // the run was stopped by its time limit (`--time-limit`)
   // When the runtime was made: ticks count from here.
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 

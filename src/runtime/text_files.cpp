@@ -6,12 +6,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "base/koi8.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "runtime/command_loop.h"
 #include "runtime/compiled_file.h"
@@ -153,12 +152,11 @@ void open_for_reading(Runtime& rt, bool long_lines) {
   // A compiled program is no text: it is never handed out line by line.
   std::string ext = extension_of(path);
   if (ext == "cmp" || ext == "crt") fail_file(rt, name, errors::cannot_open, EACCES);
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) fail_file(rt, name, errors::cannot_open, EISDIR);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail_file(rt, name, errors::cannot_open, errno);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) fail_file(rt, name, errors::cannot_open, EIO);
+  // Read whole, and only a regular file: a pipe would make the open wait
+  // for a writer and a device would never end.
+  std::string bytes;
+  if (int error = platform::read_regular_file(path, text_file_bytes_max, bytes).error)
+    fail_file(rt, name, errors::cannot_open, error);
   auto loaded = load_source_text(bytes);
   if (!loaded) fail_file(rt, name, errors::cannot_open, -1);
   s.reader = Source{};

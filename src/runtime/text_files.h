@@ -2,6 +2,7 @@
 // `.write`, `.data`, `.datax` and reads with `.openr`, `.openl`, `.read`,
 // and the copying of data blocks into a slot.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ class Runtime;
 constexpr int text_slot_first = 1;            // slots are numbered 1..50
 constexpr const char* text_line_end = "\r\n"; // lines written into text files
 constexpr int text_write_lock_attempts = 100; // 50 ms apart: five seconds for another station
+// `.openr` and `.openl` read the file whole: a larger one is refused.
+constexpr size_t text_file_bytes_max = size_t(1) << 30;
 
 // Slot number n (1..50) as an index of rt.text_slots_, or -1.
 int text_slot_index(int n);

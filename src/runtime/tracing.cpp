@@ -14,25 +14,8 @@
 namespace sestava {
 namespace {
 
-// Always three asterisks in place of the whole argument (quotes included),
-// so that not even the length shows; the communication statements mask the
-// line the same way once they have read the password.
-constexpr const char* password_mask = "***";
 constexpr const char* watch_mark = "==> ";       // a watched variable changed
 constexpr const char* undefined_mark = "\x01";      // a watched name that is no variable yet
-
-// A statement that takes a password: its keyword (text form and compiled
-// token) and which comma-separated argument is the password (0-based).
-struct PasswordStatement {
-  const char* keyword;  // lower case, with its trailing blank
-  KeywordId token;
-  int argument;
-};
-constexpr PasswordStatement password_statements[] = {
-    {".openftp ", kw::openftp, 2},
-    {".crypt_genpasswdkey ", kw::crypt_genpasswdkey, 0},
-    {".password ", kw::password, 0},
-};
 
 struct TraceCategoryWord {
   const char* word;
@@ -45,59 +28,6 @@ constexpr TraceCategoryWord trace_category_words[] = {
 };
 
 uint8_t lower_ascii(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; }
-
-bool starts_with_folded(std::string_view text, size_t at, std::string_view word) {
-  if (text.size() < at + word.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i)
-    if (lower_ascii(uint8_t(text[at + i])) != uint8_t(word[i])) return false;
-  return true;
-}
-
-// Replaces argument `index` of the argument list starting at `from` (ended
-// by ";" or the end) with the mask.
-void mask_argument(std::string& s, size_t from, int index) {
-  size_t i = from;
-  int current = 0;
-  while (i < s.size()) {
-    // One argument: up to an unquoted "," or ";".
-    size_t start = i;
-    bool quoted = false;
-    while (i < s.size()) {
-      char c = s[i];
-      if (c == '"') quoted = !quoted;
-      else if (!quoted && (c == ',' || c == ';')) break;
-      ++i;
-    }
-    if (current == index) {
-      size_t a = start, b = i;
-      while (a < b && s[a] == ' ') ++a;
-      while (b > a && s[b - 1] == ' ') --b;
-      if (a == b) return;  // an empty password stays empty: nothing to hide
-      s.replace(a, b - a, password_mask);
-      return;
-    }
-    if (i >= s.size() || s[i] == ';') return;
-    ++i;  // past the ","
-    ++current;
-  }
-}
-
-// The logon line of a mail specification: "+" and two texts in double
-// quotes, a profile and its password.
-void mask_mail_logon(std::string& s) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  if (i >= s.size() || s[i] != '+') return;
-  size_t q1 = s.find('"', i + 1);
-  if (q1 == std::string::npos) return;
-  size_t q2 = s.find('"', q1 + 1);
-  if (q2 == std::string::npos) return;
-  size_t q3 = s.find('"', q2 + 1);
-  if (q3 == std::string::npos) return;
-  size_t q4 = s.find('"', q3 + 1);
-  size_t end = q4 == std::string::npos ? s.size() : q4 + 1;
-  if (q4 != q3 + 1) s.replace(q3, end - q3, password_mask);
-}
 
 std::string watched_value(Runtime& rt, const std::string& name) {
   auto v = find_value(rt, name);
@@ -204,31 +134,6 @@ StatementResult dt_statement(Runtime& rt) {
 }
 
 }  // namespace
-
-std::string mask_secrets(std::string_view text) {
-  std::string s(text);
-  mask_mail_logon(s);
-  bool quoted = false;
-  for (size_t i = 0; i <= s.size(); ++i) {
-    bool statement_start = i == 0 || (!quoted && s[i - 1] == ';');
-    if (i < s.size() && s[i] == '"') quoted = !quoted;
-    if (!statement_start) continue;
-    size_t p = i;
-    while (p < s.size() && (s[p] == ' ' || s[p] == '\t')) ++p;
-    for (const auto& ps : password_statements) {
-      size_t args = std::string::npos;
-      if (starts_with_folded(s, p, ps.keyword)) args = p + std::string_view(ps.keyword).size();
-      // A compiled line carries the keyword as its group and code.
-      else if (p + 1 < s.size() && KeywordId{uint8_t(s[p]), uint8_t(s[p + 1])} == ps.token)
-        args = p + 2;
-      if (args != std::string::npos) {
-        mask_argument(s, args, ps.argument);
-        break;
-      }
-    }
-  }
-  return s;
-}
 
 void start_trace_window(Runtime& rt) {
   stop_trace(rt);

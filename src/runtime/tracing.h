@@ -1,12 +1,14 @@
 // Tracing: the statement trace into the trace window or a trace file, the
-// trace categories of `.et`, the watch list of variables, and the masking
-// that keeps passwords given to statements out of the trace and the error log.
+// trace categories of `.et` and the watch list of variables. Every traced
+// line is masked first (runtime/secret_masking.h).
 #pragma once
 #include <cstdint>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "runtime/secret_masking.h"
 
 namespace sestava {
 
@@ -55,13 +57,6 @@ void write_trace(Runtime& rt, std::string_view text);
 // passwords masked) when statements are traced, and reports assignments to
 // watched variables made by the statement before.
 void trace_statement(Runtime& rt, std::string_view statement);
-
-// The text with the password arguments of password-taking statements
-// replaced by asterisks: `.openftp host, user, password`,
-// `.crypt_genpasswdkey password, ...`, and the logon line of a mail
-// specification ("+" profile and password in double quotes). Statements are
-// recognised at the start and after each ";".
-std::string mask_secrets(std::string_view text);
 
 // Registers `.et` and `.dt`.
 void register_tracing(Runtime& rt);

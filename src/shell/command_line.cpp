@@ -50,7 +50,7 @@ const char* const help_text =
     "      --lpt N=PATH        port printer LPTn (1..10) is the device or file PATH\n"
     "                          (default /dev/lp(N-1), then /dev/usb/lp(N-1))\n"
     "      --run-only          no command prompt: the program ends with its start file\n"
-    "      --time-limit SECS   end the run after SECS seconds (a whole number)\n"
+    "      --time-limit SECS   end the run after SECS seconds (a whole number; exit 6)\n"
     "      --encipher-data     new relations are enciphered (key in SESTAVA_DATA_KEY)\n"
     "      --sort-budget BYTES memory a sort may use before it sorts in runs and merges\n"
     "                          them (at least 4096; default 256 MB)\n"
@@ -68,7 +68,7 @@ const char* const help_text =
     "\n"
     "Exit codes: 0 a normal end; 1 an error no .onerr took ended the run; 2 a wrong\n"
     "option; 3 --window and no window opens; 4 the start file cannot be opened;\n"
-    "5 a conversion lost characters.\n";
+    "5 a conversion lost characters; 6 the time limit stopped the run.\n";
 
 std::string version_text() { return std::string("sestava ") + SESTAVA_VERSION + "\n"; }
 

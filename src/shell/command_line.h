@@ -40,6 +40,7 @@ constexpr int usage = 2;              // a wrong option or a key file that canno
 constexpr int no_window = 3;          // --window, and no window can be opened
 constexpr int start_file = 4;         // the start file cannot be opened
 constexpr int conversion_lost = 5;    // --to-koi8/--to-utf8: characters could not be written
+constexpr int time_limit = 6;         // --time-limit stopped the run
 }  // namespace exit_code
 
 // --to-koi8 / --to-utf8: converts the file, reports every character that

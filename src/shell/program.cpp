@@ -38,6 +38,15 @@ std::string read_file(const std::string& path, bool& ok) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+static_assert(exit_code::time_limit == exit_time_limit, "the runtime and the shell agree on the code");
+
+// A run that its time limit stopped says so: its output is not all it
+// would have written.
+void report_time_limit(const Runtime& rt) {
+  if (rt.time_limit_reached)
+    std::fprintf(stderr, "sestava: stopped by the time limit (--time-limit %d)\n", rt.settings.time_limit_seconds);
+}
+
 }  // namespace
 
 int run_program(int argc, char** argv) {
@@ -134,6 +143,7 @@ int run_program(int argc, char** argv) {
     set_close_request(rt, &close_state);
     apply_startup_init(rt, *screen_host, init_name, home);
     code = run_interpreter(rt, cl.args);
+    report_time_limit(rt);
     shutdown_runtime(rt);
     set_close_request(rt, nullptr);
   } else {
@@ -155,6 +165,7 @@ int run_program(int argc, char** argv) {
       set_close_request(rt, &close_state);
       apply_startup_init(rt, screen, init_name, home);
       code = run_interpreter(rt, cl.args);
+      report_time_limit(rt);
       shutdown_runtime(rt);
       set_close_request(rt, nullptr);
     }

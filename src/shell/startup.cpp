@@ -12,14 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "console/console_host.h"
 #include "console/console_setup.h"
 #include "console/init_file.h"
 #include "console/statements/console_state.h"
 #include "base/text_codec.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "base/error.h"
 #include "runtime/runtime.h"
@@ -154,10 +153,15 @@ bool file_exists(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The init file and the key settings file: small text files, read only when
+// they are regular files, so that a pipe or a device of that name is never
+// waited for.
+constexpr size_t settings_file_bytes_max = size_t(1) << 20;
+
 std::optional<std::string> read_whole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (platform::read_regular_file(path, settings_file_bytes_max, text).error) return std::nullopt;
+  return text;
 }
 
 std::string directory_of(const std::string& path) {

@@ -1,5 +1,7 @@
 #include "frontends/headless_host.h"
 
+#include "base/text_conversion.h"
+
 #include <cctype>
 #include <map>
 
@@ -26,7 +28,8 @@ const std::map<std::string, KeyCode>& basic_key_names() {
 }  // namespace
 
 bool parse_key_file(const std::string& text, std::vector<KeyCode>& keys, std::string& bad_name) {
-  std::string koi = koi8::from_utf8(text);
+  // Key files are written in UTF-8 (or brought in KOI8-ČS): both read.
+  std::string koi = text::is_utf8_text(text) ? text::utf8_to_koi8(text).text : text;
   for (size_t i = 0; i < koi.size(); ++i) {
     uint8_t c = uint8_t(koi[i]);
     if (c == '\r') continue;

@@ -28,6 +28,7 @@
 #include "runtime/substitution_state.h"
 #include "runtime/tracing.h"
 #include "runtime/variables.h"
+#include "base/text_file_encoding.h"
 
 namespace sestava {
 
@@ -59,6 +60,9 @@ struct Settings {
   // whether the relations created without a user key are enciphered with it.
   uint16_t data_file_key = 0x5C3B;       // same default as store::default_system_key
   bool encipher_data_files = false;
+  // Text files the program writes (`.write` and its family).
+  TextFileEncoding text_files;
+  bool text_files_fixed = false;  // given on the command line: the init file's "tf=" does not change it
 };
 
 struct StatementRegisters {

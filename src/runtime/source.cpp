@@ -1,5 +1,7 @@
 #include "runtime/source.h"
 
+#include "base/text_conversion.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -48,7 +50,9 @@ std::optional<LoadedText> load_source_text(const std::string& bytes) {
     t.text_start = start;
     t.job = true;
   } else {
-    t.text = bytes;
+    // A command file or text written in a Linux editor is UTF-8 (with or
+    // without a byte-order mark); one from another station is KOI8-ČS.
+    t.text = text::input_to_internal(bytes);
   }
   if (!t.text.empty() && (t.text.back() == 26 || t.text.back() == 0)) t.text.pop_back();
   return t;

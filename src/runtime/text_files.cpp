@@ -309,8 +309,8 @@ void write_text_line(Runtime& rt, int index, std::string_view text, bool locked)
       }
     }
   }
-  s.stream.write(text.data(), std::streamsize(text.size()));
-  s.stream << text_line_end;
+  const std::string line = encode_text_file_line(rt.settings.text_files, text);
+  s.stream.write(line.data(), std::streamsize(line.size()));
   s.stream.flush();
   if (!s.stream) {
     s.stream.clear();

@@ -13,7 +13,6 @@ namespace sestava {
 class Runtime;
 
 constexpr int text_slot_first = 1;            // slots are numbered 1..50
-constexpr const char* text_line_end = "\r\n"; // lines written into text files
 constexpr int text_write_lock_attempts = 100; // 50 ms apart: five seconds for another station
 // `.openr` and `.openl` read the file whole: a larger one is refused.
 constexpr size_t text_file_bytes_max = size_t(1) << 30;

@@ -51,6 +51,9 @@ const char* const help_text =
     "                          (default /dev/lp(N-1), then /dev/usb/lp(N-1))\n"
     "      --run-only          no command prompt: the program ends with its start file\n"
     "      --time-limit SECS   end the run after SECS seconds (a whole number; exit 6)\n"
+    "      --text-files ENC    how text files are written: utf-8 (the default, LF line\n"
+    "                          ends), koi8, cp852, iso8859-2 or cp1250 (CR LF), each\n"
+    "                          also with -lf or -crlf; relations keep their layouts\n"
     "      --encipher-data     new relations are enciphered (key in SESTAVA_DATA_KEY)\n"
     "      --sort-budget BYTES memory a sort may use before it sorts in runs and merges\n"
     "                          them (at least 4096; default 256 MB)\n"
@@ -109,7 +112,7 @@ bool whole_number(const char* text, long min, long max, long& out) {
 enum LongOnly : int {
   opt_headless = 1000, opt_terminal, opt_window, opt_keys, opt_dump, opt_png, opt_system_dir, opt_log_dir,
   opt_drive, opt_run_only, opt_time_limit, opt_encipher, opt_write_error_file, opt_to_koi8, opt_to_utf8,
-  opt_sort_budget, opt_lpt,
+  opt_sort_budget, opt_lpt, opt_text_files,
 };
 
 const struct ::option long_options[] = {
@@ -127,6 +130,7 @@ const struct ::option long_options[] = {
     {"encipher-data", no_argument, nullptr, opt_encipher},
     {"sort-budget", required_argument, nullptr, opt_sort_budget},
     {"lpt", required_argument, nullptr, opt_lpt},
+    {"text-files", required_argument, nullptr, opt_text_files},
     {"write-error-file", required_argument, nullptr, opt_write_error_file},
     {"to-koi8", no_argument, nullptr, opt_to_koi8},
     {"to-utf8", no_argument, nullptr, opt_to_utf8},
@@ -201,6 +205,16 @@ CommandLine parse_command_line(int argc, char** argv) {
         long v = 0;
         if (whole_number(optarg, 4096, LONG_MAX, v)) cl.settings.sort_budget = size_t(v);
         else bad("sestava: --sort-budget takes a number of bytes, at least 4096, not '%s'\n", optarg);
+        break;
+      }
+      case opt_text_files: {
+        if (auto e = parse_text_file_encoding(optarg)) {
+          cl.settings.text_files = *e;
+          cl.settings.text_files_fixed = true;
+        } else {
+          bad("sestava: --text-files takes utf-8, koi8, cp852, iso8859-2 or cp1250 (with -lf or -crlf), not '%s'\n",
+              optarg);
+        }
         break;
       }
       case opt_lpt: {

@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "base/text_conversion.h"
 #include "platform/user_account.h"
 
 #include <fcntl.h>
@@ -161,7 +162,8 @@ constexpr size_t settings_file_bytes_max = size_t(1) << 20;
 std::optional<std::string> read_whole(const std::string& path) {
   std::string text;
   if (platform::read_regular_file(path, settings_file_bytes_max, text).error) return std::nullopt;
-  return text;
+  // Written in a Linux editor (UTF-8) or brought from a station (KOI8-ČS).
+  return text::input_to_internal(text);
 }
 
 std::string directory_of(const std::string& path) {
@@ -199,6 +201,12 @@ std::optional<std::string> apply_startup_init(Runtime& rt, console::ConsoleHost&
   console::InitSettings s = console::read_init_file(*text, 0, console::init_colour_entries, directory_of(*path));
   if (s.too_many_colours) c.message_box(console::from_utf8("Mnoho barev - nad 50!"), console::from_utf8("Chyba"));
   console::apply_init_settings(c, s);
+  // "tf=ENC" among the options after "::": how this station writes text
+  // files (the command line's --text-files wins).
+  for (const std::string& w : s.two_letter_options) {
+    if (w.rfind("tf=", 0) != 0 && w.rfind("TF=", 0) != 0) continue;
+    if (auto e = parse_text_file_encoding(w.substr(3)); e && !rt.settings.text_files_fixed) rt.settings.text_files = *e;
+  }
   console_state(rt).default_frame = frame_of_style(s.frame_style);
   // The key settings file: the user's own (under $XDG_CONFIG_HOME/sestava)
   // first, else the one on the system path.

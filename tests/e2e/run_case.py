@@ -5,6 +5,8 @@ files it wrote compared with what is expected.
 
 A case directory holds:
   case.cmd          the start command file (UTF-8 here, KOI8-ČS for the program)
+  case_encoding     optional: "utf-8" or "utf-8-bom" hands case.cmd over in
+                    UTF-8 (without or with a byte-order mark), unconverted
   expected.out      the expected standard output (UTF-8)
   keys              optional key file
   args              optional: extra command-line words, one line
@@ -15,7 +17,9 @@ A case directory holds:
                     text files ending in .cmd/.txt are converted to KOI8-ČS;
                     other files are copied as they are)
   expected_files/   optional: files the run must leave, compared byte for
-                    byte after converting .txt/.cmd ones from UTF-8
+                    byte; text files (.txt) as UTF-8, the way the program
+                    writes them, converted to KOI8-ČS first only when the
+                    case's args choose --text-files (and .cmd files always)
   expected.dump     optional: the expected final screen (--dump)
 """
 import os
@@ -36,7 +40,16 @@ def main():
     with tempfile.TemporaryDirectory(prefix="sestava-e2e-") as tmp:
         run = os.path.join(tmp, "run")
         os.makedirs(run)
-        to_koi8(binary, os.path.join(case, "case.cmd"), os.path.join(run, "case.cmd"))
+        # case_encoding "utf-8" or "utf-8-bom": the command file is handed over
+        # as a Linux editor writes it, not converted to KOI8-ČS first.
+        encoding = ""
+        if os.path.exists(os.path.join(case, "case_encoding")):
+            encoding = open(os.path.join(case, "case_encoding")).read().strip()
+        if encoding.startswith("utf-8"):
+            with open(os.path.join(case, "case.cmd"), "rb") as src, open(os.path.join(run, "case.cmd"), "wb") as dst:
+                dst.write((b"\xef\xbb\xbf" if encoding == "utf-8-bom" else b"") + src.read())
+        else:
+            to_koi8(binary, os.path.join(case, "case.cmd"), os.path.join(run, "case.cmd"))
         files = os.path.join(case, "files")
         if os.path.isdir(files):
             for root, _, names in os.walk(files):
@@ -54,9 +67,11 @@ def main():
             cmd += ["--keys", os.path.join(case, "keys")]
         dump = os.path.join(tmp, "screen.dump")
         cmd += ["--dump", dump]
+        extra_args = []
         if os.path.exists(os.path.join(case, "args")):
             with open(os.path.join(case, "args"), encoding="utf-8") as f:
                 extra = f.read().split()
+            extra_args = extra
             cmd += [a.replace("@TMP@", tmp).replace("@BUILD@", os.path.dirname(binary)) for a in extra]
         if "--system-dir" not in cmd:
             cmd += ["--system-dir", os.path.dirname(binary)]
@@ -96,7 +111,11 @@ def main():
                     src = os.path.join(root, n)
                     rel = os.path.relpath(src, exp_files)
                     got_path = os.path.join(run, rel)
-                    if n.lower().endswith(TEXT_EXTENSIONS):
+                    # Text files the program writes are UTF-8 (with LF) unless
+                    # the case asks for KOI8-ČS with --text-files; expected
+                    # files are kept in UTF-8 either way.
+                    written_as_koi8 = n.lower().endswith(".cmd") or "--text-files" in " ".join(extra_args)
+                    if n.lower().endswith(TEXT_EXTENSIONS) and written_as_koi8:
                         conv = os.path.join(tmp, "expected-" + n)
                         to_koi8(binary, src, conv)
                         src = conv

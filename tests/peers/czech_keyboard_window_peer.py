@@ -70,14 +70,10 @@ def main():
             if not wait_for(lambda: os.path.exists(typed) and app.poll() is not None, 30):
                 print("FAIL: the program did not write what it received and end")
                 return 1
-            want = os.path.join(tmp, "want.txt")
-            with open(want + ".u8", "w", encoding="utf-8") as f:
-                f.write(f"[{TYPED}]")
-            subprocess.run([sestava, "--to-koi8", want + ".u8", want], check=True, timeout=30)
-            got = open(typed, "rb").read().rstrip(b"\r\n")
-            expected = open(want, "rb").read()
-            if got != expected:
-                print(f"FAIL: received {got!r}, typed {expected!r}")
+            # Written as a Linux program writes text: UTF-8.
+            got = open(typed, "rb").read().decode("utf-8").rstrip("\n")
+            if got != f"[{TYPED}]":
+                print(f"FAIL: received {got!r}, typed {TYPED!r}")
                 return 1
             print("ok: the window received", TYPED)
             return 0

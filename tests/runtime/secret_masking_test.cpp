@@ -103,7 +103,7 @@ TEST(SecretMasking, TraceAndErrorLogOfARunHoldNoPassword) {
   EXPECT_NE(log.find(".nesmysl; .password ***"), std::string::npos) << log;
   EXPECT_EQ(trace.find("tajne"), std::string::npos) << trace;
   EXPECT_EQ(log.find("tajne"), std::string::npos) << log;
-  EXPECT_EQ(file_text(dir / "spec.txt"), "+\"profil\" \"tajne3\"\r\n+\"profil\" \"tajne4\"\r\n");
+  EXPECT_EQ(file_text(dir / "spec.txt"), "+\"profil\" \"tajne3\"\n+\"profil\" \"tajne4\"\n");
 
   struct stat st {};
   ASSERT_EQ(::stat((dir / "state").c_str(), &st), 0);

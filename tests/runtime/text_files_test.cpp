@@ -110,7 +110,7 @@ TEST_F(TextFiles, WriteAppendAndDataBlock) {
       "before close\n"
       ".close 1\n"
       ".write 1 after close: nothing\n");
-  EXPECT_EQ(file("out.txt"), "w1\r\n'raw'\r\nblock\r\nbefore close\r\n");
+  EXPECT_EQ(file("out.txt"), "w1\n'raw'\nblock\nbefore close\n");
 }
 
 TEST_F(TextFiles, ResetOfTheCommandLevelClosesAndFlushesSlots) {
@@ -118,7 +118,7 @@ TEST_F(TextFiles, ResetOfTheCommandLevelClosesAndFlushesSlots) {
   EXPECT_TRUE(rt_->text_slots_[2].open);
   rt_->reset_command_level();
   EXPECT_FALSE(rt_->text_slots_[2].open);
-  EXPECT_EQ(file("a.txt"), "kept\r\n");
+  EXPECT_EQ(file("a.txt"), "kept\n");
   // The slot is free again.
   run(".open 3 @/b.txt\n.close 3\n");
   EXPECT_TRUE(std::filesystem::exists(path("b.txt")));

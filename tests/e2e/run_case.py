@@ -19,7 +19,9 @@ A case directory holds:
   expected_files/   optional: files the run must leave, compared byte for
                     byte; text files (.txt) as UTF-8, the way the program
                     writes them, converted to KOI8-ČS first only when the
-                    case's args choose --text-files (and .cmd files always)
+                    case's args choose --text-files, for the names listed in
+                    koi8_files (data bytes such as a saved memo), and for
+                    .cmd files always
   expected.dump     optional: the expected final screen (--dump)
 """
 import os
@@ -105,6 +107,11 @@ def main():
             if got != open(exp_dump, encoding="utf-8").read():
                 failures.append("screen dump differs:\n" + got)
         exp_files = os.path.join(case, "expected_files")
+        # koi8_files: names of written files that hold data bytes, not text
+        # lines (a memo saved by _savebig), compared in KOI8-ČS.
+        koi8_files = set()
+        if os.path.exists(os.path.join(case, "koi8_files")):
+            koi8_files = set(open(os.path.join(case, "koi8_files")).read().split())
         if os.path.isdir(exp_files):
             for root, _, names in os.walk(exp_files):
                 for n in names:
@@ -114,7 +121,8 @@ def main():
                     # Text files the program writes are UTF-8 (with LF) unless
                     # the case asks for KOI8-ČS with --text-files; expected
                     # files are kept in UTF-8 either way.
-                    written_as_koi8 = n.lower().endswith(".cmd") or "--text-files" in " ".join(extra_args)
+                    written_as_koi8 = (n.lower().endswith(".cmd") or "--text-files" in " ".join(extra_args)
+                                       or rel in koi8_files)
                     if n.lower().endswith(TEXT_EXTENSIONS) and written_as_koi8:
                         conv = os.path.join(tmp, "expected-" + n)
                         to_koi8(binary, src, conv)

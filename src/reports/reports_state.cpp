@@ -4,30 +4,14 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "platform/clock.h"
 #include "runtime/runtime.h"
 
 namespace sestava::reports {
 
 ReportsState& reports_state(Runtime& rt) { return rt.slots.get<ReportsState>(); }
 
-std::tm report_clock() {
-  std::tm tm{};
-  if (const char* fixed = std::getenv("SESTAVA_CLOCK")) {
-    int y, mo, d, h, mi, s;
-    if (std::sscanf(fixed, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) == 6) {
-      tm.tm_year = y - 1900;
-      tm.tm_mon = mo - 1;
-      tm.tm_mday = d;
-      tm.tm_hour = h;
-      tm.tm_min = mi;
-      tm.tm_sec = s;
-      return tm;
-    }
-  }
-  std::time_t now = std::time(nullptr);
-  localtime_r(&now, &tm);
-  return tm;
-}
+std::tm report_clock() { return local_time_now(); }
 
 std::string port_printer_path(const ReportsState& s, int port) {
   int n = port + 1;

@@ -1,5 +1,8 @@
 #include "runtime/expressions.h"
 
+#include "platform/clock.h"
+#include <cstdio>
+
 #include <cctype>
 #include <cstring>
 #include <array>
@@ -1097,7 +1100,21 @@ std::string value_text(const Value& v) {
   }
 }
 
+namespace {
+// $time and $date are the current time and date whenever they are read.
+void refresh_clock_variable(Runtime& rt, const std::string& name) {
+  const bool time = name == "$time";
+  if (!time && name != "$date") return;
+  const std::tm t = local_time_now();
+  char text[16];
+  if (time) std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+  else std::snprintf(text, sizeof text, "%02d.%02d.%02d", t.tm_mday, t.tm_mon + 1, t.tm_year % 100);
+  rt.vars.set_system_string(time ? SysVar::time : SysVar::date, text);
+}
+}  // namespace
+
 std::optional<Value> find_value(Runtime& rt, const std::string& name) {
+  if (name.size() == 5 && name[0] == '$') refresh_clock_variable(rt, name);
   if (name.find('.') != std::string::npos)
     for (const FieldVariableSource& s : rt.hooks.field_variables)
       if (auto v = s.value(rt, name)) return v;

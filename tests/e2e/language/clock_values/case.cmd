@@ -1,0 +1,4 @@
+.enable substitution
+;dnes '$date' v '$time'
+x = $date
+;x='x'

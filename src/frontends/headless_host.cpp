@@ -192,4 +192,13 @@ std::string HeadlessHost::dump() const {
   return out;
 }
 
+// The screen text stays on standard output; the error also goes to standard
+// error, where a batch job's log collects it.
+void HeadlessHost::error_reported(std::string_view location, std::string_view text) {
+  std::string line = "sestava: ";
+  if (!location.empty()) line += koi8::to_utf8(location) + ": ";
+  line += koi8::to_utf8(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 }  // namespace sestava

@@ -30,6 +30,7 @@ class HeadlessHost : public Host {
   void status_line(std::string_view text) override;
   void message_box(std::string_view text, std::string_view title) override;
   void beep() override {}
+  void error_reported(std::string_view location, std::string_view text) override;
   void idle_wait(int timeout_ms) override;
   bool input_exhausted() const override;
 

@@ -85,7 +85,7 @@ struct CloseSignals::Impl {
   int pipe_fds[2] = {-1, -1};
   std::thread watcher;
   pthread_t program_thread{};  // the thread that made the CloseSignals: it runs the program
-  struct sigaction old_term {}, old_hup {}, old_wake {};
+  struct sigaction old_term {}, old_hup {}, old_int {}, old_wake {};
 };
 
 CloseSignals::CloseSignals(CloseState& state) : impl_(new Impl) {
@@ -98,6 +98,7 @@ CloseSignals::CloseSignals(CloseState& state) : impl_(new Impl) {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &sa, &impl_->old_term);
   sigaction(SIGHUP, &sa, &impl_->old_hup);
+  sigaction(SIGINT, &sa, &impl_->old_int);
   struct sigaction wake {};
   wake.sa_handler = on_wake_signal;
   sigemptyset(&wake.sa_mask);
@@ -125,10 +126,11 @@ CloseSignals::CloseSignals(CloseState& state) : impl_(new Impl) {
         // restores the screen) take the signal, and the process ends now.
         sigaction(SIGTERM, &impl->old_term, nullptr);
         sigaction(SIGHUP, &impl->old_hup, nullptr);
+        sigaction(SIGINT, &impl->old_int, nullptr);
         ::raise(b);
         std::_Exit(128 + b);
       }
-      state.request();
+      state.request_by_signal(b);
       pthread_kill(impl->program_thread, wake_signal);
       wakes_left = wake_repeats;
     }
@@ -139,6 +141,7 @@ CloseSignals::~CloseSignals() {
   if (impl_->pipe_fds[1] >= 0) {
     sigaction(SIGTERM, &impl_->old_term, nullptr);
     sigaction(SIGHUP, &impl_->old_hup, nullptr);
+    sigaction(SIGINT, &impl_->old_int, nullptr);
     signal_pipe_write.store(-1);
     unsigned char stop = 0;
     ssize_t ignored = ::write(impl_->pipe_fds[1], &stop, 1);

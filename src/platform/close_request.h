@@ -26,16 +26,27 @@ class CloseState {
   // Runs once, on the thread that made the close pending (it closes the key
   // source, so that a question waiting now answers Esc).
   void set_on_pending(std::function<void()> action) { on_pending_ = std::move(action); }
+  // A close asked for by a signal (SIGTERM, SIGINT, SIGHUP): the program
+  // still ends in order, and its exit code then says which signal it was.
+  void request_by_signal(int signal_number) {
+    int none = 0;
+    signal_.compare_exchange_strong(none, signal_number);
+    request();
+  }
+  int signal_number() const { return signal_.load(); }
 
  private:
   void became_pending();
   std::atomic<uint8_t> state_{open};
   std::atomic<bool> acted_{false};
+  std::atomic<int> signal_{0};
   std::function<void()> on_pending_;
 };
 
-// SIGTERM and SIGHUP (a killed terminal, a logout) become close requests, so
-// that open files are flushed and closed as at a normal end. A second signal
+// SIGTERM, SIGINT and SIGHUP (a kill, Ctrl+C outside the full-screen
+// terminal, a killed terminal or a logout) become close requests, so that
+// open files are flushed and closed as at a normal end; the program then
+// exits with 128 + the signal's number, as shells expect. A second signal
 // while a close is pending ends the process at once.
 class CloseSignals {
  public:

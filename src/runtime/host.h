@@ -55,6 +55,10 @@ class Host {
   // True when nobody can ever answer (headless with the key file used up, a
   // closed terminal): waits for a key must not happen, Esc is assumed.
   virtual bool input_exhausted() const = 0;
+  // A numbered error was shown (its text, and "file:line" when it lies in a
+  // command file). Unattended runs also log it where a batch job's log
+  // looks: the headless host writes it to standard error.
+  virtual void error_reported(std::string_view /*location*/, std::string_view /*text*/) {}
   // The host whose screen shows this front end's output, for the statements
   // that need more than the calls above (windows, questions, the clock):
   // the window and terminal consoles are their own; the headless runner

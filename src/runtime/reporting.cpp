@@ -168,9 +168,13 @@ void raise_error(Runtime& rt, int n, std::string_view detail) {
   if (handler_takes(rt, n)) return;
 
   if (n > 0) {
-    if (src->line_number > 0 && src->is_file())
-      put_line(rt, -5, src->name + ":" + std::to_string(src->line_number));
+    std::string location;
+    if (src->line_number > 0 && src->is_file()) {
+      location = src->name + ":" + std::to_string(src->line_number);
+      put_line(rt, -5, location);
+    }
     put_line(rt, -channel_message_line, text);
+    rt.host.error_reported(location, text);
   } else if (n < 0) {
     warning_sound(rt, 0);
     rt.host.message_box(text, program_caption);
@@ -206,6 +210,12 @@ void file_error(Runtime& rt, std::string_view file_name, int n, int os_error) {
   if (rt.pending_handler != "#") log_error(rt, text);
   if (handler_takes(rt, n)) return;
   put_line(rt, -channel_message_line, text);
+  {
+    const Source* src = reporting_source(rt);
+    rt.host.error_reported(src->line_number > 0 && src->is_file() ? src->name + ":" + std::to_string(src->line_number)
+                                                                 : std::string(),
+                           text);
+  }
   if (n != errors::record_changed) rt.vars.set_system_number(SysVar::filerr, number_from_int(n));
   warning_sound(rt, 0);
   rt.regs.abort_state = 2;

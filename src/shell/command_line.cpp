@@ -71,7 +71,9 @@ const char* const help_text =
     "\n"
     "Exit codes: 0 a normal end; 1 an error no .onerr took ended the run; 2 a wrong\n"
     "option; 3 --window and no window opens; 4 the start file cannot be opened;\n"
-    "5 a conversion lost characters; 6 the time limit stopped the run.\n";
+    "5 a conversion lost characters; 6 the time limit stopped the run; 128 + N the\n"
+    "signal N (SIGTERM 143, SIGINT 130, SIGHUP 129) ended the run, in order. Output\n"
+    "that cannot be written to standard output makes a normal end 1.\n";
 
 std::string version_text() { return std::string("sestava ") + SESTAVA_VERSION + "\n"; }
 

@@ -179,6 +179,13 @@ int run_program(int argc, char** argv) {
       std::fprintf(stderr, "sestava: cannot write %s\n", cl.png_file.c_str());
     }
   }
+  // Ended by a signal (in order): the exit code says which, as shells expect.
+  if (int sig = close_state.signal_number()) code = 128 + sig;
+  // Output nobody could write (a full disk, /dev/full) is no success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "sestava: standard output could not be written\n");
+    if (code == exit_code::success) code = exit_code::error;
+  }
   return code;
 }
 

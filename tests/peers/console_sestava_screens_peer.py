@@ -141,7 +141,7 @@ def terminal_run(sestava, tmp, expected, check):
         rows_of = lambda: [l.rstrip() for l in t("capture-pane", "-p", "-t", "cls").stdout.split("\n")]
         if check(wait_for(lambda: any("Waiting? [s]:" in l for l in rows_of())), "close: question not shown"):
             os.kill(int(open(os.path.join(tmp, "pid")).read()), signal.SIGTERM)
-            check(wait_for(lambda: any("closed-0" in l for l in rows_of())), "close: program did not end in order")
+            check(wait_for(lambda: any("closed-143" in l for l in rows_of())), "close: program did not end in order with 128 + SIGTERM")
             written = open(os.path.join(tmp, "written.txt"), encoding="latin-1").read()
             check("before" in written and "after" not in written, "close: file not complete: " + written)
     finally:

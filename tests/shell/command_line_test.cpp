@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,35 @@ TEST_F(ProgramRun, ConversionsBothWaysReportWhatDoesNotSurvive) {
   EXPECT_EQ(read(dir_ / "back.txt"), "\"Příliš\" žluťoučký\nkůň ?\n");
   write("odd.koi", "a\n\x90");
   EXPECT_EQ(run("--to-utf8 odd.koi odd.txt").code, exit_code::conversion_lost);
+}
+
+TEST_F(ProgramRun, HeadlessErrorsAlsoGoToStandardError) {
+  write("chyba.cmd", ";před\n.neznamy\n");
+  Outcome r = run("--headless chyba");
+  EXPECT_EQ(r.code, exit_code::error);
+  // The screen text on standard output, the error with its place in the log.
+  EXPECT_NE(r.out.find("před"), std::string::npos);
+  EXPECT_NE(r.err.find("sestava: chyba:2: Neznámý příkaz: .neznamy"), std::string::npos) << r.err;
+  // An error a handler takes is not an error of the run.
+  write("vzata.cmd", ".onerr #\n.neznamy\n;dál\n");
+  Outcome taken = run("--headless vzata");
+  EXPECT_EQ(taken.err, "");
+}
+
+TEST_F(ProgramRun, SignalsEndTheRunInOrderWithTheirExitCodes) {
+  write("smycka.cmd", ".open 1 zapsano.txt\n.write 1 před smyčkou\n.do 1 = 1\n.end_do\n");
+  // The signal comes a second into the endless loop; the run ends in order
+  // (its file is complete) with 128 + the signal.
+  Outcome term = run("--headless smycka", "timeout --preserve-status -s TERM 1");
+  EXPECT_EQ(term.code, 128 + SIGTERM);
+  EXPECT_EQ(read(dir_ / "zapsano.txt"), "před smyčkou\n");
+  Outcome interrupt = run("--headless smycka", "timeout --preserve-status -s INT 1");
+  EXPECT_EQ(interrupt.code, 128 + SIGINT);
+  // Standard output that cannot be written is no success.
+  write("ahoj.cmd", ";ahoj\n");
+  Outcome full = run("--headless ahoj", "", "/dev/full");
+  EXPECT_EQ(full.code, exit_code::error);
+  EXPECT_NE(full.err.find("standard output could not be written"), std::string::npos);
 }
 
 }  // namespace

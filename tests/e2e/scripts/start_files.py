@@ -113,7 +113,7 @@ def main():
              "zakazany nelze otevřít - přístup odepřen"),
             ("a start file past the bound", lambda: run(binary, tmp, "velky"), 4,
              "velky nelze otevřít - soubor je příliš velký"),
-            ("a close signal while an open waits", lambda: sigterm_ends_waiting_open(binary, tmp), 1,
+            ("a close signal while an open waits", lambda: sigterm_ends_waiting_open(binary, tmp), 128 + 15,
              "roura nelze otevřít"),
             ("the time limit", lambda: run(binary, tmp, "--time-limit", "1", "smycka"), 6,
              "stopped by the time limit"),

@@ -15,6 +15,7 @@ void register_operations(Runtime& rt) {
   rt.operations[op::spo.code] = operations::run_spo;
   rt.operations[op::roz.code] = operations::run_roz;
   rt.operations[op::sje.code] = operations::run_sje;
+  rt.operations[op::tbn.code] = operations::run_tbn;
 }
 
 }  // namespace sestava

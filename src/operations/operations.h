@@ -17,6 +17,7 @@ int run_kal(Runtime& rt, OperationContext& op);
 int run_spo(Runtime& rt, OperationContext& op);
 int run_roz(Runtime& rt, OperationContext& op);
 int run_sje(Runtime& rt, OperationContext& op);
+int run_tbn(Runtime& rt, OperationContext& op);
 
 }  // namespace sestava::operations
 

@@ -16,6 +16,8 @@ void register_operations(Runtime& rt) {
   rt.operations[op::roz.code] = operations::run_roz;
   rt.operations[op::sje.code] = operations::run_sje;
   rt.operations[op::tbn.code] = operations::run_tbn;
+  rt.operations[op::zmt.code] = operations::run_zmt;
+  rt.operations[op::typ.code] = operations::run_typ;
 }
 
 }  // namespace sestava

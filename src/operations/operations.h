@@ -18,6 +18,8 @@ int run_spo(Runtime& rt, OperationContext& op);
 int run_roz(Runtime& rt, OperationContext& op);
 int run_sje(Runtime& rt, OperationContext& op);
 int run_tbn(Runtime& rt, OperationContext& op);
+int run_zmt(Runtime& rt, OperationContext& op);
+int run_typ(Runtime& rt, OperationContext& op);
 
 }  // namespace sestava::operations
 

@@ -18,6 +18,7 @@ void register_operations(Runtime& rt) {
   rt.operations[op::tbn.code] = operations::run_tbn;
   rt.operations[op::zmt.code] = operations::run_zmt;
   rt.operations[op::typ.code] = operations::run_typ;
+  rt.operations[op::edd.code] = operations::run_edd;
 }
 
 }  // namespace sestava

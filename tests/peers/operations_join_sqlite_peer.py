@@ -77,9 +77,37 @@ def compare(seed, n, m, binary, failures):
             failures.append(f"sje seed {seed} n {n}")
 
 
+def edd_dry_run(binary, failures):
+    """edd with zk switched off changes no byte of the relation; with it on
+    it makes the UPDATE that SQLite makes."""
+    rnd = random.Random(11)
+    people = [(i, rnd.choice(WORDS), rnd.randint(0, 9999) / 100) for i in range(200)]
+    db = sqlite3.connect(":memory:")
+    db.execute("create table t (pos integer, cislo integer, jmeno text, castka real)")
+    db.executemany("insert into t values (?,?,?,?)", [(i, *r) for i, r in enumerate(people)])
+    with tempfile.TemporaryDirectory() as cwd:
+        with open(os.path.join(cwd, "osoby.rvs"), "w") as f:
+            f.write(STRUCTURE)
+        fill(binary, cwd, people)
+        edits = ["osoby.rvs osoby"] + [f"cislo {c} castka = {c * 2}" for c in range(0, 200, 7)] + ["end"]
+        with open(os.path.join(cwd, "e.txt"), "w") as f:
+            f.write("\n".join(edits) + "\n")
+        before = open(os.path.join(cwd, "osoby.rda"), "rb").read()
+        run(binary, cwd, "edd e.txt|zk.\n")
+        if open(os.path.join(cwd, "osoby.rda"), "rb").read() != before:
+            failures.append("edd dry run changed the relation")
+        run(binary, cwd, "edd e.txt|.\n")
+        db.execute("update t set castka = cislo * 2 where cislo % 7 = 0")
+        want = [(str(c), j, num(k)) for c, j, k in db.execute("select cislo, jmeno, castka from t order by pos")]
+        got = [(c, j, num(k)) for c, j, k in rows_of(binary, cwd, "osoby.rvs", "osoby", ("cislo", "jmeno", "castka"))]
+        if got != want:
+            failures.append("edd against UPDATE")
+
+
 def main():
     binary = sys.argv[1]
     failures = []
+    edd_dry_run(binary, failures)
     for seed, n, m in ((1, 0, 5), (2, 1, 0), (3, 40, 12), (4, 300, 40), (5, 1500, 400)):
         compare(seed, n, m, binary, failures)
     for f in failures:

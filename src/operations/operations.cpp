@@ -12,6 +12,13 @@ void register_operations(Runtime& rt) {
   rt.operations[op::sum.code] = operations::run_sum;
   rt.operations[op::ari.code] = operations::run_ari;
   rt.operations[op::kal.code] = operations::run_kal;
+  rt.operations[op::spo.code] = operations::run_spo;
+  rt.operations[op::roz.code] = operations::run_roz;
+  rt.operations[op::sje.code] = operations::run_sje;
+  rt.operations[op::tbn.code] = operations::run_tbn;
+  rt.operations[op::zmt.code] = operations::run_zmt;
+  rt.operations[op::typ.code] = operations::run_typ;
+  rt.operations[op::edd.code] = operations::run_edd;
 }
 
 }  // namespace sestava

@@ -14,6 +14,13 @@ int run_zuz(Runtime& rt, OperationContext& op);
 int run_sum(Runtime& rt, OperationContext& op);
 int run_ari(Runtime& rt, OperationContext& op);
 int run_kal(Runtime& rt, OperationContext& op);
+int run_spo(Runtime& rt, OperationContext& op);
+int run_roz(Runtime& rt, OperationContext& op);
+int run_sje(Runtime& rt, OperationContext& op);
+int run_tbn(Runtime& rt, OperationContext& op);
+int run_zmt(Runtime& rt, OperationContext& op);
+int run_typ(Runtime& rt, OperationContext& op);
+int run_edd(Runtime& rt, OperationContext& op);
 
 }  // namespace sestava::operations
 

@@ -1,0 +1,188 @@
+// zmt: the records of a (virtual) relation written to a file through a
+// print block, as text lines (ds) or as records of a fixed length (ff).
+// The file is written beside its name and renamed over it at the end, so
+// that a run that fails leaves the old file as it was.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "base/decimal.h"
+#include "base/error.h"
+#include "base/error_numbers.h"
+#include "operations/operation_run.h"
+#include "operations/operations.h"
+#include "operations/parameter_table.h"
+#include "operations/printed_report.h"
+#include "operations/relation_answers.h"
+#include "platform/paths.h"
+#include "reports/print_block.h"
+#include "runtime/reporting.h"
+#include "runtime/runtime.h"
+
+namespace sestava::operations {
+
+namespace zmt_code {
+inline constexpr int ap = 3, fv = 4, vm = 5, ds = 7, ff = 8, ruler_on_report = 9, ti = 11;
+}
+constexpr int64_t zmt_record_length_max = 65535;
+constexpr char end_of_file_byte = 26;
+constexpr const char* zmt_ruler = "12345678911234567892123456789312345678941234567895123456789612345678971234567898";
+
+namespace {
+
+// The temporary file beside the output, made exclusively.
+class OutputFile {
+ public:
+  OutputFile(Runtime& rt, const std::string& name, bool append) : rt_(rt), name_(name) {
+    path_ = sestava::to_linux_path(name, rt.settings.drives);
+    std::string old;
+    if (append) {
+      std::ifstream in(path_, std::ios::binary);
+      if (in) {
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        old = ss.str();
+      }
+      // The end-of-file bytes of the old file are written over.
+      while (!old.empty() && old.back() == end_of_file_byte) old.pop_back();
+    }
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+      temporary_ = path_ + ".#zmt" + std::to_string(attempt);
+      fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) fail_file(rt, name, errors::file_cannot_create, errno);
+    write(old);
+  }
+  ~OutputFile() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      ::unlink(temporary_.c_str());
+    }
+  }
+  void write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) fail_file(rt_, name_, errors::file_write_error, n < 0 ? errno : ENOSPC);
+      bytes.remove_prefix(size_t(n));
+    }
+  }
+  void commit() {
+    if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
+      int e = errno;
+      fd_ = -1;
+      ::unlink(temporary_.c_str());
+      fail_file(rt_, name_, errors::file_write_error, e);
+    }
+    fd_ = -1;
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+      int e = errno;
+      ::unlink(temporary_.c_str());
+      fail_file(rt_, name_, errors::file_write_error, e);
+    }
+  }
+
+ private:
+  Runtime& rt_;
+  std::string name_, path_, temporary_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
+int run_zmt(Runtime& rt, OperationContext& op) {
+  OperationRun run(rt, op);
+  std::optional<std::string> list = run.answer(switch_list_parameter);
+  if (!list) return stopped;
+  std::optional<SwitchValues> parsed = parse_switch_list(switch_tables::zmt, *list);
+  if (!parsed) fail(errors::bad_switch, *list);
+  SwitchValues sw = *parsed;
+  if (sw.on(zmt_code::fv)) sw.value[zmt_code::ff] = 1;
+  const bool lines = sw.on(zmt_code::ds) && !sw.on(zmt_code::ff);
+  if (!sw.on(zmt_code::ds) && !sw.on(zmt_code::ff)) fail(errors::too_complex);
+
+  std::optional<std::string> output = run.answer(56);
+  if (!output) return stopped;
+  int64_t record_length = 0;
+  if (!lines) {
+    std::string a = run.answer_or_empty(57);
+    std::optional<Decimal> d = parse_decimal(a, rt.decimal_point);
+    record_length = d ? to_int64(*d) : 0;
+    if (record_length < 1 || record_length > zmt_record_length_max) fail(errors::invalid_number, a);
+  }
+  std::optional<std::string> source_answer = run.answer(58);
+  if (!source_answer) return stopped;
+  SourceRelation src = open_source(run, *source_answer);
+  const store::Structure& s = src.structure();
+  run.check_output(*output);
+  SelectionSettings ss = run.selection_settings();
+  ss.registers = std::make_shared<Registers>();
+  ss.special = std::make_shared<SpecialValues>();
+  ArithmeticBlock pab = reports::compile_count_block(read_block_answer(run, 59), s, ss);
+  Selection selection = compile_selection_answer(run, run.answer_or_empty(60), s, ss);
+  reports::PrintBlock block = reports::compile_print_block(read_block_answer(run, 61), s, ss);
+  if (rt.regs.abort_state) return stopped;
+
+  OutputFile out(rt, *output, sw.on(zmt_code::ap));
+  const bool show = sw.on(zmt_code::ti) || sw.on(zmt_code::ruler_on_report);
+  bool cut_reported = false;
+  uint64_t written = 0;
+  auto take = [&](uint32_t number, store::Bytes& rec) {
+    pab.run(rec);
+    ss.special->put(SpecialOperand::xr, from_int(int32_t(number)));
+    if (!selection.matches(rec)) return true;
+    std::string formatted;
+    reports::PrintContext context;
+    context.record_number = int32_t(number);
+    reports::run_print_block(block, rec, s, [&](const std::string& l) {
+      if (lines) {
+        out.write(l);
+        out.write("\r\n");
+      } else {
+        formatted += l;
+      }
+      if (show) {
+        run.out->emit(l);
+        run.out->emit(zmt_ruler);
+      }
+    }, context);
+    if (!lines) {
+      // Blanks past the length are padding; anything else cut is reported.
+      while (int64_t(formatted.size()) > record_length && formatted.back() == ' ') formatted.pop_back();
+      if (int64_t(formatted.size()) > record_length && !cut_reported) {
+        // A record longer than the length is cut; the user hears of it once.
+        raise_error(rt, errors::range_past_field, std::to_string(number));
+        cut_reported = true;
+      }
+      formatted.resize(size_t(record_length), ' ');
+      out.write(formatted);
+    }
+    ++written;
+    return true;
+  };
+  if (src.plain()) {
+    store::DataFile& d = *src.file;
+    store::DataFile::ReadRun reads(d);
+    const uint32_t n = d.refresh_count();
+    store::Bytes rec;
+    for (uint32_t r = 1; r <= n; ++r) {
+      int status = d.read(r, rec);
+      if (status < 0) break;
+      if (d.has_header() && (status & store::status_deleted) && !sw.on(zmt_code::vm)) continue;
+      take(r, rec);
+    }
+  } else {
+    Selection every = compile_selection("", s, ss);
+    read_source(src, every, take);
+  }
+  out.commit();
+  set_result_variables(rt, written);
+  return completed;
+}
+
+}  // namespace sestava::operations

@@ -59,6 +59,11 @@ struct Settings {
   // whether the relations created without a user key are enciphered with it.
   uint16_t data_file_key = 0x5C3B;       // same default as store::default_system_key
   bool encipher_data_files = false;
+  // What statements work out at a place of a command file (keyword matches,
+  // expressions, conditions, assignments, lines read) is remembered and used
+  // again while the bytes there are the same. Off, every line is read and
+  // worked out afresh: tests run programs both ways and compare.
+  bool remembered_forms = true;
 };
 
 struct StatementRegisters {

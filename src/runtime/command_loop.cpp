@@ -192,7 +192,9 @@ int next_line(Runtime& rt) {
       // The line is read straight into the line buffer, whose storage is
       // kept from line to line.
       std::string& text = rt.line.text;
-      ReadResult r = take_known_line(s, text, start) ? ReadResult::line : read_source_line_known(s, text, start);
+      ReadResult r = !rt.settings.remembered_forms     ? read_source_line(s, text, start)
+                     : take_known_line(s, text, start) ? ReadResult::line
+                                                       : read_source_line_known(s, text, start);
       if (r == ReadResult::error) return -2;
       if (r == ReadResult::end) {
         if (s.exhausted && !(s.flags & source_library)) put_message(rt, channel_message_line, 90);
@@ -225,7 +227,7 @@ int next_line(Runtime& rt) {
 static KeywordMatch classify_keyword(Runtime& rt) {
   Line& L = rt.line;
   Source& s = rt.source();
-  bool cacheable = s.is_file() && L.source_offset >= 0 && L.stmt < line_max_chars + 1;
+  bool cacheable = rt.settings.remembered_forms && s.is_file() && L.source_offset >= 0 && L.stmt < line_max_chars + 1;
   uint64_t key = (uint64_t(L.source_offset) << 11) | L.stmt;
   if (cacheable) {
     if (const CachedKeyword* found = s.keyword_cache.find(key)) {

@@ -226,7 +226,7 @@ uint64_t expression_place(const Line& line, bool range_context) {
 }
 
 bool rememberable_place(Runtime& rt) {
-  return rt.source().is_file() && rt.line.source_offset >= 0 && rt.line.stmt < 2048;
+  return rt.settings.remembered_forms && rt.source().is_file() && rt.line.source_offset >= 0 && rt.line.stmt < 2048;
 }
 
 // Finds the variables of a remembered expression again when the variable
@@ -462,6 +462,25 @@ std::string eval_text_in(Runtime& rt, std::optional<std::string> first = std::nu
   if (result.size() > string_max_length) fail_statement(rt, errors::variable_memory_full);
   return result;
 }
+
+}  // namespace
+
+std::string eval_text_appended(Runtime& rt, size_t base_length) {
+  std::string more = text_operand(rt);
+  for (;;) {
+    if (base_length + more.size() > string_max_length) fail_statement(rt, errors::variable_memory_full);
+    size_t save = L(rt).stmt;
+    skip(rt);
+    if (peek(rt) != '+' || peek(rt, 1) == '=') {
+      L(rt).stmt = save;
+      return more;
+    }
+    ++L(rt).stmt;
+    more += text_operand(rt);
+  }
+}
+
+namespace {
 
 // ---- conditions
 enum class Compare { eq = 0, ne = 1, lt = 2, le = 3, ge = 4, gt = 5, eq_case = 6, eq_plain = 7, none = -1 };

@@ -32,6 +32,10 @@ Decimal eval_number(Runtime& rt);
 std::string eval_text(Runtime& rt);
 Value eval_value(Runtime& rt);  // kind decided by the first operand
 bool eval_condition(Runtime& rt);
+// The operands joined by "+" to a text of `base_length` characters, read at
+// the statement position after its first "+": the text they add, with the
+// length checks the whole join makes at every operand.
+std::string eval_text_appended(Runtime& rt, size_t base_length);
 
 // The value of a variable as a text, as substitution shows it.
 std::string value_text(const Value& v);

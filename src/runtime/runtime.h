@@ -63,6 +63,11 @@ struct Settings {
   // Text files the program writes (`.write` and its family).
   TextFileEncoding text_files;
   bool text_files_fixed = false;  // given on the command line: the init file's "tf=" does not change it
+  // What statements work out at a place of a command file (keyword matches,
+  // expressions, conditions, assignments, lines read) is remembered and used
+  // again while the bytes there are the same. Off, every line is read and
+  // worked out afresh: tests run programs both ways and compare.
+  bool remembered_forms = true;
 };
 
 struct StatementRegisters {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -131,7 +132,8 @@ StatementResult set_logical(Runtime& rt) {
 // where the number was found while the variable area keeps its generation.
 bool increment_place(Runtime& rt, uint64_t& key) {
   const Line& line = rt.line;
-  if (!rt.source().is_file() || line.source_offset < 0 || line.stmt >= 2048) return false;
+  if (!rt.settings.remembered_forms || !rt.source().is_file() || line.source_offset < 0 || line.stmt >= 2048)
+    return false;
   key = (uint64_t(line.source_offset) << 12) | (uint64_t(line.stmt) << 1) | (rt.regs.is(kw::inc) ? 1 : 0);
   return true;
 }
@@ -341,6 +343,33 @@ StatementResult array_statement(Runtime& rt) {
 
 }  // namespace
 
+// "s = s + t" for a string s: t is appended where s lies instead of joining
+// a copy of s and storing it again. Taken only where nothing in the value
+// can run a procedure or a function that might change s meanwhile (no "(",
+// "{"), no "|" that would trim what stands before it, and no substituted
+// text; false, with nothing consumed, when the general path is to be taken.
+static bool append_in_place(Runtime& rt, const std::string& name) {
+  Line& line = L(rt);
+  if (!rt.settings.remembered_forms || rt.vars.global_assignments || !line.data_spans.empty()) return false;
+  size_t at = line.stmt;
+  while (line.at(at) == ' ' || line.at(at) == '\t') ++at;
+  if (line.text.compare(at, name.size(), name) != 0) return false;
+  size_t after = at + name.size();
+  uint8_t next = line.at(after);
+  if (std::isalnum(next) || next == '_' || next == '$' || next >= 128) return false;
+  while (line.at(after) == ' ' || line.at(after) == '\t') ++after;
+  if (line.at(after) != '+' || line.at(after + 1) == '=') return false;
+  if (line.text.find_first_of("|({", after) != std::string::npos) return false;
+  auto f = rt.vars.find(name);
+  if (!f || f->type != VarType::string || f->offset < rt.vars.system_size()) return false;
+  line.stmt = after + 1;
+  std::string more = eval_text_appended(rt, rt.vars.string_length_at(f->offset));
+  size_t length = rt.vars.string_length_at(f->offset) + more.size();
+  if (!rt.vars.append_string(f->offset, more)) rt.vars.set_string(name, rt.vars.string_at(f->offset) + more);
+  rt.vars.set_system_number(SysVar::strlen_, to_bytes(from_int(int32_t(length))));
+  return true;
+}
+
 StatementResult assignment_or_command(Runtime& rt) {
   Line& line = L(rt);
   line.skip_blanks();
@@ -379,6 +408,7 @@ StatementResult assignment_or_command(Runtime& rt) {
     take(1);
     size_t value_at = line.stmt;
     while (line.at(value_at) == ' ' || line.at(value_at) == '\t') ++value_at;
+    if (plain_name && append_in_place(rt, name)) return StatementResult::continue_line;
     Value v = eval_value(rt);
     store_value(rt, name, v);
     if (plain_name && v.kind == Value::Kind::number) remember_assignment(rt, start, name, value_at);

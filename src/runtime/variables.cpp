@@ -410,6 +410,41 @@ void VariableArea::set_string(std::string_view name, std::string_view value) {
   store_record(build_record(name, VarType::string, v));
 }
 
+size_t VariableArea::string_length_at(size_t off) const {
+  return get_string_length(area_, off + 2 + uint8_t(area_[off])).first;
+}
+
+bool VariableArea::append_string(size_t off, std::string_view more) {
+  if (off < system_size_ || off >= area_.size() || type_at(off) != VarType::string) return false;
+  size_t v = off + 2 + uint8_t(area_[off]);
+  auto [len, lb] = get_string_length(area_, v);
+  if (lb != 2) return false;  // the short form keeps a capacity byte: rebuilt by set_string
+  std::string_view name = name_at(off);
+  if (len + more.size() > string_max_length) fail(errors::variable_memory_full, std::string(name));
+  if (more.empty()) return true;
+  check_room(more.size(), name);
+  size_t end = v + 2 + len;
+  bool last = end == area_.size();
+  // At the end of the area the bytes are appended to it (amortised: the
+  // area keeps spare room); elsewhere the records behind move up.
+  if (last) area_.append(more);
+  else area_.insert(end, more);
+  size_t grown = len + more.size();
+  area_[v] = char(0x80 | (grown >> 8));
+  area_[v + 1] = char(grown & 0xFF);
+  for (auto& sc : scopes_) {
+    if (sc.start > off) sc.start += more.size();
+    if (sc.end > off) sc.end += more.size();
+    if (sc.export_mark > off) sc.export_mark += more.size();
+  }
+  if (!last) {
+    // Records behind it moved: places found before are no longer theirs.
+    ++generation_;
+    cache_count_ = 0;
+  }
+  return true;
+}
+
 void VariableArea::write_number(size_t offset, const NumberBytes& value) {
   size_t n = uint8_t(area_[offset]);
   std::memcpy(area_.data() + offset + 2 + n, value.data(), value.size());

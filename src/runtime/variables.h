@@ -102,6 +102,13 @@ class VariableArea {
   // and leaves the area as it was.
   void set_logical(std::string_view name, bool value);
   void set_string(std::string_view name, std::string_view value);
+  // Appends to the long-form string record at `offset` where it lies, so
+  // that a text grown a character at a time is not copied each time: false
+  // (nothing changed) when the record is no string of at least
+  // short_string_limit characters before and after; the caller stores the
+  // joined text then. Past string_max_length it throws as set_string does.
+  bool append_string(size_t offset, std::string_view more);
+  size_t string_length_at(size_t offset) const;
   void set_number(std::string_view name, const NumberBytes& value);
   // Rewrites the value of the number record at `offset` in place.
   void write_number(size_t offset, const NumberBytes& value);

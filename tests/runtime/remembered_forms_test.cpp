@@ -1,0 +1,97 @@
+// What the command loop remembers per place of a command file (keyword
+// matches, expressions, conditions, assignments, texts grown where they lie)
+// must never change what a program does: each program of the table runs
+// with the remembered forms and without them, and both runs must show the
+// same output and leave the same variables.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "base/koi8.h"
+#include "batch_system.h"
+#include "runtime/command_loop.h"
+#include "runtime/expressions.h"
+
+namespace sestava {
+namespace {
+
+struct ProgramRun {
+  std::string out;  // everything the headless host showed
+  std::string vars;  // the variables named by the case, as texts
+  int errors = 0;
+};
+
+ProgramRun run_program(const std::string& text, const std::vector<std::string>& names, bool remembered) {
+  testing::BatchSystem system;
+  system.rt.settings.remembered_forms = remembered;
+  Source s;
+  s.kind = SourceKind::memory;
+  s.name = "prog";
+  s.data = koi8::from_utf8(text);
+  s.labels = scan_labels(s.data, 0);
+  system.rt.input.push_back(std::move(s));
+  command_loop(system.rt, EntryMode::normal);
+  ProgramRun r;
+  r.errors = system.rt.error_count;
+  for (const std::string& n : names) {
+    auto v = find_value(system.rt, n);
+    r.vars += n + "=" + (v ? value_text(*v) : std::string("(none)")) + ";";
+  }
+  std::FILE* f = system.out.get();
+  std::fflush(f);
+  std::rewind(f);
+  for (int c; (c = std::fgetc(f)) != EOF;) r.out.push_back(char(c));
+  return r;
+}
+
+struct Case {
+  const char* what;
+  const char* program;
+  std::vector<std::string> names;
+  const char* expected;  // a part of the output or of the variables that shows the program ran
+};
+
+const Case cases[] = {
+    {"a loop with a comparison and a statement behind .if",
+     ".enable substitution\ni = 0\na = 0\n.do i < 50\na = i * 2\n.if a = 14 ;hit='i'\ni = i + 1\n.end_do\n;i='i'\n",
+     {"i", "a"}, "hit=7"},
+    {"variables erased and made again with other types between passes",
+     "i = 0\n.do i < 6\nx = i + 1\ny = x * 3\n.erase x\n.if i = 2\n.begin\nx := \"text\"\n.end\n.if i = 3\n.begin\n.erase x\n.end\n"
+     "z = y - i\n.erase y\n.inc i\n.end_do\n",
+     {"i", "x", "y", "z"}, "z=13;"},
+    {"a text grown a character at a time past the short form, with a variable behind it",
+     "s := \ni = 0\n.do i < 300\ns = s + \"x\"\n.if i = 10\n.begin\nt := \"after\"\n.end\n.if i = 200\n.begin\ns = s + t + \"-\"\n.end\n"
+     ".inc i\n.end_do\nn = 0\nu = s | \"!\"\n",
+     {"s", "t", "u", "$strlen"}, "xxxxxxxxxxxafter-"},
+    {"joins with | trim what stands before them, as a text that is not grown in place does",
+     "s := \"ab  \"\ns = s + \"  \" | \"c\"\nr := \"x\"\nr = r + \" \" + \"\"\n", {"s", "r"}, "s=abc;"},
+    {"a text that would pass 32,767 characters is error 104, caught by .onerr, and keeps its length",
+     ".enable substitution\nc := \"0123456789\"\nd = c + c + c + c + c + c + c + c + c + c\n"
+     "e = d + d + d + d + d + d + d + d + d + d\ns := \ni = 0\n.onerr #\n.do i < 40\ns = s + e\n.inc i\n.end_do\n"
+     ";error='error' i='i'\nn = s\n",
+     {"i", "$strlen"}, "i=33;$strlen=32000;"},
+    {"substituted lines are read again on every pass",
+     ".enable substitution\nk = 1\ni = 0\n.do i < 5\nk = 'k' + i\n;k='k'\n.inc i\n.end_do\n", {"k"}, "k=11"},
+    {"an error inside a remembered line is reported at its line on the pass that fails",
+     "a = 1\ni = 0\n.do i < 30\n.inc i\na = a * 100\n.end_do\n", {"a", "i"}, "prog:5"},
+    {"procedures with parameters of their own and nested calls",
+     ".enable substitution\ni = 0\n.do i < 4\ny = f(i, 2)\n;y='y'\n.inc i\n.end_do\n.exit\n"
+     ".f:(a, b)\nr = g(a) + b\n.end_call (r)\n.g:(a)\nq = a * a + 1\n.end_call (q)\n",
+     {"y", "i", "a", "q"}, "y=12"},
+};
+
+TEST(RememberedForms, EveryProgramDoesTheSameWithAndWithoutThem) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramRun with = run_program(c.program, c.names, true);
+    ProgramRun without = run_program(c.program, c.names, false);
+    EXPECT_EQ(with.out, without.out);
+    EXPECT_EQ(with.vars, without.vars);
+    EXPECT_EQ(with.errors, without.errors);
+    EXPECT_NE((with.out + with.vars).find(c.expected), std::string::npos) << with.out << "\n" << with.vars;
+  }
+}
+
+}  // namespace
+}  // namespace sestava

@@ -1,5 +1,9 @@
 #include "console/console_host.h"
 
+#include <sys/stat.h>
+
+#include "platform/paths.h"
+
 #include <algorithm>
 
 #include "console/console_setup.h"
@@ -42,6 +46,22 @@ std::vector<std::string> box_text_lines(std::string_view text) {
 }
 }  // namespace
 
+std::string installed_font_dir() {
+  // An installed program finds its fonts beside it (PREFIX/share/sestava/
+  // fonts for PREFIX/bin/sestava); a program run from its build tree finds
+  // the ones the build generated.
+  const std::string exe = executable_directory();
+  for (const std::string& d : {exe + "/../share/sestava/fonts", exe + "/fonts"}) {
+    struct stat st {};
+    if (::stat((d + "/vga16.fnt").c_str(), &st) == 0) return d;
+  }
+#ifdef SESTAVA_FONT_DIR
+  return SESTAVA_FONT_DIR;
+#else
+  return {};
+#endif
+}
+
 ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySink* sink)
     : screen_(options.limits),
       own_ring_(source ? nullptr : std::make_unique<KeyRing>()),
@@ -50,11 +70,7 @@ ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySi
       input_(*source_),
       windows_(screen_),
       editor_(screen_, input_, own_clipboard_) {
-#ifdef SESTAVA_FONT_DIR
-  screen_.set_font_dir(options.font_dir.empty() ? SESTAVA_FONT_DIR : options.font_dir);
-#else
-  screen_.set_font_dir(options.font_dir);
-#endif
+  screen_.set_font_dir(options.font_dir.empty() ? installed_font_dir() : options.font_dir);
   screen_.set_mode(options.mode);
   screen_.clear(colours_[colour_entry::text]);
   editor_.set_beep([this] { beep(); });

@@ -25,6 +25,9 @@
 
 namespace sestava::console {
 
+// Where the screen fonts are: beside an installed program, else the build's.
+std::string installed_font_dir();
+
 constexpr int colour_entry_count = 100;
 
 // ORDER COLOUR ENTRIES: what the entries of the colour table are used for.

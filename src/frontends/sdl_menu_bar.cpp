@@ -1,5 +1,7 @@
 #include "frontends/sdl_menu_bar.h"
 
+#include "console/console_host.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -27,9 +29,7 @@ SDL_Texture* upload(SDL_Renderer* r, SDL_Texture* old, const StripCanvas& c) {
 BitmapFont load_strip_font(const std::string& font_dir) {
   std::vector<std::string> dirs;
   if (!font_dir.empty()) dirs.push_back(font_dir);
-#ifdef SESTAVA_FONT_DIR
-  dirs.push_back(SESTAVA_FONT_DIR);
-#endif
+  dirs.push_back(installed_font_dir());
   for (const std::string& d : dirs)
     if (auto f = load_font_file(d + "/" + strip_font_file, strip_font_height, strip_font_width)) {
       f->baseline = strip_font_height - 3;

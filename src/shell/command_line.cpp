@@ -269,7 +269,12 @@ CommandLine parse_command_line(int argc, char** argv) {
   // Directories given on the command line come first; the program's own
   // directory is always searched last for its system files.
   system_dirs.insert(system_dirs.end(), cl.settings.system_path.begin(), cl.settings.system_path.end());
-  if (system_dirs.empty()) system_dirs.push_back(executable_directory());
+  // An installed program's system files (the error file) lie in
+  // PREFIX/share/sestava; one run from its build tree has them beside it.
+  if (system_dirs.empty()) {
+    system_dirs.push_back(executable_directory());
+    system_dirs.push_back(executable_directory() + "/../share/sestava");
+  }
   cl.settings.system_path = system_dirs;
   return cl;
 }

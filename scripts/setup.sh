@@ -28,5 +28,22 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   echo "setup.sh: installing ${missing[*]}"
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  # Packages that bring a service (the print server) must not start it or
+  # leave it enabled: a policy that refuses starts while installing, then
+  # every unit the install enabled is disabled again.
+  policy=/usr/sbin/policy-rc.d
+  own_policy=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | "${as_root[@]}" tee "$policy" >/dev/null
+    "${as_root[@]}" chmod 755 "$policy"
+    own_policy=1
+  fi
+  wants_before=$(ls /etc/systemd/system/*.wants 2>/dev/null | sort -u || true)
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  [ "$own_policy" = 1 ] && "${as_root[@]}" rm -f "$policy"
+  wants_after=$(ls /etc/systemd/system/*.wants 2>/dev/null | sort -u || true)
+  for unit in $(comm -13 <(echo "$wants_before") <(echo "$wants_after") | grep -E '\.(service|socket|path|timer)$' || true); do
+    "${as_root[@]}" systemctl disable --now "$unit" >/dev/null 2>&1 ||
+      "${as_root[@]}" systemctl disable "$unit" >/dev/null 2>&1 || true
+  done
 fi

@@ -6,7 +6,9 @@
 #include "base/error_numbers.h"
 #include "base/key_codes.h"
 #include "platform/paths.h"
+#include "base/koi8.h"
 #include "reports/port_printer.h"
+#include "reports/printer_queue.h"
 #include "reports/reports_state.h"
 #include "runtime/host.h"
 #include "runtime/messages.h"
@@ -64,6 +66,16 @@ ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks b
     screen_ = std::make_unique<ScreenSink>([&rt](std::string_view t) { rt.host.window_text(t, 1); },
                                            [&rt] { rt.host.window_newline(); }, false);
     sink = screen_.get();
+  } else if (st.queue_chosen || (driver && (driver->spooled_raw || driver->windows_type()))) {
+    // A queue of the print server takes the byte stream as a raw job.
+    TranslationState ts;
+    ts.czech_unchanged = st.czech_unchanged;
+    std::string title = start.heading.substr(0, start.heading.find('\n'));
+    if (title.empty()) title = start.relation_name;
+    queue_ = std::make_unique<QueueSink>(st.queue, koi8::to_utf8(title), driver, ts);
+    if (!queue_->ok()) fail_statement(rt, errors::printer_cannot_open, st.queue.empty() ? queue_->error() : st.queue);
+    if (driver) queue_->control(printer_start_bytes(*driver, st.reset_on_start));
+    sink = queue_.get();
   } else {
     std::string path = port_printer_path(st, st.port);
     TranslationState ts;
@@ -96,6 +108,7 @@ void ReportSession::cancel() {
   if (stream_) stream_->abort();
   if (file_) file_->cancel();
   if (port_) port_->close();
+  if (queue_) queue_->cancel();
 }
 
 ReportSummary ReportSession::finish(bool eject, bool check_empty) {
@@ -110,6 +123,11 @@ ReportSummary ReportSession::finish(bool eject, bool check_empty) {
     port_->close();
     if (port_->abandoned()) stream_->abort();
   }
+  if (queue_ && !stream_->aborted() && !queue_->finish()) {
+    done_ = true;
+    fail_statement(rt_, errors::printer_cannot_open, queue_->error());
+  }
+  if (queue_ && stream_->aborted()) queue_->cancel();
   summary.aborted = stream_->aborted();
   summary.printed_pages = stream_->printed_pages();
   summary.empty = stream_->nothing_printed();

@@ -43,6 +43,21 @@ int wait_key(Runtime& rt, std::string_view text) {
   return int(k);
 }
 
+// A page wait with the time-out of `.delay`: 0 when no key came in time
+// (at once under `.stoptime`, and when nobody can answer: the time-out
+// would pass all the same).
+int wait_key_timed(Runtime& rt, std::string_view text, int tenths) {
+  if (tenths <= 0) return wait_key(rt, text);
+  if (!text.empty()) rt.host.message_line(text);
+  if (rt.no_wait || reports_state(rt).stop_waits) return 0;
+  for (int waited = 0; waited < tenths; ++waited) {
+    if (KeyCode k = rt.keys.read()) return int(k & 0xFFFF);
+    if (rt.host.input_exhausted()) return 0;
+    rt.host.idle_wait(100);
+  }
+  return 0;
+}
+
 }  // namespace
 
 ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks blocks) : rt_(rt) {
@@ -94,7 +109,9 @@ ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks b
   }
   if (sink != screen_.get()) rt.host.message_line(message(message_printing));
   ReportPrompts prompts;
-  prompts.wait_key = [&rt](std::string_view text, int /*timeout_tenths*/) { return wait_key(rt, text); };
+  prompts.wait_key = [&rt](std::string_view text, int timeout_tenths) {
+    return wait_key_timed(rt, text, timeout_tenths);
+  };
   stream_ = std::make_unique<LineStream>(s, *sink, prompts);
   stream_->start(start, std::move(blocks));
 }
@@ -149,6 +166,10 @@ ReportSummary ReportSession::finish(bool eject, bool check_empty) {
     else file_->commit(true);
   }
   return summary;
+}
+
+void store_report_results(Runtime& rt, const ReportSummary& summary) {
+  rt.vars.set_system_number(SysVar::poc1, number_from_int(summary.printed_pages));
 }
 
 bool choose_output_file(Runtime& rt, ReportSettings& s, const AskAnswer& ask) {

@@ -55,6 +55,11 @@ class ReportSession {
   bool done_ = false;
 };
 
+// For the operations that keep a report's results in system variables:
+// $poc1 the printed pages (last printed page - first page + 1). Whether it
+// was aborted is the operation's completion state ($stav 2).
+void store_report_results(Runtime& rt, const ReportSummary& summary);
+
 // Asks for the output file of a file output switch (the fixed output file
 // when one is set): "Jméno výstupního souboru:", and "Soubor existuje!" /
 // "Přepsat a/n? " before overwriting. False: the report is not made (no

@@ -349,6 +349,7 @@ int list_text_file(Runtime& rt, OperationContext& op) {
     session.stream().emit(attributed);
   }
   reports::ReportSummary summary = session.finish(true, true);
+  reports::store_report_results(rt, summary);
   return summary.aborted ? 2 : 1;
 }
 

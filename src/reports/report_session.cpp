@@ -1,12 +1,15 @@
 #include "reports/report_session.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "base/error_numbers.h"
 #include "base/key_codes.h"
 #include "platform/paths.h"
 #include "base/koi8.h"
+#include "reports/laser_fonts.h"
 #include "reports/port_printer.h"
 #include "reports/printer_queue.h"
 #include "reports/reports_state.h"
@@ -75,6 +78,11 @@ ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks b
                                        },
                                        kind == FileKind::printer ? driver : nullptr);
     if (!file_->ok()) fail_file(rt, s.file.name, errors::file_cannot_create, file_->open_error());
+    if (kind == FileKind::printer && driver && driver->kind == PrinterKind::laser && s.file.option == 2)
+      send_laser_fonts(rt, *driver, [this](std::string_view b) {
+        file_->control(b);
+        return true;
+      });
     if (kind == FileKind::printer && driver) file_->control(printer_start_bytes(*driver, st.reset_on_start));
     sink = file_.get();
   } else if (start.channel == screen_channel) {
@@ -166,6 +174,29 @@ ReportSummary ReportSession::finish(bool eject, bool check_empty) {
     else file_->commit(true);
   }
   return summary;
+}
+
+bool send_laser_fonts(Runtime& rt, const PrinterDriver& d, const std::function<bool(std::string_view)>& send) {
+  FontDownloadSteps steps;
+  steps.read = [&rt](const std::string& name) -> std::optional<std::string> {
+    std::optional<std::string> path = resolve_existing(name, rt.settings.drives);
+    if (!path) path = rt.find_system_file(name);
+    if (!path) return std::nullopt;
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  };
+  steps.send = send;
+  steps.tell = [&rt](int error, const std::string& name) {
+    rt.host.message_line(error_text(rt, error) + " " + name);
+  };
+  for (;;) {
+    if (download_laser_fonts(d, steps)) return true;
+    int key = wait_key(rt, error_text(rt, errors::laser_font_failed));
+    if (key == key_esc || key == 'c' || key == 'C') return false;
+  }
 }
 
 void store_report_results(Runtime& rt, const ReportSummary& summary) {

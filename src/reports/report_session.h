@@ -55,6 +55,11 @@ class ReportSession {
   bool done_ = false;
 };
 
+// Sends the laser driver's font downloads through `send` (files found in
+// the current folder or on the system path). After a failure message 202
+// is shown and a key read: Esc or C gives up, any other key starts again.
+bool send_laser_fonts(Runtime& rt, const PrinterDriver& d, const std::function<bool(std::string_view)>& send);
+
 // For the operations that keep a report's results in system variables:
 // $poc1 the printed pages (last printed page - first page + 1). Whether it
 // was aborted is the operation's completion state ($stav 2).

@@ -160,6 +160,16 @@ StatementResult setprn(Runtime& rt) {
   }
   load_driver(rt, name);
   ReportsState& st = reports_state(rt);
+  // A laser printer gets its fonts now, unless the directive was `.setprn#`.
+  if (st.driver && st.driver->kind == reports::PrinterKind::laser && st.driver->laser_font_files > 0 &&
+      !rt.regs.is(kw::setlpt_hash)) {
+    reports::PortSink port(reports::port_printer_path(st, st.port), reports::probe_timeout_seconds, [] { return false; });
+    bool sent = port.ok() && reports::send_laser_fonts(rt, *st.driver, [&port](std::string_view b) {
+      port.control(b);
+      return !port.abandoned();
+    });
+    st.printer_initialised = sent && port.flush();
+  }
   rt.host.status_line(std::string("PRN4W ") + (st.driver ? "ano" : " ne") + " INIT4W " +
                       (st.printer_initialised ? "ano" : " ne"));
   return reports_state(rt).driver_error ? StatementResult::unwind : StatementResult::next_line;

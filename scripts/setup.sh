@@ -41,8 +41,11 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 # The services enabled now, to tell afterwards which ones the packages added.
+# systemd units (a print server comes as a service, a socket and a path
+# unit) by their full names, SysV services by their script names.
 enabled_services() {
-  { ls /etc/systemd/system/*.wants/ 2>/dev/null; ls /etc/rc[2-5].d/ 2>/dev/null; } | grep -E '\.service$|^S[0-9]' | sed 's/^S[0-9]*//; s/\.service$//' | sort -u
+  { ls /etc/systemd/system/*.wants/ 2>/dev/null | grep -E '\.(service|socket|path|timer)$'
+    ls /etc/rc[2-5].d/ 2>/dev/null | grep -E '^S[0-9]' | sed 's/^S[0-9]*//'; } | sort -u
 }
 before=$(enabled_services)
 # policy-rc.d is Debian's way to keep the packages' scripts from starting
@@ -68,9 +71,9 @@ for s in $(comm -13 <(echo "$before") <(enabled_services)); do
   if command -v systemctl >/dev/null 2>&1 && [ -d /run/systemd/system ]; then
     "${as_root[@]}" systemctl disable --now "$s" >/dev/null 2>&1 || true
   fi
-  if command -v update-rc.d >/dev/null 2>&1 && [ -e "/etc/init.d/$s" ]; then
+  if command -v update-rc.d >/dev/null 2>&1 && [ -e "/etc/init.d/$s" ] && [ "${s%.*}" = "$s" ]; then
     "${as_root[@]}" update-rc.d "$s" disable >/dev/null 2>&1 || true
     "${as_root[@]}" env _SYSTEMCTL_SKIP_REDIRECT=1 "/etc/init.d/$s" stop >/dev/null 2>&1 || true
   fi
-  "${as_root[@]}" rm -f /etc/systemd/system/*.wants/"$s".service
+  "${as_root[@]}" rm -f /etc/systemd/system/*.wants/"$s"
 done

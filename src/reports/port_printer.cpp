@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/lp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +101,22 @@ void PortSink::close() {
   if (!buffer_.empty()) flush();
   ::close(fd_);
   fd_ = -1;
+}
+
+}  // namespace sestava::reports
+
+namespace sestava::reports {
+
+uint8_t port_printer_status(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return port_status_ready;
+  int reg = 0;
+  bool got = ::ioctl(fd, LPGETSTATUS, &reg) == 0;
+  ::close(fd);
+  if (!got) return port_status_ready;
+  // The register's error and acknowledge lines read 1 when inactive; the
+  // PC status byte has them the other way round.
+  return uint8_t((reg & 0xF8) ^ 0x48);
 }
 
 }  // namespace sestava::reports

@@ -51,3 +51,17 @@ class PortSink : public ReportSink {
 };
 
 }  // namespace sestava::reports
+
+namespace sestava::reports {
+
+// The PC status byte of a port printer: bit 7 not busy, 6 acknowledge,
+// 5 paper out, 4 selected, 3 I/O error, 0 time-out. A parallel port
+// device answers LPGETSTATUS with its status register, whose error and
+// acknowledge lines are active low; anything else that takes bytes (a
+// file, a pipe, a terminal) reports ready.
+constexpr uint8_t port_status_ready = 0x90;
+uint8_t port_printer_status(const std::string& path);
+// Paper out, off line or an error: status bits 0x29, or the values 128 and 2.
+inline bool port_status_failed(uint8_t status) { return (status & 0x29) != 0 || status == 128 || status == 2; }
+
+}  // namespace sestava::reports

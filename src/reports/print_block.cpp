@@ -105,6 +105,7 @@ class Scanner {
     return r;
   }
   size_t pos() const { return i_; }
+  std::string since(size_t at) const { return std::string(t_.substr(at, i_ - at)); }
 
  private:
   std::string_view t_;
@@ -200,8 +201,8 @@ class Compiler {
   std::shared_ptr<Selection> condition(const std::string& text) {
     return std::make_shared<Selection>(compile_selection(text, s_, settings_));
   }
-  std::shared_ptr<ArithmeticBlock> count(const std::string& text) {
-    return std::make_shared<ArithmeticBlock>(compile_arithmetic_block(text, s_, settings_));
+  std::shared_ptr<CountProgram> count(const std::string& text) {
+    return std::make_shared<CountProgram>(compile_count_program(text, s_, settings_));
   }
 
   // Statements of a count part up to its end word.
@@ -216,8 +217,11 @@ class Compiler {
         return text;
       if (w == Word::print || w == Word::graphic_print || w == Word::begin_print || w == Word::end_print)
         fail(errors::paren_out_of_place);
-      if (w != Word::none) fail(errors::bad_print_keyword);
-      (void)at;
+      bool structure = w == Word::select || w == Word::begin || w == Word::end || w == Word::else_ ||
+                       w == Word::do_ || w == Word::end_do || w == Word::break_ || w == Word::continue_;
+      if (w != Word::none && !structure) fail(errors::bad_print_keyword);
+      // Groups and loops of the count part are the count program's business.
+      text += sc_.since(at);
       text += sc_.rest_of_line();
       text += '\n';
     }
@@ -477,9 +481,9 @@ void run_print_block(PrintBlock& block, store::Bytes& record, const store::Struc
       continue;
     }
     bool holds = !c.condition || c.condition->matches(record);
-    const Registers* regs = c.condition ? &c.condition->registers() : (c.count ? &c.count->registers() : nullptr);
+    const Registers* regs = c.condition ? &c.condition->registers() : (c.count ? c.count->registers.get() : nullptr);
     if (holds) {
-      if (c.count) c.count->run(record);
+      if (c.count) c.count->run(record, context.break_requested);
       for (const PrintLine& l : c.lines) out(build_print_line(l, record, s, context, regs));
     } else if (c.alternative) {
       out(build_print_line(*c.alternative, record, s, context, regs));

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reports/count_program.h"
 #include "selection/arithmetic_block.h"
 #include "selection/selection.h"
 #include "store/structure.h"
@@ -40,7 +41,7 @@ struct PrintLine {
 struct Clause {
   enum class Kind : uint8_t { clause, else_branch, group_end } kind = Kind::clause;
   std::shared_ptr<Selection> condition;        // null: none
-  std::shared_ptr<ArithmeticBlock> count;      // null: none
+  std::shared_ptr<CountProgram> count;         // null: none
   std::vector<PrintLine> lines;
   std::optional<PrintLine> alternative;        // `.then`
   int jump = 0;  // a group's clause: entries to its end (or to its .else); .else: to the end
@@ -56,6 +57,8 @@ struct PrintContext {
   int32_t page = 0;
   int32_t record_number = 0;
   char decimal_point = '.';
+  // Asked at every round of a `.do()` loop: true (the break key) leaves it.
+  std::function<bool()> break_requested;
 };
 
 // Compiles a PTB answer. Errors unwind with their numbers: 374 a keyword

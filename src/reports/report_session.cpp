@@ -1,12 +1,17 @@
 #include "reports/report_session.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "base/error_numbers.h"
 #include "base/key_codes.h"
 #include "platform/paths.h"
+#include "base/koi8.h"
+#include "reports/laser_fonts.h"
 #include "reports/port_printer.h"
+#include "reports/printer_queue.h"
 #include "reports/reports_state.h"
 #include "runtime/host.h"
 #include "runtime/messages.h"
@@ -41,6 +46,21 @@ int wait_key(Runtime& rt, std::string_view text) {
   return int(k);
 }
 
+// A page wait with the time-out of `.delay`: 0 when no key came in time
+// (at once under `.stoptime`, and when nobody can answer: the time-out
+// would pass all the same).
+int wait_key_timed(Runtime& rt, std::string_view text, int tenths) {
+  if (tenths <= 0) return wait_key(rt, text);
+  if (!text.empty()) rt.host.message_line(text);
+  if (rt.no_wait || reports_state(rt).stop_waits) return 0;
+  for (int waited = 0; waited < tenths; ++waited) {
+    if (KeyCode k = rt.keys.read()) return int(k & 0xFFFF);
+    if (rt.host.input_exhausted()) return 0;
+    rt.host.idle_wait(100);
+  }
+  return 0;
+}
+
 }  // namespace
 
 ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks blocks) : rt_(rt) {
@@ -58,12 +78,27 @@ ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks b
                                        },
                                        kind == FileKind::printer ? driver : nullptr);
     if (!file_->ok()) fail_file(rt, s.file.name, errors::file_cannot_create, file_->open_error());
+    if (kind == FileKind::printer && driver && driver->kind == PrinterKind::laser && s.file.option == 2)
+      send_laser_fonts(rt, *driver, [this](std::string_view b) {
+        file_->control(b);
+        return true;
+      });
     if (kind == FileKind::printer && driver) file_->control(printer_start_bytes(*driver, st.reset_on_start));
     sink = file_.get();
   } else if (start.channel == screen_channel) {
     screen_ = std::make_unique<ScreenSink>([&rt](std::string_view t) { rt.host.window_text(t, 1); },
                                            [&rt] { rt.host.window_newline(); }, false);
     sink = screen_.get();
+  } else if (st.queue_chosen || (driver && (driver->spooled_raw || driver->windows_type()))) {
+    // A queue of the print server takes the byte stream as a raw job.
+    TranslationState ts;
+    ts.czech_unchanged = st.czech_unchanged;
+    std::string title = start.heading.substr(0, start.heading.find('\n'));
+    if (title.empty()) title = start.relation_name;
+    queue_ = std::make_unique<QueueSink>(st.queue, koi8::to_utf8(title), driver, ts);
+    if (!queue_->ok()) fail_statement(rt, errors::printer_cannot_open, st.queue.empty() ? queue_->error() : st.queue);
+    if (driver) queue_->control(printer_start_bytes(*driver, st.reset_on_start));
+    sink = queue_.get();
   } else {
     std::string path = port_printer_path(st, st.port);
     TranslationState ts;
@@ -82,7 +117,9 @@ ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks b
   }
   if (sink != screen_.get()) rt.host.message_line(message(message_printing));
   ReportPrompts prompts;
-  prompts.wait_key = [&rt](std::string_view text, int /*timeout_tenths*/) { return wait_key(rt, text); };
+  prompts.wait_key = [&rt](std::string_view text, int timeout_tenths) {
+    return wait_key_timed(rt, text, timeout_tenths);
+  };
   stream_ = std::make_unique<LineStream>(s, *sink, prompts);
   stream_->start(start, std::move(blocks));
 }
@@ -96,6 +133,7 @@ void ReportSession::cancel() {
   if (stream_) stream_->abort();
   if (file_) file_->cancel();
   if (port_) port_->close();
+  if (queue_) queue_->cancel();
 }
 
 ReportSummary ReportSession::finish(bool eject, bool check_empty) {
@@ -110,6 +148,11 @@ ReportSummary ReportSession::finish(bool eject, bool check_empty) {
     port_->close();
     if (port_->abandoned()) stream_->abort();
   }
+  if (queue_ && !stream_->aborted() && !queue_->finish()) {
+    done_ = true;
+    fail_statement(rt_, errors::printer_cannot_open, queue_->error());
+  }
+  if (queue_ && stream_->aborted()) queue_->cancel();
   summary.aborted = stream_->aborted();
   summary.printed_pages = stream_->printed_pages();
   summary.empty = stream_->nothing_printed();
@@ -131,6 +174,33 @@ ReportSummary ReportSession::finish(bool eject, bool check_empty) {
     else file_->commit(true);
   }
   return summary;
+}
+
+bool send_laser_fonts(Runtime& rt, const PrinterDriver& d, const std::function<bool(std::string_view)>& send) {
+  FontDownloadSteps steps;
+  steps.read = [&rt](const std::string& name) -> std::optional<std::string> {
+    std::optional<std::string> path = resolve_existing(name, rt.settings.drives);
+    if (!path) path = rt.find_system_file(name);
+    if (!path) return std::nullopt;
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  };
+  steps.send = send;
+  steps.tell = [&rt](int error, const std::string& name) {
+    rt.host.message_line(error_text(rt, error) + " " + name);
+  };
+  for (;;) {
+    if (download_laser_fonts(d, steps)) return true;
+    int key = wait_key(rt, error_text(rt, errors::laser_font_failed));
+    if (key == key_esc || key == 'c' || key == 'C') return false;
+  }
+}
+
+void store_report_results(Runtime& rt, const ReportSummary& summary) {
+  rt.vars.set_system_number(SysVar::poc1, number_from_int(summary.printed_pages));
 }
 
 bool choose_output_file(Runtime& rt, ReportSettings& s, const AskAnswer& ask) {

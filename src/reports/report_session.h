@@ -20,6 +20,7 @@ class Runtime;
 namespace sestava::reports {
 
 class PortSink;
+class QueueSink;
 
 struct ReportSummary {
   int32_t printed_pages = 0;
@@ -48,10 +49,21 @@ class ReportSession {
   Runtime& rt_;
   std::unique_ptr<FileSink> file_;
   std::unique_ptr<PortSink> port_;
+  std::unique_ptr<QueueSink> queue_;
   std::unique_ptr<ScreenSink> screen_;
   std::unique_ptr<LineStream> stream_;
   bool done_ = false;
 };
+
+// Sends the laser driver's font downloads through `send` (files found in
+// the current folder or on the system path). After a failure message 202
+// is shown and a key read: Esc or C gives up, any other key starts again.
+bool send_laser_fonts(Runtime& rt, const PrinterDriver& d, const std::function<bool(std::string_view)>& send);
+
+// For the operations that keep a report's results in system variables:
+// $poc1 the printed pages (last printed page - first page + 1). Whether it
+// was aborted is the operation's completion state ($stav 2).
+void store_report_results(Runtime& rt, const ReportSummary& summary);
 
 // Asks for the output file of a file output switch (the fixed output file
 // when one is set): "Jméno výstupního souboru:", and "Soubor existuje!" /

@@ -11,6 +11,7 @@
 #include "reports/printer_driver.h"
 #include "reports/printer_output.h"
 #include "reports/port_printer.h"
+#include "reports/printer_queue.h"
 #include "reports/report_session.h"
 #include "reports/reports_state.h"
 #include "reports/switch_list.h"
@@ -19,6 +20,7 @@
 #include "runtime/messages.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "runtime/typed_input.h"
 
 namespace sestava {
 
@@ -158,6 +160,16 @@ StatementResult setprn(Runtime& rt) {
   }
   load_driver(rt, name);
   ReportsState& st = reports_state(rt);
+  // A laser printer gets its fonts now, unless the directive was `.setprn#`.
+  if (st.driver && st.driver->kind == reports::PrinterKind::laser && st.driver->laser_font_files > 0 &&
+      !rt.regs.is(kw::setlpt_hash)) {
+    reports::PortSink port(reports::port_printer_path(st, st.port), reports::probe_timeout_seconds, [] { return false; });
+    bool sent = port.ok() && reports::send_laser_fonts(rt, *st.driver, [&port](std::string_view b) {
+      port.control(b);
+      return !port.abandoned();
+    });
+    st.printer_initialised = sent && port.flush();
+  }
   rt.host.status_line(std::string("PRN4W ") + (st.driver ? "ano" : " ne") + " INIT4W " +
                       (st.printer_initialised ? "ano" : " ne"));
   return reports_state(rt).driver_error ? StatementResult::unwind : StatementResult::next_line;
@@ -202,9 +214,78 @@ StatementResult lptfnt(Runtime& rt) {
   return StatementResult::continue_line;
 }
 
+// `.page`: on a printer queue a job "Page" that holds one form feed; a
+// port printer has no page to end.
 StatementResult page(Runtime& rt) {
-  // Only Windows printers keep a job open between reports; a port printer
-  // has no page to end.
+  ReportsState& st = reports_state(rt);
+  if (!st.queue_chosen) return StatementResult::continue_line;
+  reports::QueueSink job(st.queue, "Page");
+  if (!job.ok()) fail_statement(rt, errors::printer_cannot_open, job.error());
+  job.control("\f");
+  if (!job.finish()) fail_statement(rt, errors::printer_cannot_open, job.error());
+  return StatementResult::continue_line;
+}
+
+// `.setprns name`: the named queue of the print server becomes the printer.
+StatementResult setprns(Runtime& rt) {
+  std::string name = read_word(rt);
+  if (!reports::queue_exists(name)) fail_statement(rt, errors::printer_not_found, name);
+  ReportsState& st = reports_state(rt);
+  st.queue = name;
+  st.queue_chosen = true;
+  return StatementResult::next_line;
+}
+
+// `.setprnd`: the printer choice. The queues are listed and one is typed
+// (Enter takes the default); $stav gets 1 chosen, 0 when there is no queue
+// or the name is unknown, -1 when the choice was cancelled.
+StatementResult setprnd(Runtime& rt) {
+  std::vector<std::string> names = reports::queue_names();
+  int result = 0;
+  if (!names.empty()) {
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+    rt.host.message_line(list);
+    std::optional<std::string> typed = read_typed_line(rt, "Tiskárna:");
+    if (!typed) {
+      result = -1;
+    } else {
+      std::string name = typed->empty() ? names.front() : *typed;
+      if (reports::queue_exists(name)) {
+        reports_state(rt).queue = name;
+        reports_state(rt).queue_chosen = true;
+        result = 1;
+      }
+    }
+  }
+  rt.vars.set_system_number(SysVar::stav, number_from_int(result));
+  return StatementResult::next_line;
+}
+
+// `$prn`: the printer set-up in the template "NES+N+0+LI+BA021+RP060+CP072":
+// the driver's type code (NES without a driver), A/N whether the printer
+// was initialised, the port number, LI single sheets or SK fanfold, the
+// print attribute in octal, lines per page and line width. $stav and
+// $exstat get the port's status byte, $filerr 0 when it reports ready.
+StatementResult prn_value(Runtime& rt) {
+  ReportsState& st = reports_state(rt);
+  const reports::ReportSettings& s = st.settings;
+  char text[64];
+  std::string type = "NES";
+  if (st.driver && st.driver->loaded()) {
+    char t[8];
+    std::snprintf(t, sizeof t, "%03d", st.driver->type_code % 1000);
+    type = t;
+  }
+  std::snprintf(text, sizeof text, "%s+%c+%d+%s+BA%03o+RP%03d+CP%03d", type.c_str(),
+                st.printer_initialised ? 'A' : 'N', st.port % 10, s.printer.single_sheets ? "LI" : "SK",
+                unsigned(s.printer.attribute), s.printer.lines_per_page % 1000, s.printer.line_width % 1000);
+  rt.vars.set_string("$prn", text);
+  uint8_t status = st.queue_chosen ? reports::port_status_ready
+                                   : reports::port_printer_status(reports::port_printer_path(st, st.port));
+  rt.vars.set_system_number(SysVar::stav, number_from_int(status));
+  rt.vars.set_system_number(SysVar::exstat, number_from_int(status));
+  rt.vars.set_system_number(SysVar::filerr, number_from_int(reports::port_status_failed(status) ? 1 : 0));
   return StatementResult::continue_line;
 }
 
@@ -278,6 +359,7 @@ int list_text_file(Runtime& rt, OperationContext& op) {
     session.stream().emit(attributed);
   }
   reports::ReportSummary summary = session.finish(true, true);
+  reports::store_report_results(rt, summary);
   return summary.aborted ? 2 : 1;
 }
 
@@ -302,6 +384,9 @@ void register_report_statements(Runtime& rt) {
   t.add(kw::setprninch, setprninch);
   t.add(kw::zoom, zoom);
   t.add(kw::euro, euro);
+  t.add(slot::setprns_directive, setprns);
+  t.add(kw::setprnd, setprnd);
+  t.add(kw::sys_prn, prn_value);
   rt.operations[size_t(op::lst.code)] = list_text_file;
 }
 

@@ -31,6 +31,10 @@ struct ReportsState {
   int euro_character = 0;           // `.euro`
   std::vector<std::string> replacement_texts;  // `.settxt`
   bool stop_waits = false;          // `.stoptime`: page waits with a time-out end at once
+  // The printer queue `.setprns` chose (empty: the server's default); with
+  // one chosen the printer channel goes to the queue instead of the port.
+  std::string queue;
+  bool queue_chosen = false;
 };
 
 ReportsState& reports_state(Runtime& rt);

@@ -63,8 +63,26 @@ TEST_F(PrintBlockTest, Forms) {
       {".bpr\n.co(q1 = pocet * 10)\n.pr(q[1])\n.epr", "10|20|30|40|"},
       {".bpr\n.bco\nq2 = pocet\nq2 += 1\n.eco\n.se(q2 > 4) .pr(\"big\")\n.epr", "big|"},
       {".bpr\n.pr(\"a\")\n.pr(\"b\")\n.epr", "a|b|a|b|a|b|a|b|"},
+      // Loops in a count part: q1 counts up to the record's count, the
+      // sum of 1..n lands in q2; .continue skips the even rounds for q3.
+      {".bpr\n.bco\nq1 = 0\nq2 = 0\n.do()\nq1 += 1\nq2 += pocet\n.se(q1 >= 3) .begin .break; .end\n.end_do\n"
+       ".eco\n.pr(q[1] \" \" q[2])\n.epr",
+       "3 3|3 6|3 9|3 12|"},
+      {".bpr\n.bco\nq1 = 0\nq3 = 0\n.do()\nq1 += 1\n.se(q1 > 6)\n.begin\n.break\n.end\n"
+       ".se(kod AB)\n.begin\nq3 += 1\n.continue\n.else\nq3 += 10\n.end\n.end_do\n.eco\n.pr(q[3])\n.epr",
+       "6|60|6|60|"},
+      // Nested loops: the inner .break leaves only the inner loop.
+      {".bpr\n.bco\nq1 = 0\nq4 = 0\n.do()\nq1 += 1\n.se(q1 > 3) .begin .break .end\nq2 = 0\n.do()\n"
+       "q2 += 1\nq4 += 1\n.se(q2 >= 2) .begin .break .end\n.end_do\n.end_do\n.eco\n.pr(q[4])\n.epr",
+       "6|6|6|6|"},
   };
-  for (const auto& c : cases) EXPECT_EQ(run(c.text), c.lines) << c.text;
+  for (const auto& c : cases) {
+    try {
+      EXPECT_EQ(run(c.text), c.lines) << c.text;
+    } catch (const Unwind& u) {
+      ADD_FAILURE() << c.text << ": error " << u.number << " " << u.detail;
+    }
+  }
 }
 
 TEST_F(PrintBlockTest, Errors) {
@@ -81,6 +99,10 @@ TEST_F(PrintBlockTest, Errors) {
       {"pocet:1:2:3:4:5:6:7", errors::too_many_item_attributes},
       {"pocet:", errors::item_without_width},
       {"neznama", errors::no_such_field},
+      {".bpr\n.bco\n.do()\nq1 += 1\n.eco\n.epr", errors::block_not_ended},
+      {".bpr\n.bco\nq1 += 1\n.break\n.eco\n.epr", errors::block_end_out_of_place},
+      {".bpr\n.bco\n.end_do\n.eco\n.epr", errors::block_end_out_of_place},
+      {".bpr\n.bco\n.se(q1 > 1)\n.begin\nq1 = 1\n.else\nq1 = 2\n.else\n.end\n.eco\n.epr", errors::second_else},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of([&] { compile_print_block(c.text, s); }), c.error) << c.text;
   EXPECT_EQ(error_of([&] { compile_print_block(".gpr(xq)", s); }), errors::bad_print_keyword);
@@ -112,6 +134,18 @@ TEST_F(PrintBlockTest, CountBlocks) {
   many.run(rec);
   EXPECT_EQ(store::get_integer(rec, s.fields[1]), 6);
   EXPECT_EQ(error_of([&] { compile_count_block(".bpco\n.pr(\"a\")\n.epco", s); }), errors::paren_out_of_place);
+}
+
+TEST_F(PrintBlockTest, ALoopAsksForTheBreakKeyEveryRound) {
+  PrintBlock b = compile_print_block(".bpr\n.bco\nq1 = 0\n.do()\nq1 += 1\n.end_do\n.eco\n.pr(q[1])\n.epr", s);
+  Bytes rec = record("a", 1, "AB");
+  int asked = 0;
+  PrintContext context;
+  context.break_requested = [&] { return ++asked == 5; };
+  std::string line;
+  run_print_block(b, rec, s, [&](const std::string& l) { line = l; }, context);
+  EXPECT_EQ(asked, 5);
+  EXPECT_EQ(line, "5");
 }
 
 }  // namespace

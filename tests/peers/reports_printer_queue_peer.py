@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""A printer queue of a private print server. The test starts cupsd on a
+Unix socket with every directory under a temporary root; its ServerBin
+links the system's filters and backends and adds a capture backend that
+keeps each job's bytes and title. A raw queue takes a report printed through
+a needle-printer driver: the job must arrive byte for byte as the print
+file (sb) of the same report, under the report's title. A report that is
+abandoned at its first page (pg:-1, answered Esc) must leave no job behind.
+Installing the server must not have left a system service running or
+enabled."""
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SERVER_BIN_LINKS = ["filter", "cgi-bin", "daemon", "driver", "monitor", "notifier"]
+CAPTURE_BACKEND = """#!/bin/sh
+# capture: keeps a job's bytes and title in the folder of its device URI.
+if [ $# -eq 0 ]; then
+  echo 'direct capture "Unknown" "Capture backend"'
+  exit 0
+fi
+dir="${DEVICE_URI#capture:}"
+if [ -n "$6" ]; then cat "$6" > "$dir/job-$1.part"; else cat > "$dir/job-$1.part"; fi
+printf '%s' "$3" > "$dir/title-$1"
+mv "$dir/job-$1.part" "$dir/job-$1"
+exit 0
+"""
+DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reports", "corpus", "printer_driver",
+                      "needle.txt")
+
+
+def system_services_left():
+    """Units of the print server that are enabled, or a cupsd of the system."""
+    found = [os.path.basename(p) for p in glob.glob("/etc/systemd/system/*.wants/cups*")]
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                cmd = f.read().split(b"\0")
+        except OSError:
+            continue
+        if cmd and os.path.basename(cmd[0]) == b"cupsd":
+            found.append("running cupsd " + b" ".join(cmd).decode("utf-8", "replace"))
+    return found
+
+
+def write(path, text, mode=None):
+    with open(path, "w") as f:
+        f.write(text)
+    if mode is not None:
+        os.chmod(path, mode)
+
+
+def start_server(root):
+    for d in ["etc", "cache", "state", "spool", "tmp", "log", "bin/backend", "out"]:
+        os.makedirs(os.path.join(root, d), exist_ok=True)
+    os.chmod(root, 0o755)
+    os.chmod(os.path.join(root, "out"), 0o777)
+    os.chmod(os.path.join(root, "spool"), 0o710)
+    for d in SERVER_BIN_LINKS:
+        if os.path.exists("/usr/lib/cups/" + d):
+            os.symlink("/usr/lib/cups/" + d, os.path.join(root, "bin", d))
+    for b in glob.glob("/usr/lib/cups/backend/*"):
+        os.symlink(b, os.path.join(root, "bin", "backend", os.path.basename(b)))
+    write(os.path.join(root, "bin", "backend", "capture"), CAPTURE_BACKEND, 0o755)
+    sock = os.path.join(root, "cups.sock")
+    write(os.path.join(root, "etc", "cupsd.conf"), f"""Listen {sock}
+LogLevel debug
+WebInterface No
+Browsing No
+DefaultShared No
+JobRetryLimit 0
+PreserveJobHistory Yes
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+""")
+    user = "User lp\nGroup lp\n" if os.getuid() == 0 else ""
+    write(os.path.join(root, "etc", "cups-files.conf"), f"""{user}ServerRoot {root}/etc
+ServerBin {root}/bin
+CacheDir {root}/cache
+StateDir {root}/state
+RequestRoot {root}/spool
+TempDir {root}/tmp
+AccessLog {root}/log/access_log
+ErrorLog {root}/log/error_log
+PageLog {root}/log/page_log
+Printcap {root}/printcap
+PrintcapFormat bsd
+ServerKeychain {root}/ssl
+""")
+    server = subprocess.Popen(["cupsd", "-f", "-c", os.path.join(root, "etc", "cupsd.conf"), "-s",
+                               os.path.join(root, "etc", "cups-files.conf")],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        if os.path.exists(sock) and subprocess.run(["lpstat", "-h", sock, "-r"], capture_output=True).returncode == 0:
+            return server, sock
+        if server.poll() is not None:
+            break
+        time.sleep(0.1)
+    return server, None
+
+
+def error_log(root):
+    try:
+        return open(os.path.join(root, "log", "error_log"), errors="replace").read()[-4000:]
+    except OSError:
+        return ""
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    build = os.path.dirname(binary)
+    if not shutil.which("cupsd") and not os.path.exists("/usr/sbin/cupsd"):
+        print("cupsd is not installed")
+        return 77
+    os.environ["PATH"] = os.environ.get("PATH", "") + ":/usr/sbin"
+    failures = []
+    left = system_services_left()
+    if left:
+        failures.append("the print server's system service is enabled or running: " + ", ".join(left))
+    with tempfile.TemporaryDirectory(prefix="sestava-cups-") as root:
+        server, sock = start_server(root)
+        try:
+            if sock is None:
+                print("FAIL: the private print server did not start")
+                print(error_log(root))
+                return 1
+            out = os.path.join(root, "out")
+            r = subprocess.run(["lpadmin", "-h", sock, "-p", "surovy", "-E", "-v", "capture:" + out],
+                               capture_output=True, text=True)
+            if r.returncode != 0:
+                print("FAIL: lpadmin: " + r.stdout + r.stderr)
+                return 1
+            work = os.path.join(root, "work")
+            os.makedirs(work)
+            shutil.copy(DRIVER, os.path.join(work, "jehla.drv"))
+            with open(os.path.join(work, "text.txt"), "wb") as f:
+                for i in range(40):
+                    f.write(f"radek {i:02d} X ".encode() + b"\n")
+            write(os.path.join(work, "case.cmd"),
+                  ".setprn jehla.drv\n.setprns surovy\n"
+                  "%lst\ntext.txt\nfo:12:60.\n%\n"
+                  ".fix_output tisk.prn\n%lst\ntext.txt\nfo:12:60,sb.\n%\n"
+                  "%lst\ntext.txt\nfo:12:60,pg:-1.\n%\n;konec\n")
+            env = dict(os.environ, HOME=work, SESTAVA_CLOCK="2027-01-03 09:05:07", CUPS_SERVER=sock)
+            p = subprocess.run([binary, "--headless", "--system-dir", build, "--log-dir", os.path.join(work, "log"),
+                                "case"], cwd=work, env=env, capture_output=True, timeout=120, stdin=subprocess.DEVNULL)
+            text = p.stdout.decode("utf-8", "replace")
+            if p.returncode != 0 or not text.rstrip().endswith("konec"):
+                failures.append(f"the run did not end well (exit {p.returncode})")
+            deadline = time.time() + 30
+            jobs = []
+            while time.time() < deadline:
+                jobs = sorted(glob.glob(os.path.join(out, "job-*")))
+                jobs = [j for j in jobs if not j.endswith(".part")]
+                if jobs:
+                    break
+                time.sleep(0.1)
+            time.sleep(1.0)  # a cancelled job that wrongly went on would arrive by now
+            jobs = [j for j in sorted(glob.glob(os.path.join(out, "job-*"))) if not j.endswith(".part")]
+            printed = open(os.path.join(work, "tisk.prn"), "rb").read() if os.path.exists(
+                os.path.join(work, "tisk.prn")) else None
+            if printed is None:
+                failures.append("the print file was not written")
+            if len(jobs) != 1:
+                failures.append(f"{len(jobs)} jobs arrived, expected 1 (the abandoned report's job is cancelled)")
+            if jobs and printed is not None:
+                job = open(jobs[0], "rb").read()
+                if job != printed:
+                    failures.append(f"the job ({len(job)} bytes) differs from the print file ({len(printed)} bytes)")
+                if b"\x1b" not in job:
+                    failures.append("the job holds no driver sequence")
+                title = open(jobs[0].replace("job-", "title-"), "rb").read().decode("utf-8", "replace")
+                if title != "Výpis souboru: text.txt":
+                    failures.append(f"the job's title is {title!r}")
+            listing = subprocess.run(["lpstat", "-h", sock, "-o", "surovy"], capture_output=True, text=True)
+            if listing.stdout.strip():
+                failures.append("jobs are still waiting: " + listing.stdout.strip())
+            if failures:
+                print("FAIL: " + "; ".join(failures))
+                print(text)
+                print(p.stderr.decode("utf-8", "replace"))
+                print(error_log(root))
+                return 1
+            print("1 passed, 0 failed")
+            return 0
+        finally:
+            server.send_signal(signal.SIGTERM)
+            try:
+                server.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                server.kill()
+                server.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,5 +1,6 @@
 #include "runtime/source.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -51,6 +52,9 @@ std::optional<LoadedText> load_source_text(const std::string& bytes) {
     t.text = bytes;
   }
   if (!t.text.empty() && (t.text.back() == 26 || t.text.back() == 0)) t.text.pop_back();
+  // A job file whose program starts at its end mark has an empty program:
+  // the start never lies past the text.
+  t.text_start = std::min(t.text_start, t.text.size());
   return t;
 }
 

@@ -146,8 +146,10 @@ void read_colours(Reader& r, InitSettings& s, int max_colours) {
       if (c == '/') {
         end = true;
       } else if (std::isdigit(uint8_t(c))) {
+        // A component is at most 255: a longer run of digits saturates
+        // instead of overflowing.
         long v = 0;
-        while (i < line.size() && std::isdigit(uint8_t(line[i]))) v = v * 10 + (line[i++] - '0');
+        while (i < line.size() && std::isdigit(uint8_t(line[i]))) v = std::min<long>(v * 10 + (line[i++] - '0'), 256);
         nums.push_back(std::min<long>(v, 255));
         if (nums.size() == 6) {
           UserColourPair p{{uint8_t(nums[0]), uint8_t(nums[1]), uint8_t(nums[2])},

@@ -2,6 +2,7 @@
 
 #include "base/text_conversion.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -55,6 +56,9 @@ std::optional<LoadedText> load_source_text(const std::string& bytes) {
     t.text = text::input_to_internal(bytes);
   }
   if (!t.text.empty() && (t.text.back() == 26 || t.text.back() == 0)) t.text.pop_back();
+  // A job file whose program starts at its end mark has an empty program:
+  // the start never lies past the text.
+  t.text_start = std::min(t.text_start, t.text.size());
   return t;
 }
 

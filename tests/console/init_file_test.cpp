@@ -115,6 +115,14 @@ TEST(InitFile, ColourEntryLimits) {
   EXPECT_EQ(x.colours[99], 3);
 }
 
+// Found by fuzzing: a colour component of 36 digits overflowed while it
+// was read; it is the largest component, 255.
+TEST(InitFile, OverlongPairComponentSaturates) {
+  InitSettings s = read_init_file("7!\n1,2,3,4,5," + std::string(36, '8') + "/\n");
+  ASSERT_EQ(s.user_pairs.size(), 1u);
+  EXPECT_EQ(s.user_pairs[0].bg, (Rgb{4, 5, 255}));
+}
+
 TEST(InitFile, MissingSectionsKeepDefaults) {
   InitSettings s = read_init_file("7\n/\n");
   EXPECT_EQ(s.screen_mode, 0);

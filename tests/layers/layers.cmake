@@ -33,7 +33,7 @@ foreach(row ${layer_probes})
            COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target layer_probe_${probe})
   string(REPLACE "." "\\." header_pattern "${header}")
   set_tests_properties(layers/${layer}_cannot_include_${header} PROPERTIES
-                       PASS_REGULAR_EXPRESSION "${header_pattern}: No such file or directory"
+                       PASS_REGULAR_EXPRESSION "${header_pattern}: No such file or directory|'${header_pattern}' file not found"
                        RESOURCE_LOCK build_tree)
 endforeach()
 set(all_headers "")

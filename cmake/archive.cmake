@@ -7,3 +7,8 @@
 foreach(target explode_fuzz zpp_reader_fuzz)
   sestava_fuzz_target(${target} SOURCES src/comm/archive/${target}.cpp CORPUS tests/comm/archive/corpus)
 endforeach()
+
+# ZIP archives are listed through libzip (ZIP64, UTF-8 names).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ARCHIVE_LIBZIP REQUIRED IMPORTED_TARGET libzip)
+target_link_libraries(comm PUBLIC PkgConfig::ARCHIVE_LIBZIP)

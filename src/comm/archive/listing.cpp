@@ -1,5 +1,9 @@
 #include "comm/archive/listing.h"
 
+#include <zip.h>
+
+#include "base/koi8.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,12 +38,6 @@ ListedTime local_time_of(uint32_t stored) {
   return t;
 }
 
-// A date and time in the two 16-bit fields of ZIP directory entries.
-ListedTime dos_time(uint16_t time, uint16_t date) {
-  return {1980 + (date >> 9), (date >> 5) & 15, date & 31,
-          time >> 11,         (time >> 5) & 63, (time & 31) * 2};
-}
-
 ArchiveListing list_zpp(int fd, uint64_t size, const std::string& path) {
   ArchiveListing listing;
   uint64_t at = 0;
@@ -62,62 +60,57 @@ ArchiveListing list_zpp(int fd, uint64_t size, const std::string& path) {
   return listing;
 }
 
-// The end record is looked for from the end of the file backwards, in
-// windows of 1024 bytes that overlap by 3 so that a signature across two
-// windows is still seen.
-constexpr size_t end_record_size = 22;
-constexpr size_t search_window = 1024;
-constexpr size_t directory_entry_size = 46;
+// ZIP archives are read through libzip: ZIP64 archives (past 4 GB or
+// 65,535 entries) and names marked as UTF-8 are read as they are meant.
+// Names come into the internal code; a name without the UTF-8 mark is in
+// the original PC code page, as the ZIP format says.
+// Whether the last 64 KB (the room an archive comment may take) hold the
+// signature of a ZIP end record.
+bool has_end_record(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return false;
+  const uint64_t size = uint64_t(st.st_size);
+  const uint64_t tail = std::min<uint64_t>(size, 65535 + 22);
+  std::string bytes(tail, '\0');
+  if (read_at(fd.get(), reinterpret_cast<uint8_t*>(bytes.data()), tail, size - tail) != ssize_t(tail)) return false;
+  return bytes.find(std::string("PK\x05\x06", 4)) != std::string::npos;
+}
 
-ArchiveListing list_zip(int fd, uint64_t size, const std::string& path) {
-  std::optional<uint64_t> end_record;
-  uint8_t window[search_window];
-  uint64_t window_end = size;
-  while (!end_record && window_end >= 4) {
-    uint64_t start = window_end > search_window ? window_end - search_window : 0;
-    size_t len = size_t(window_end - start);
-    if (read_at(fd, window, len, start) != ssize_t(len)) fail(errors::file_cannot_open, path);
-    for (size_t i = len - 4 + 1; i-- > 0;)
-      if (window[i] == 'P' && window[i + 1] == 'K' && window[i + 2] == 5 && window[i + 3] == 6 &&
-          start + i + end_record_size <= size) {
-        end_record = start + i;
-        break;
-      }
-    if (start == 0) break;
-    window_end = start + 3;
+ArchiveListing list_zip(const std::string& path) {
+  int error = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!z) {
+    // libzip calls an end record whose directory does not fit "no ZIP
+    // archive"; one that is there but wrong is a damaged archive.
+    if (error == ZIP_ER_NOZIP) fail(has_end_record(path) ? errors::damaged_header : errors::no_zip_directory, path);
+    if (error == ZIP_ER_OPEN || error == ZIP_ER_READ || error == ZIP_ER_MEMORY) fail(errors::file_cannot_open, path);
+    fail(errors::damaged_header, path);
   }
-  if (!end_record) fail(errors::no_zip_directory, path);
-
-  uint8_t record[end_record_size];
-  if (read_at(fd, record, sizeof record, *end_record) != ssize_t(sizeof record))
-    fail(errors::file_cannot_open, path);
+  struct Closer {
+    zip_t* z;
+    ~Closer() { zip_discard(z); }
+  } closer{z};
   ArchiveListing listing;
-  uint16_t entries = get16(record + 8);
-  uint64_t directory = get32(record + 16);
-  uint16_t comment_length = get16(record + 20);
-  if (comment_length > 0) {
-    uint64_t available = size - *end_record - end_record_size;
-    std::string comment(std::min<uint64_t>(comment_length, available), '\0');
-    read_at(fd, reinterpret_cast<uint8_t*>(comment.data()), comment.size(),
-            *end_record + end_record_size);
-    listing.comment = comment;
-  }
-  uint64_t at = directory;
-  for (unsigned k = 0; k < entries; ++k) {
-    uint8_t fixed[directory_entry_size];
-    if (at > size || size - at < directory_entry_size ||
-        read_at(fd, fixed, sizeof fixed, at) != ssize_t(sizeof fixed) ||
-        get32(fixed) != 0x02014b50)
-      fail(errors::damaged_header, path);
-    uint16_t name_length = get16(fixed + 28);
-    uint16_t extra_length = get16(fixed + 30);
-    uint16_t entry_comment_length = get16(fixed + 32);
-    uint64_t whole = directory_entry_size + uint64_t(name_length) + extra_length + entry_comment_length;
-    if (size - at < whole) fail(errors::damaged_header, path);
-    std::string name(name_length, '\0');
-    read_at(fd, reinterpret_cast<uint8_t*>(name.data()), name_length, at + directory_entry_size);
-    listing.entries.push_back({get32(fixed + 24), dos_time(get16(fixed + 12), get16(fixed + 14)), name});
-    at += whole;
+  int comment_length = 0;
+  if (const char* c = zip_get_archive_comment(z, &comment_length, ZIP_FL_ENC_RAW); c && comment_length > 0)
+    listing.comment.assign(c, size_t(comment_length));
+  const zip_int64_t n = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, zip_uint64_t(i), ZIP_FL_ENC_STRICT, &st) != 0) fail(errors::damaged_header, path);
+    ListedEntry e;
+    e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    e.name = koi8::from_utf8(st.name ? st.name : "");
+    if (st.valid & ZIP_STAT_MTIME) {
+      // libzip turned the stored DOS fields into local time: back to them.
+      struct tm tm {};
+      time_t t = st.mtime;
+      if (::localtime_r(&t, &tm))
+        e.time = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    }
+    listing.entries.push_back(e);
   }
   return listing;
 }
@@ -130,7 +123,7 @@ ArchiveListing list_archive(const std::string& path, ListKind kind) {
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
     fail(errors::file_cannot_open, path);
   if (kind == ListKind::zpp) return list_zpp(fd.get(), uint64_t(st.st_size), path);
-  return list_zip(fd.get(), uint64_t(st.st_size), path);
+  return list_zip(path);
 }
 
 std::vector<std::string> listing_lines(const ArchiveListing& listing) {

@@ -1,6 +1,8 @@
 #include "base/error_numbers.h"
 #include "comm/archive/listing.h"
 
+#include "base/koi8.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -103,6 +105,28 @@ TEST_F(Listing, ZipListingAgreesWithZipinfo) {
   EXPECT_EQ(lines[0], "archive comment");
   EXPECT_EQ(lines[2], "000002009 B 31.12.2023 23:59:58 dir/b.bin");
   EXPECT_EQ(lines.back(), "___________000006015");
+}
+
+// Names marked as UTF-8 come into the internal code; entries written in the
+// ZIP64 form (sizes past 4 GB, more than 65,535 entries) are read.
+TEST_F(Listing, ZipUtf8NamesAndZip64Entries) {
+  std::string script =
+      "import zipfile\n"
+      "z = zipfile.ZipFile('" + path("u.zip") + "', 'w', zipfile.ZIP_STORED)\n"
+      "z.writestr('žluťoučký kůň.txt', b'abc')\n"
+      "with z.open(zipfile.ZipInfo('velký.bin', (2024, 2, 29, 10, 20, 30)), 'w', force_zip64=True) as f:\n"
+      "    f.write(b'x' * 5000)\n"
+      "z.close()\n";
+  write_file(path("make64.py"), script);
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + path("make64.py")).c_str()), 0);
+  auto listing = list_archive(path("u.zip"), ListKind::zip);
+  ASSERT_EQ(listing.entries.size(), 2u);
+  EXPECT_EQ(listing.entries[0].name, koi8::from_utf8("žluťoučký kůň.txt"));
+  EXPECT_EQ(listing.entries[0].size, 3u);
+  EXPECT_EQ(listing.entries[1].name, koi8::from_utf8("velký.bin"));
+  EXPECT_EQ(listing.entries[1].size, 5000u);
+  EXPECT_EQ(listing.entries[1].time.day, 29);
+  EXPECT_EQ(listing.entries[1].time.second, 30);
 }
 
 TEST_F(Listing, ZipWithoutEndRecordIsError391) {

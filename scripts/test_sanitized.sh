@@ -19,4 +19,7 @@ export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cmake --build "$out"
 cd "$out"
-ctest --output-on-failure -j"$(nproc)" -E '^(peer|layers)/' --output-junit ctest-results.xml
+# The tests that run the program under a small address-space limit
+# (CommandLoopMemory.*) cannot run here: AddressSanitizer reserves terabytes
+# of shadow memory at start. They run in the normal build.
+ctest --output-on-failure -j"$(nproc)" -E '^(peer|layers)/|^CommandLoopMemory\.' --output-junit ctest-results.xml

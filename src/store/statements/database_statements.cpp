@@ -17,6 +17,7 @@
 #include "store/field_value.h"
 #include "store/key_list.h"
 #include "store/key_search.h"
+#include "platform/files.h"
 #include "store/relation_spec.h"
 #include "store/statements/database_state.h"
 #include "store/statements/field_variables.h"
@@ -583,10 +584,12 @@ StatementResult loadbig(Runtime& rt) {
   require_writable(rt, c);
   std::string file = substitute_text(rt, word(rt));
   if (file.empty()) fail_statement(rt, errors::out_of_place, c.name);
-  std::ifstream in(koi8::to_utf8(file), std::ios::binary);
-  if (!in) fail_file(rt, file, errors::cannot_open, errno ? errno : ENOENT);
-  std::string value((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (value.size() > store::memo_value_limit) fail_file(rt, file, errors::write_failed, -1);
+  // Only a regular file, and never more than a memo value may hold: a pipe
+  // or a device would wait or grow without end.
+  std::string value;
+  const int why = platform::read_regular_file(koi8::to_utf8(file), store::memo_value_limit, value).error;
+  if (why == EFBIG) fail_file(rt, file, errors::write_failed, -1);
+  if (why) fail_file(rt, file, errors::cannot_open, why);
   store_cursor_memo(rt, c, *f, value);
   return StatementResult::continue_line;
 }

@@ -68,6 +68,12 @@ std::string text_file_encoding_name(const TextFileEncoding& e) {
 }
 
 std::string encode_text_file_line(const TextFileEncoding& e, std::string_view internal) {
+  std::string out = encode_text_file_text(e, internal);
+  out += e.crlf ? "\r\n" : "\n";
+  return out;
+}
+
+std::string encode_text_file_text(const TextFileEncoding& e, std::string_view internal) {
   std::string out;
   if (e.utf8) out = koi8::to_utf8(internal);
   else if (e.code_page == code_page_koi8) out = std::string(internal);
@@ -77,7 +83,6 @@ std::string encode_text_file_line(const TextFileEncoding& e, std::string_view in
     out = std::string(internal);
     convert_text(table, out, code_page_koi8, e.code_page);
   }
-  out += e.crlf ? "\r\n" : "\n";
   return out;
 }
 

@@ -22,6 +22,8 @@ struct TextFileEncoding {
 std::optional<TextFileEncoding> parse_text_file_encoding(std::string_view name);
 std::string text_file_encoding_name(const TextFileEncoding& e);
 
+// Internal text (KOI8-ČS) as it is written, without a line end.
+std::string encode_text_file_text(const TextFileEncoding& e, std::string_view internal);
 // One line of internal text (KOI8-ČS) as it is written, line end included.
 std::string encode_text_file_line(const TextFileEncoding& e, std::string_view internal);
 

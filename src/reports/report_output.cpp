@@ -85,10 +85,20 @@ void FileSink::line(std::string_view attributed) {
   if (conversion_.active())
     for (char& c : text)
       if (uint8_t(c) >= 128) c = char(convert(class_table(), uint8_t(c), conversion_.from, conversion_.to));
+  if (text_encoding_) text = encode_text_file_text(*text_encoding_, text);
   put(text);
 }
 
-void FileSink::control(std::string_view bytes) { put(bytes); }
+void FileSink::control(std::string_view bytes) {
+  if (!text_encoding_ || text_encoding_->crlf) return put(bytes);
+  // LF line ends: the CR before a line end or a form feed goes.
+  std::string b(bytes);
+  for (size_t i = 0; (i = b.find('\r', i)) != std::string::npos;) {
+    if (i + 1 < b.size() && (b[i + 1] == '\n' || b[i + 1] == '\f')) b.erase(i, 1);
+    else ++i;
+  }
+  put(b);
+}
 
 void FileSink::commit(bool keep) {
   if (!file_) return;

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
+#include "base/text_file_encoding.h"
 #include "reports/line_stream.h"
 #include "reports/printer_output.h"
 
@@ -40,6 +43,9 @@ class FileSink : public ReportSink {
   void line(std::string_view attributed) override;
   void control(std::string_view bytes) override;
   bool to_file() const override { return true; }
+  // A report file for reading (`so`) is written as the program's text files
+  // are (UTF-8 with LF by default); printer streams keep their bytes.
+  void set_text_encoding(const TextFileEncoding& e) { text_encoding_ = e; }
 
   // Flushes, closes and renames over the target. `keep` false (an empty
   // report of a file this report created): the target is not made at all.
@@ -54,6 +60,7 @@ class FileSink : public ReportSink {
   ByteConversion conversion_;
   WriteFailure failure_;
   const PrinterDriver* driver_;
+  std::optional<TextFileEncoding> text_encoding_;
   std::FILE* file_ = nullptr;
   int open_error_ = 0;
   bool created_ = true;  // the target did not exist before

@@ -78,6 +78,7 @@ ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks b
                                        },
                                        kind == FileKind::printer ? driver : nullptr);
     if (!file_->ok()) fail_file(rt, s.file.name, errors::file_cannot_create, file_->open_error());
+    if (kind == FileKind::plain && !conversion.active()) file_->set_text_encoding(rt.settings.text_files);
     if (kind == FileKind::printer && driver && driver->kind == PrinterKind::laser && s.file.option == 2)
       send_laser_fonts(rt, *driver, [this](std::string_view b) {
         file_->control(b);

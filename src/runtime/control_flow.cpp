@@ -11,6 +11,7 @@
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "runtime/tracing.h"
 #include "runtime/variable_statements.h"
 
 namespace sestava {
@@ -198,6 +199,30 @@ size_t find_else(const std::string& text, size_t from) {
   }
   return std::string::npos;
 }
+
+}  // namespace
+
+LabelPass pass_over_label(Runtime& rt) {
+  Line& L = rt.line;
+  if (!rt.source().is_file()) return LabelPass::none;
+  for (size_t k = 0; k < L.stmt; ++k)
+    if (L.text[k] != ' ' && L.text[k] != '\t') return LabelPass::none;  // a label heads its line
+  size_t after = label_head_end(L.text, L.stmt);
+  if (after == std::string::npos) return LabelPass::none;
+  if (trace_wanted(rt, trace_category::labels)) write_trace(rt, L.text.substr(L.stmt, after - L.stmt) + "/LABEL");
+  if (L.at(after) == '(') {
+    // A procedure runs only when called: its body is stepped over.
+    for (;;) {
+      if (next_line(rt) != 1) fail_statement(rt, errors::end_while_skipping);
+      if (first_keyword(rt, L.text, L.compiled).is(kw::end_call)) return LabelPass::skip_line;
+    }
+  }
+  L.stmt = after;
+  L.skip_blanks();
+  return L.at_end() ? LabelPass::skip_line : LabelPass::rest_of_line;
+}
+
+namespace {
 
 // ---- statements
 

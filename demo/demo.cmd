@@ -1,4 +1,5 @@
 ! Uk¡zkov¡ aplikace: spo√…t¡ tabulku spl¡tek a pozdrav….
+.es
 .onerr chyba
 ;Sestava - uk¡zkov¡ aplikace
 jistina = 100000.00

@@ -207,7 +207,7 @@ class Runtime {
   // Expression settings.
   char decimal_point = '.';  // `.decimal_point`: "." or ","
   int century_pivot = 0;        // `.year_prefix`
-  bool substitution_on = true;  // option "substitution"
+  bool substitution_on = false;  // option "substitution": off at start and after every reset
 
   // Lexer and loop state.
   uint8_t (*lower)(uint8_t) = nullptr;  // folding of the active code page

@@ -553,6 +553,7 @@ void substitute_before_statement(Runtime& rt) {
 }
 
 void reset_substitution_switches(Runtime& rt) {
+  rt.substitution_on = false;
   rt.subst.double_substitution = false;
   rt.subst.argument_substitution = false;
   rt.line.substituted = false;

@@ -32,6 +32,9 @@ struct SubstitutionFixture : ::testing::Test {
   }();
   Runtime rt{host, keys, settings};
 
+  // The quote substitution is off at start; these cases run with it on.
+  SubstitutionFixture() { rt.substitution_on = true; }
+
   void text(const std::string& name, const std::string& value) { rt.vars.set_string(name, value); }
   void number(const std::string& name, const char* literal) {
     rt.vars.set_number(name, to_bytes(*parse_decimal(literal)));

@@ -1,3 +1,4 @@
+.es
 ;vytvoření a zápis
 _openrw o osoby.rvs osoby
 i = 0

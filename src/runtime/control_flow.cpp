@@ -619,6 +619,10 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
     return StatementResult::next_line;
   }
   if (int(rt.frames.size()) >= call_frames_max) fail_statement(rt, errors::too_many_frames);
+  // A call inside the arguments is a call of its own: whether this one is
+  // wanted for a value is taken before they are evaluated.
+  bool value_wanted = rt.calling_for_value;
+  rt.calling_for_value = false;
   std::vector<Value> args;
   if (kind == JumpKind::call) args = evaluate_arguments(rt, call_args);
   Frame f;
@@ -631,9 +635,8 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
   f.loop_depth = int(rt.loops.size());
   f.block_depth = int(rt.blocks.size());
   f.call_depth = int(rt.frames.size());
-  f.value_wanted = rt.calling_for_value;
+  f.value_wanted = value_wanted;
   f.global_assignments = rt.vars.global_assignments;
-  rt.calling_for_value = false;
   bool view = hit.level != rt.depth();
   f.library_view = view;
   rt.frames.push_back(f);
@@ -646,7 +649,14 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
   std::vector<std::string> params = parameter_names(rt.source().data, hit.label.offset, body);
   rt.vars.push_scope(false);
   rt.vars.global_assignments = false;
+  rt.vars.local_assignments = true;
+  struct Restore {
+    VariableArea& vars;
+    ~Restore() { vars.local_assignments = false; }
+  } restore{rt.vars};
   for (size_t i = 0; i < params.size() && i < args.size(); ++i) store_value(rt, params[i], args[i]);
+  // The procedure learns how many arguments it was given.
+  rt.vars.set_system_number(SysVar::strlen_, number_from_int(int64_t(args.size())));
   if (rt.tracing)
     put_line(rt, channel_trace, "Vno\xF2" "en\xC9: " + std::to_string(1000 + rt.frames.size()).substr(1));
   jump_to(rt, body, hit.label.line_number);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/error.h"
+#include "base/error_numbers.h"
+
 namespace sestava {
 namespace {
 
@@ -306,12 +309,31 @@ void VariableArea::store_record(std::string_view record, bool global) {
   std::string_view name = record.substr(1, n);
   VarType type = VarType(record[1 + n]);
   std::optional<Found> found;
-  if (!global) {
+  if (local_assignments && !global) {
+    const Scope& sc = scopes_.back();
+    if (auto off = sc.end > sc.start ? find_in_range(name, sc.start, sc.end) : std::nullopt) found = Found{*off, type_at(*off)};
+  } else if (!global) {
     found = find(name);
   } else if (auto off = find_in_range(name, scopes_[0].start, scopes_[0].end)) {
     found = Found{*off, type_at(*off)};
   }
-  if (found && found->offset >= system_size_) {
+  if (found && found->offset < system_size_) {
+    // A system variable keeps its place and size in the system area: the
+    // value is written there, never beside it in the current scope.
+    size_t i = 0;
+    while (i < system_variable_count && sys_offsets_[i] != found->offset) ++i;
+    if (i == system_variable_count || system_image[i].type != type) fail(errors::value_of_other_type, std::string(name));
+    std::string_view value = record.substr(2 + n);
+    if (type == VarType::string) {
+      auto [len, lb] = get_string_length(record, n + 2);
+      set_system_string(SysVar(i), value.substr(lb, len));
+    } else {
+      std::memcpy(area_.data() + found->offset + 2 + n, value.data(), std::min(value.size(), record_size(found->offset) - 2 - n));
+    }
+    ++generation_;
+    return;
+  }
+  if (found) {
     std::string rec(record);
     size_t old_size = size_from(area_, found->offset);
     // A short string keeps the larger of its old and new capacity.
@@ -339,7 +361,7 @@ void VariableArea::store_record(std::string_view record, bool global) {
 
 void VariableArea::set_logical(std::string_view name, bool value) {
   // A variable that keeps its type keeps its place: written in place.
-  if (auto f = global_assignments ? std::nullopt : find(name);
+  if (auto f = global_assignments || local_assignments ? std::nullopt : find(name);
       f && f->type == VarType::logical && f->offset >= system_size_) {
     area_[f->offset + 2 + name.size()] = value ? 'y' : 'n';
     return;
@@ -362,7 +384,7 @@ void VariableArea::write_number(size_t offset, const NumberBytes& value) {
 }
 
 void VariableArea::set_number(std::string_view name, const NumberBytes& value) {
-  if (auto f = global_assignments ? std::nullopt : find(name);
+  if (auto f = global_assignments || local_assignments ? std::nullopt : find(name);
       f && f->type == VarType::number && f->offset >= system_size_) {
     std::memcpy(area_.data() + f->offset + 2 + name.size(), value.data(), value.size());
     return;

@@ -86,6 +86,9 @@ class VariableArea {
 
   // While set (`.global`, `.bglobal`), assignments go to the global scope.
   bool global_assignments = false;
+  // While set, an assignment creates or changes the variable of the current
+  // scope only: procedure parameters are new locals, whatever the caller has.
+  bool local_assignments = false;
 
   // Assignments by name: the variable is replaced (its type may change) or
   // created in the current scope (or the global one while `.global` is on).

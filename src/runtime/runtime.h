@@ -58,6 +58,7 @@ struct Settings {
   // whether the relations created without a user key are enciphered with it.
   uint16_t data_file_key = 0x5C3B;       // same default as store::default_system_key
   bool encipher_data_files = false;
+  std::string init_file;                 // the init file read at start-up; empty: none
 };
 
 struct StatementRegisters {

@@ -168,7 +168,14 @@ void describe(Runtime& rt, const std::string& name) {
     case VarType::file: set_number(rt, SysVar::symtyp, symtyp_relation); break;
     case VarType::block:
     case VarType::short_block: set_number(rt, SysVar::symtyp, symtyp_block); break;
-    case VarType::memory_file: set_number(rt, SysVar::symtyp, symtyp_memory_file); break;
+    case VarType::memory_file: {
+      set_number(rt, SysVar::symtyp, symtyp_memory_file);
+      std::string content = rt.vars.memory_file_at(f->offset);
+      int64_t lines = std::count(content.begin(), content.end(), '\n') + (content.empty() || content.back() == '\n' ? 0 : 1);
+      set_number(rt, SysVar::strlen_, lines + 1);
+      set_number(rt, SysVar::exstat, int64_t(content.size()));
+      break;
+    }
   }
 }
 
@@ -238,7 +245,7 @@ StatementResult find_statement(Runtime& rt) {
   if (!take(rt, ',')) fail_statement(rt, errors::missing_name, name);
   std::string text = text_argument(rt);
   // A memory file's text is its data block.
-  std::string content = rt.vars.block_at(f->offset);
+  std::string content = rt.vars.memory_file_at(f->offset);
   size_t& from = rt.find_positions[name];
   FindHit hit = find_in_lines(content, std::min(from, content.size()), text);
   from = hit.next_from;
@@ -313,7 +320,7 @@ StatementResult test_path_statement(Runtime& rt) {
   } else if (lower == "prg") {
     path = program_file(rt);
   } else if (lower == "ini") {
-    path.clear();  // this program reads no configuration file of that kind
+    path = rt.settings.init_file;
   } else if (lower == "cmd") {
     if (!name.empty()) {
       if (resolve_existing(name, rt.settings.drives)) path = name;

@@ -129,7 +129,7 @@ size_t VariableArea::size_from(std::string_view a, size_t off) {
     case VarType::file: return v + 8 <= a.size() ? n + 2 + get_u32(a, v + 4) : 0;
     case VarType::block: return v + 2 <= a.size() ? n + 2 + get_u16(a, v) : 0;
     case VarType::short_block: return n + 4 + uint8_t(a[v]);
-    case VarType::memory_file: return n + 74;
+    case VarType::memory_file: return n + 2 + memory_file_record_size;
     case VarType::array_logical: return n + 95;
     case VarType::array_string: return v + 6 <= a.size() ? n + 94 + get_u16(a, v + 4) : 0;
     case VarType::array_number: return n + 103;
@@ -407,6 +407,32 @@ void VariableArea::set_block(std::string_view name, std::string_view data) {
     v.append(data);
     store_record(build_record(name, VarType::block, v));
   }
+}
+
+void VariableArea::set_memory_file(std::string_view name, std::string_view text) {
+  if (auto f = global_assignments || local_assignments ? std::nullopt : find(name);
+      f && f->type == VarType::memory_file && f->offset >= system_size_) {
+    size_t v = value_offset(f->offset);
+    uint32_t block = get_u32(area_, v);
+    if (block >= 1 && block <= blocks_.size()) {
+      blocks_[block - 1] = std::string(text);
+      put_u32(area_, v + 4, uint32_t(text.size()));
+      ++generation_;
+      return;
+    }
+  }
+  blocks_.push_back(std::string(text));
+  std::string v(memory_file_record_size, '\0');
+  put_u32(v, 0, uint32_t(blocks_.size()));
+  put_u32(v, 4, uint32_t(text.size()));
+  store_record(build_record(name, VarType::memory_file, v));
+}
+
+std::string VariableArea::memory_file_at(size_t offset) const {
+  if (type_at(offset) != VarType::memory_file) return {};
+  uint32_t block = get_u32(area_, value_offset(offset));
+  if (block == 0 || block > blocks_.size()) return {};
+  return blocks_[block - 1];
 }
 
 void VariableArea::set_system_number(SysVar sv, const NumberBytes& value) {

@@ -44,6 +44,7 @@ constexpr size_t string_max_length = 0x7FFF;
 constexpr size_t array_max_dimensions = 10;
 constexpr uint64_t array_max_elements = 1u << 24;  // a bound on one element block
 constexpr size_t array_header_size = 92;
+constexpr size_t memory_file_record_size = 72;  // the file record of a memory file
 
 class VariableArea {
  public:
@@ -98,6 +99,10 @@ class VariableArea {
   // Rewrites the value of the number record at `offset` in place.
   void write_number(size_t offset, const NumberBytes& value);
   void set_block(std::string_view name, std::string_view data);
+  // A memory file: its record holds the number of a block beside the area
+  // (and the text's size); assigning to an existing one rewrites its block.
+  void set_memory_file(std::string_view name, std::string_view text);
+  std::string memory_file_at(size_t offset) const;
 
   // System variables keep their place and size.
   void set_system_number(SysVar v, const NumberBytes& value);

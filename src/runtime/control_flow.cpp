@@ -114,6 +114,15 @@ std::string read_label_name(Runtime& rt) {
   return name;
 }
 
+// A jump to a label that is nowhere: error 111 on the file error path,
+// after the file and line of the jump, as every statement error shows them.
+[[noreturn]] void fail_missing_label(Runtime& rt, const std::string& label) {
+  const Source& s = rt.source();
+  if (rt.regs.abort_state == 0 && rt.pending_handler.empty() && s.line_number > 0 && s.is_file())
+    put_line(rt, -5, s.name + ":" + std::to_string(s.line_number));
+  fail_file(rt, label, errors::cannot_open, -1);
+}
+
 // Evaluates a list of arguments given as text, in the caller.
 std::vector<Value> evaluate_arguments(Runtime& rt, std::string_view args) {
   std::vector<Value> values;
@@ -375,14 +384,14 @@ StatementResult continue_statement(Runtime& rt) { return end_do(rt); }
 StatementResult goto_statement(Runtime& rt) {
   std::string name = read_label_name(rt);
   auto hit = find_label(rt, name, JumpKind::go_to);
-  if (!hit) fail_file(rt, name, errors::cannot_open, -1);
+  if (!hit) fail_missing_label(rt, name);
   return jump_to_label(rt, *hit, JumpKind::go_to);
 }
 
 StatementResult gosub_statement(Runtime& rt) {
   std::string name = read_label_name(rt);
   auto hit = find_label(rt, name, JumpKind::go_sub);
-  if (!hit) fail_file(rt, name, errors::cannot_open, -1);
+  if (!hit) fail_missing_label(rt, name);
   return jump_to_label(rt, *hit, JumpKind::go_sub);
 }
 
@@ -400,14 +409,14 @@ StatementResult gt_statement(Runtime& rt) {
       ++L.stmt;
       std::string label = read_label_name(rt);
       auto hit = find_label(rt, label, JumpKind::go_to);
-      if (!hit) fail_file(rt, label, errors::cannot_open, -1);
+      if (!hit) fail_missing_label(rt, label);
       return jump_to_label(rt, *hit, JumpKind::go_to);
     }
     Decimal d = eval_number(rt);
     std::string label = read_label_name(rt);
     if (compare(d, v.number) == 0) {
       auto hit = find_label(rt, label, JumpKind::go_to);
-      if (!hit) fail_file(rt, label, errors::cannot_open, -1);
+      if (!hit) fail_missing_label(rt, label);
       return jump_to_label(rt, *hit, JumpKind::go_to);
     }
   }
@@ -420,7 +429,7 @@ StatementResult return_statement(Runtime& rt) {
   if (f.kind == 2) rt.vars.pop_scope();
   if (!label.empty()) {
     auto hit = find_label(rt, label, JumpKind::go_to);
-    if (!hit) fail_file(rt, label, errors::cannot_open, -1);
+    if (!hit) fail_missing_label(rt, label);
     return jump_to_label(rt, *hit, JumpKind::go_to);
   }
   return continue_after_return(rt, f);
@@ -443,7 +452,7 @@ StatementResult call_statement(Runtime& rt) {
     if (L.peek_statement() == ')') ++L.stmt;
   }
   auto hit = find_label(rt, name, JumpKind::call);
-  if (!hit) fail_file(rt, name, errors::cannot_open, -1);
+  if (!hit) fail_missing_label(rt, name);
   return jump_to_label(rt, *hit, JumpKind::call, args);
 }
 

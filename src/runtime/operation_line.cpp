@@ -90,6 +90,10 @@ StatementResult run_operation_line(Runtime& rt, bool percent) {
     op.percent_form = true;
     op.args = read_percent_arguments(rt);
   } else if (args.empty()) {
+    // Nobody answers questions in run-only mode: the operation is passed
+    // over there, unless it is not built, which fails as everywhere.
+    bool built = code >= 1 && code <= 36 && rt.operations[size_t(code)];
+    if (rt.settings.run_only && !built) fail_statement(rt, errors::not_available, op.name);
     if (rt.settings.run_only) return StatementResult::next_line;
     op.from_terminal = true;
   } else if (args[0] == '@') {

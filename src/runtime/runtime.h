@@ -168,6 +168,7 @@ class Runtime {
   int error_count = 0;                     // unhandled errors (for the exit code)
   int exit_code = 0;  // the exit code "bye n" or "exit n" asked for
   bool exit_requested = false;  // the program ends after the current statement
+  std::string exit_procedure;   // "exit name": called when the window is closed
   // When the runtime was made: ticks count from here.
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 

@@ -18,6 +18,7 @@
 #include "runtime/typed_input.h"
 #include "runtime/variables.h"
 #include "platform/close_request.h"
+#include "runtime/control_flow.h"
 
 namespace sestava {
 
@@ -229,7 +230,23 @@ void console_before_statement(Runtime& rt, void* context) {
   if (CloseState* close = st->close_request) {
     // A terminal that has gone can never answer again: that is a close.
     if (!rt.settings.batch && rt.host.input_exhausted()) close->request();
-    if (close->pending()) rt.exit_requested = true;
+    if (close->pending() && st->exit_call_depth >= 0) {
+      // The exit procedure runs on; when it has returned the program ends.
+      if (int(rt.frames.size()) <= st->exit_call_depth) rt.exit_requested = true;
+    } else if (close->pending()) {
+      // A registered exit procedure runs once, in place of the statement
+      // that was next.
+      std::string name = std::move(rt.exit_procedure);
+      rt.exit_procedure.clear();
+      std::optional<LabelHit> hit = name.empty() ? std::nullopt : find_label(rt, name, JumpKind::call);
+      if (hit) {
+        st->exit_call_depth = int(rt.frames.size());
+        rt.line.set("");
+        jump_to_label(rt, *hit, JumpKind::call);
+      } else {
+        rt.exit_requested = true;
+      }
+    }
   }
   if (st->clock_on)
     if (ConsoleHost* c = console::console_of(rt.host)) draw_clock(*st, *c, false);

@@ -16,6 +16,9 @@ class ConsoleHost;
 }
 
 struct ConsoleStatementState {
+  // While the exit procedure that a close called runs: the call depth it
+  // returns to, at which the program ends. -1: none is running.
+  int exit_call_depth = -1;
   int shadow_width = 0;                        // `.setshadow`: 0 none
   console::FrameStyle default_frame = console::FrameStyle::single;  // `.okno(` without a frame kind
   // The clock of `.clock` / `.setclock`.

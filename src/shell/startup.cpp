@@ -17,10 +17,10 @@
 #include "console/console_setup.h"
 #include "console/init_file.h"
 #include "console/statements/console_state.h"
+#include "console/statements/init_statements.h"
 #include "base/text_codec.h"
 #include "platform/paths.h"
 #include "base/error.h"
-#include "runtime/options.h"
 #include "runtime/runtime.h"
 #include "store/file_table.h"
 #include "store/statements/database_state.h"
@@ -146,34 +146,6 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-console::FrameStyle frame_of_style(int style) {
-  switch (style) {
-    case 1: return console::FrameStyle::dbl;
-    case 2: return console::FrameStyle::mixed;
-    default: return console::FrameStyle::single;
-  }
-}
-
-// The runtime switch each flag slot of the option line starts. Slot 8 is
-// quote substitution; the others were chosen for the switches an
-// installation most often wants on from the start.
-struct InitFlagOption {
-  int slot;
-  uint8_t option;
-};
-constexpr InitFlagOption init_flag_options[] = {
-    {8, option::substitution}, {9, option::display},    {10, option::quiet},   {11, option::comment},
-    {12, option::radian},      {13, option::binary_search}, {14, option::asterisk}, {15, option::esc},
-    {16, option::f8},          {17, option::insert},     {18, option::minus},   {19, option::key},
-    {20, option::cache},       {21, option::long_name},
-};
-
-// A flag "+" or "!" switches its option on; a blank column keeps the default.
-void apply_init_flags(Runtime& rt, const console::InitSettings& s) {
-  for (const InitFlagOption& f : init_flag_options)
-    if (s.flags[size_t(f.slot)] != 0) set_option(rt, f.option, true);
-}
-
 }  // namespace
 
 std::optional<std::string> apply_startup_init(Runtime& rt, console::ConsoleHost& c, const std::string& named_init,
@@ -195,10 +167,8 @@ std::optional<std::string> apply_startup_init(Runtime& rt, console::ConsoleHost&
   if (!text) return std::nullopt;
   console::InitSettings s = console::read_init_file(*text, 0, console::init_colour_entries, directory_of(*path));
   if (s.too_many_colours) c.message_box(console::from_utf8("Mnoho barev - nad 50!"), console::from_utf8("Chyba"));
-  console::apply_init_settings(c, s);
-  apply_init_flags(rt, s);
+  apply_init_file(rt, c, s);
   rt.settings.init_file = *path;
-  console_state(rt).default_frame = frame_of_style(s.frame_style);
   // The key settings file lies on the system path.
   for (const char* name : console::key_settings_names) {
     if (auto found = rt.find_system_file(name)) {

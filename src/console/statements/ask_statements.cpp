@@ -19,6 +19,8 @@
 #include "runtime/variables.h"
 #include "platform/close_request.h"
 #include "runtime/control_flow.h"
+#include "console/statements/event_statements.h"
+#include "console/statements/init_statements.h"
 
 namespace sestava {
 
@@ -291,6 +293,8 @@ void refresh_clock(Runtime& rt) {
 
 void register_console_statements(Runtime& rt) {
   register_window_statements(rt);
+  register_init_statements(rt);
+  register_event_statements(rt);
   register_font_statements(rt);  // src/console/statements/font_statements.cpp
   register_frame_statement(rt);  // src/console/statements/frame_statement.cpp
   StatementTable& t = rt.statements;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "console/key_layout.h"
 #include "console/text_windows.h"
 
 namespace sestava {
@@ -32,6 +33,8 @@ struct ConsoleStatementState {
   CloseState* close_request = nullptr;
   // The window title `.setwtext` put aside the first time it replaced it.
   std::optional<std::string> kept_window_title;
+  // The keyboard layout `.setkey` loaded (the console reads keys through it).
+  std::unique_ptr<console::KeyLayout> own_layout;
 };
 
 // The console statements' slot in the runtime. The state is shared so that

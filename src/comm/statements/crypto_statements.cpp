@@ -167,6 +167,7 @@ void register_comm_statements(Runtime& rt) {
   register_mail_statements(rt);
   register_serial_statements(rt);
   register_crypto_statements(rt);
+  register_archive_statements(rt);
 }
 
 }  // namespace sestava

@@ -168,6 +168,7 @@ void register_comm_statements(Runtime& rt) {
   register_serial_statements(rt);
   register_crypto_statements(rt);
   register_archive_statements(rt);
+  register_binary_file_statements(rt);
 }
 
 }  // namespace sestava

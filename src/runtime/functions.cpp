@@ -21,6 +21,7 @@
 #include "runtime/messages.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"
+#include "runtime/options.h"
 #include "runtime/runtime.h"
 #include "runtime/typed_input.h"
 
@@ -247,7 +248,7 @@ Value evaluate_function(Runtime& rt, int number, const std::vector<Value>& a) {
     case fn::sqrt_: case fn::sin_: case fn::cos_: case fn::tan_: case fn::asin_: case fn::acos_:
     case fn::atan_: case fn::sinh_: case fn::cosh_: case fn::tanh_: case fn::exp_: case fn::ln:
     case fn::log_: case fn::exp_checked: case fn::abs_:
-      return checked(rt, math_function(number, num(0), rt.functions.radian));
+      return checked(rt, math_function(number, num(0), option_on(rt, option::radian)));
     case fn::pow_: return checked(rt, power(num(0), num(1)));
     case fn::pw: {
       bool negative = false;

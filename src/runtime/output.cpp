@@ -4,6 +4,7 @@
 
 #include "base/koi8.h"
 #include "runtime/messages.h"
+#include "runtime/options.h"
 #include "runtime/runtime.h"
 #include "runtime/tracing.h"
 
@@ -17,6 +18,9 @@ void trace_echo(Runtime& rt, std::string_view text) {
 }
 
 void emit(Runtime& rt, int channel, std::string_view text, bool end_line) {
+  // Quiet mode keeps everything but errors (written on negative channels)
+  // and the trace off the screen.
+  if (channel > 0 && channel != channel_trace && option_on(rt, option::quiet)) return;
   if (channel < 0) {
     trace_echo(rt, text);
     channel = -channel;

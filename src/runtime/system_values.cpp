@@ -1,5 +1,9 @@
 // The "$" words used as statements: each reads a piece of the system's state
 // into system variables or creates a variable of its own name.
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +26,24 @@ constexpr const char* win_template =
     "001,001,001,025,080,000,<000>,0000,0000,0000,0000,0000,0000,0000,0000,0000,0000,00,00,<00000>,<00000>";
 
 void set_sys(Runtime& rt, SysVar v, int64_t n) { rt.vars.set_system_number(v, to_bytes(from_int64(n).value)); }
+
+// The host's first IPv4 address that is not a loopback one, dotted; empty
+// when it has none.
+std::string host_address() {
+  struct ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return {};
+  std::string found;
+  for (struct ifaddrs* i = list; i; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = "";
+    ::inet_ntop(AF_INET, &reinterpret_cast<struct sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+    if (i->ifa_flags & IFF_LOOPBACK) continue;
+    found = text;
+    break;
+  }
+  ::freeifaddrs(list);
+  return found;
+}
 
 StatementResult key_value(Runtime& rt) {
   KeyCode k = read_answer_key(rt);
@@ -95,7 +117,7 @@ StatementResult net_value(Runtime& rt) {
   const char* user = std::getenv("USER");
   rt.vars.set_string("$pcname", koi8::from_utf8(host));
   rt.vars.set_string("$username", koi8::from_utf8(user ? user : ""));
-  rt.vars.set_string("$ip", "");
+  rt.vars.set_string("$ip", host_address());
   std::random_device rd;
   std::string guid = " ";
   const char* hex = "0123456789ABCDEF";

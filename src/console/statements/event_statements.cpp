@@ -3,6 +3,8 @@
 // keyboard layout file of the command file's own).
 #include "console/statements/event_statements.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -130,9 +132,58 @@ StatementResult setkey_statement(Runtime& rt) {
   return StatementResult::continue_line;
 }
 
+// `$win` and `$wino`: the current text window (`$wino` with its frame and
+// shadow) in the 101 characters of the template "001,001,001,025,080,000,
+// <000>,0000,...": the window's number, its top row and left column (from
+// 1), its rows and columns, the output row and column inside it, then in
+// pixels its top, left, height and width, the text cell's width and height
+// and four zeros, the frame kind and the shadow, and the text and frame
+// attributes. Without a window the whole screen is window 1.
+StatementResult window_value(Runtime& rt) {
+  bool outer = rt.regs.is(kw::sys_wino);
+  console::ConsoleHost* c = console::console_of(rt.host);
+  int number = 1, top = 0, left = 0, rows = 25, columns = 80, out_row = 0, out_col = 0, frame = 0, shadow = 0;
+  int cell_w = 80, cell_h = 160;
+  unsigned attr = 0x07, frame_attr = 0x07;
+  if (c) {
+    const console::Screen& s = c->screen();
+    rows = s.text_rows();
+    columns = s.text_columns();
+    cell_w = s.text_cell_width() / 10;
+    cell_h = s.text_cell_height() / 10;
+    if (const console::TextWindow* w = c->windows().current_window()) {
+      number = w->number;
+      top = outer ? w->outer_top() : w->top;
+      left = outer ? w->outer_left() : w->left;
+      rows = (outer ? w->outer_bottom() : w->bottom) - top;
+      columns = (outer ? w->outer_right() : w->right) - left;
+      out_row = w->out_row;
+      out_col = w->out_col;
+      frame = int(w->frame);
+      shadow = w->shadow ? 1 : 0;
+      attr = w->attr;
+      frame_attr = w->frame_attr;
+    }
+  }
+  auto clip = [](long v, long max) { return std::clamp<long>(v, 0, max); };
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "%03ld,%03ld,%03ld,%03ld,%03ld,%03ld,<%03ld>,%04ld,%04ld,%04ld,%04ld,%04ld,%04ld,0000,0000,0000,0000,"
+                "%02ld,%02ld,<%05ld>,<%05ld>",
+                clip(number, 999), clip(top + 1, 999), clip(left + 1, 999), clip(rows, 999), clip(columns, 999),
+                clip(out_row + 1, 999), clip(out_col + 1, 999), clip(long(top) * cell_h, 9999),
+                clip(long(left) * cell_w, 9999), clip(long(rows) * cell_h, 9999), clip(long(columns) * cell_w, 9999),
+                clip(cell_w, 9999), clip(cell_h, 9999), clip(frame, 99), clip(shadow, 99), clip(long(attr), 99999),
+                clip(long(frame_attr), 99999));
+  rt.vars.set_string(outer ? "$wino" : "$win", text);
+  return StatementResult::continue_line;
+}
+
 }  // namespace
 
 void register_event_statements(Runtime& rt) {
+  rt.statements.add(kw::sys_win, window_value);
+  rt.statements.add(kw::sys_wino, window_value);
   StatementTable& t = rt.statements;
   t.add(kw::wait, wait_statement);
   t.add(kw::wtest, wtest_statement);

@@ -300,6 +300,14 @@ Value evaluate_function(Runtime& rt, int number, const std::vector<Value>& a) {
       rt.functions.hot_keys = parse_hot_keys(rt, text(0));
       return integer_value(0);
 
+    case fn::slib: {
+      // A list field's entry by its code, from the subsystem that keeps it.
+      std::string field = koi8::lower(text(0));
+      for (const FieldVariableSource& s : rt.hooks.field_variables)
+        if (s.list_text)
+          if (auto t = s.list_text(rt, field, integer(1))) return text_value(*t);
+      fail_statement(rt, errors::no_such_field, text(0));
+    }
     case fn::dll: fail_statement(rt, errors::library_calls, std::string(function_table[size_t(number)].name));
     default:
       // The functions of forms, operations and printing work only where those

@@ -2,6 +2,7 @@
 // lists at fixed moments and never knows who registered; several subsystems
 // may register on one list, and they run in the order they registered.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ struct FieldVariableSource {
   std::optional<Value> (*shown)(Runtime&, const std::string& name) = nullptr;
   // What `.test owner.part` reports of a field; nullopt as for `value`.
   std::optional<FieldDescription> (*describe)(Runtime&, const std::string& name) = nullptr;
+  // The text of the value list entry `code` of the list field "owner.part"
+  // (`slib`): "" when the list has no such entry; nullopt as for `value`.
+  std::optional<std::string> (*list_text)(Runtime&, const std::string& name, int64_t code) = nullptr;
 };
 
 // A hook that carries the state it works on, so that it costs no lookup.

@@ -1029,7 +1029,7 @@ void register_database_functions(Runtime& rt) {
   rt.hooks.at_end.push_back(close_all_cursors);
   rt.hooks.field_variables.push_back(
       FieldVariableSource{is_cursor_name, is_cursor_alias, field_variable_value, store_field_variable,
-                          field_variable_shown, field_variable_description});
+                          field_variable_shown, field_variable_description, field_list_text});
 }
 
 }  // namespace sestava

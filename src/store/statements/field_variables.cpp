@@ -168,6 +168,18 @@ std::optional<FieldDescription> field_variable_description(Runtime& rt, const st
   return FieldDescription{f->type, f->length, f->decimals, f->display_width()};
 }
 
+std::optional<std::string> field_list_text(Runtime& rt, const std::string& name, int64_t code) {
+  auto [c, f] = named_field(rt, name);
+  if (!c) return std::nullopt;
+  const store::Structure& s = c->structure();
+  if (f->list < 0 || f->list >= int(s.lists.size())) fail_statement(rt, errors::no_such_field, name);
+  if (code < 0 || code > 0xFFFF) return std::string();
+  auto text = s.lists[size_t(f->list)].text_of(uint16_t(code));
+  std::string t = text ? *text : std::string();
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
 bool store_field_variable(Runtime& rt, const std::string& name, const Value& v) {
   size_t dot = name.find('.');
   if (dot == std::string::npos) return false;

@@ -34,6 +34,9 @@ std::optional<Value> field_variable_shown(Runtime& rt, const std::string& name);
 // What `.test` reports of "cursor.field" (or of "cursor" itself).
 std::optional<FieldDescription> field_variable_description(Runtime& rt, const std::string& name);
 
+// `slib`: the text of a list field's entry `code`, trailing blanks dropped.
+std::optional<std::string> field_list_text(Runtime& rt, const std::string& name, int64_t code);
+
 bool store_field_variable(Runtime& rt, const std::string& name, const Value& v);
 
 // The field of a cursor by name: exact first, then ignoring letter case; on

@@ -17,7 +17,27 @@ void trace_echo(Runtime& rt, std::string_view text) {
   write_trace(rt, text);
 }
 
+// The file output goes to while `_putscreen` redirects it.
+struct OutputRedirect {
+  std::FILE* file = nullptr;
+  ~OutputRedirect() {
+    if (file) std::fclose(file);
+  }
+};
+
+// Errors (written on negative channels) stay on the screen.
+bool redirected_channel(int channel) {
+  return channel == 1 || channel == 3 || channel == 4 || channel == 5 || channel == channel_message_line;
+}
+
 void emit(Runtime& rt, int channel, std::string_view text, bool end_line) {
+  if (OutputRedirect* r = rt.slots.find<OutputRedirect>(); r && r->file && redirected_channel(channel)) {
+    // Trailing zero bytes of a text are not written.
+    while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+    std::fwrite(text.data(), 1, text.size(), r->file);
+    if (end_line) std::fputs("\r\n", r->file);
+    return;
+  }
   // Quiet mode keeps everything but errors (written on negative channels)
   // and the trace off the screen.
   if (channel > 0 && channel != channel_trace && option_on(rt, option::quiet)) return;
@@ -51,6 +71,27 @@ void emit(Runtime& rt, int channel, std::string_view text, bool end_line) {
 }  // namespace
 
 void put_text(Runtime& rt, int channel, std::string_view text) { emit(rt, channel, text, false); }
+
+bool redirect_output(Runtime& rt, const std::string& path) {
+  end_output_redirect(rt);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  rt.slots.get<OutputRedirect>().file = f;
+  return true;
+}
+
+bool end_output_redirect(Runtime& rt) {
+  OutputRedirect* r = rt.slots.find<OutputRedirect>();
+  if (!r || !r->file) return true;
+  bool ok = std::fclose(r->file) == 0;
+  r->file = nullptr;
+  return ok;
+}
+
+bool output_redirected(Runtime& rt) {
+  OutputRedirect* r = rt.slots.find<OutputRedirect>();
+  return r && r->file;
+}
 void put_line(Runtime& rt, int channel, std::string_view text) { emit(rt, channel, text, true); }
 void put_message(Runtime& rt, int channel, int n) { put_line(rt, channel, message(n)); }
 

@@ -935,6 +935,23 @@ struct DatabaseFunction {
   StatementHandler handler;
 };
 
+// `_putscreen file` sends the screen output to a file (created anew) until
+// `_putscreen -`, or the end of the command level, ends it.
+StatementResult putscreen(Runtime& rt) {
+  std::string name = substitute_text(rt, statement_text(rt));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) fail_statement(rt, errors::missing_name, "_putscreen");
+  if (name == "-") {
+    if (!end_output_redirect(rt)) fail_statement(rt, errors::write_failed);
+    return StatementResult::continue_line;
+  }
+  if (!redirect_output(rt, to_linux_path(name, rt.settings.drives)))
+    fail_file(rt, name, errors::file_cannot_create, errno);
+  return StatementResult::continue_line;
+}
+
+void end_putscreen(Runtime& rt) { end_output_redirect(rt); }
+
 // The functions of the data entry form and of ODBC work with pieces not
 // built yet: they say which one they wait for.
 StatementResult needs_entry_form(Runtime& rt) {
@@ -975,6 +992,7 @@ constexpr DatabaseFunction database_functions[] = {
     {kw::db_slist, slist},           {kw::db_mode6, mode_digit},      {kw::db_mode2, mode_digit},
     {kw::db_mode3, mode_digit},      {kw::db_mode4, mode_digit},      {kw::db_vstbegin, needs_entry_form},
     {kw::db_vst, needs_entry_form},  {kw::db_vstclose, needs_entry_form}, {kw::db_sqlexec, needs_odbc},
+    {kw::db_putscreen, putscreen},
 };
 
 StatementHandler handler_for(uint8_t code) {
@@ -1025,6 +1043,7 @@ void register_database_functions(Runtime& rt) {
   // Relations opened by command files are closed at every reset of the
   // command level and before the runtime goes; their fields are variables.
   rt.statements.add(kw::showopenfile, show_open_files);
+  rt.hooks.at_reset.push_back(end_putscreen);
   rt.hooks.at_reset.push_back(close_all_cursors);
   rt.hooks.at_end.push_back(close_all_cursors);
   rt.hooks.field_variables.push_back(

@@ -4,9 +4,12 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "base/koi8.h"
@@ -98,11 +101,41 @@ StatementResult mouse_value(Runtime& rt) {
   return StatementResult::continue_line;
 }
 
+constexpr int system_family_newer = 2;
+
+// The language identifier of the user's locale ($LC_ALL, $LC_MESSAGES,
+// $LANG), as the languages are numbered on the PC: Czech 1029, Slovak
+// 1051, German 1031, Polish 1045, others English 1033.
+int locale_language_id() {
+  struct Language {
+    const char* prefix;
+    int id;
+  };
+  static constexpr Language languages[] = {{"cs", 1029}, {"sk", 1051}, {"de", 1031}, {"pl", 1045}};
+  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  for (const char* n : names) {
+    const char* v = std::getenv(n);
+    if (!v || !*v) continue;
+    for (const Language& l : languages)
+      if (std::strncmp(v, l.prefix, 2) == 0) return l.id;
+    return 1033;
+  }
+  return 1033;
+}
+
 StatementResult pc_value(Runtime& rt) {
   long pages = ::sysconf(_SC_AVPHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
   int64_t free_bytes = pages > 0 && size > 0 ? int64_t(pages) * size / 512 * 512 : 0;
   set_sys(rt, SysVar::strlen_, std::min<int64_t>(free_bytes, 9999999999999999LL));
-  set_sys(rt, SysVar::exstat, 0);
+  // The family of the newer systems (whose shell is "cmd"), the kernel's
+  // major and minor version, and the language of the user's locale.
+  set_sys(rt, SysVar::exstat, system_family_newer);
+  struct utsname u {};
+  int major = 0, minor = 0;
+  if (::uname(&u) == 0) std::sscanf(u.release, "%d.%d", &major, &minor);
+  set_sys(rt, SysVar::stav, major);
+  set_sys(rt, SysVar::poc1, minor);
+  set_sys(rt, SysVar::filerr, locale_language_id());
   return StatementResult::continue_line;
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/system_values.h"
 #include "runtime/text_files.h"
 #include "runtime/macros.h"
+#include "runtime/pro_operation.h"
 #include "runtime/substitution.h"
 #include "runtime/tests_statements.h"
 #include "runtime/control_flow.h"
@@ -199,6 +200,7 @@ void register_language_statements(Runtime& rt) {
   register_system_values(rt);
   register_functions(rt);
   register_substitution(rt); register_macros(rt); register_tests_statements(rt);
+  register_pro_operation(rt);
 }
 
 }  // namespace sestava

@@ -956,7 +956,15 @@ void end_putscreen(Runtime& rt) { end_output_redirect(rt); }
 // built yet: they say which one they wait for.
 StatementResult needs_entry_form(Runtime& rt) {
   fail_statement(rt, errors::not_available_here,
-                 rt.statement_name(rt.regs.group, rt.regs.code) + " (formulář vstupu dat)");
+                 rt.statement_name(rt.regs.group, rt.regs.code) + koi8::from_utf8(" (formulář vstupu dat)"));
+}
+StatementResult needs_help(Runtime& rt) {
+  fail_statement(rt, errors::not_available_here,
+                 rt.statement_name(rt.regs.group, rt.regs.code) + koi8::from_utf8(" (nápověda)"));
+}
+StatementResult needs_pictures(Runtime& rt) {
+  fail_statement(rt, errors::not_available_here,
+                 rt.statement_name(rt.regs.group, rt.regs.code) + koi8::from_utf8(" (obrázky)"));
 }
 StatementResult needs_odbc(Runtime& rt) {
   fail_statement(rt, errors::not_available_here, rt.statement_name(rt.regs.group, rt.regs.code) + " (ODBC)");
@@ -992,7 +1000,7 @@ constexpr DatabaseFunction database_functions[] = {
     {kw::db_slist, slist},           {kw::db_mode6, mode_digit},      {kw::db_mode2, mode_digit},
     {kw::db_mode3, mode_digit},      {kw::db_mode4, mode_digit},      {kw::db_vstbegin, needs_entry_form},
     {kw::db_vst, needs_entry_form},  {kw::db_vstclose, needs_entry_form}, {kw::db_sqlexec, needs_odbc},
-    {kw::db_putscreen, putscreen},
+    {kw::db_putscreen, putscreen},   {kw::db_sethlp, needs_help},     {kw::db_pictsize, needs_pictures},
 };
 
 StatementHandler handler_for(uint8_t code) {

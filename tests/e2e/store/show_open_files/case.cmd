@@ -8,3 +8,4 @@ _vst z
 .onerr #
 _sqlexec z
 ;odbc 'error' '$filerr'
+_vst z

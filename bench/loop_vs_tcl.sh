@@ -15,6 +15,7 @@ a = i * 2
 .if a = 7 ;never
 .inc i
 .end_do
+.es
 ;i='i'
 CMD
 # Tcl at its best: the loop in a proc, where its variables are compiled

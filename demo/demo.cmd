@@ -19,7 +19,7 @@ _close z
 .asks hledej "Které zboží hledáte"
 .if "'hledej'" = "" hledej := Mýdlo
 _openr z zbozi.rvs zbozi
-_find z jmeno = "'hledej'"
+_find z jmeno == "'hledej'"
 .if "'$eof'" = "n" ;Nalezeno: 'z.jmeno' za 'z.castka' Kč
 .if "'$eof'" = "y" ;Zboží 'hledej' ve skladu není.
 _close z

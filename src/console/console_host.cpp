@@ -284,6 +284,8 @@ std::optional<std::string> ConsoleHost::ask_string(std::string_view prompt) {
 
 namespace sestava::console {
 
+void ConsoleHost::set_key_layout(const KeyLayout* layout) { input_.set_layout(layout); }
+
 void ConsoleHost::set_layouts(LayoutSet* layouts) {
   layouts_ = layouts;
   input_.set_layout(layouts ? layouts->layout() : nullptr);

@@ -140,6 +140,8 @@ class ConsoleHost : public Host {
   // returns true for a key it handled.
   void set_hot_key_handler(std::function<bool(KeyCode)> handler) { hot_key_handler_ = std::move(handler); }
   void set_layouts(class LayoutSet* layouts);
+  // A layout of its own (`.setkey`) in place of the chosen one; null: none.
+  void set_key_layout(const KeyLayout* layout);
   // Shows each window alone in turn from the top: F9 goes on, any other
   // key puts the windows back.
   void browse_windows();

@@ -203,6 +203,28 @@ bool WindowTable::hide_slot(int s) {
   return true;
 }
 
+bool WindowTable::move_current(int row, int column) {
+  if (current_ < 0) return false;
+  TextWindow& w = slots_[current_];
+  if (w.state == WindowState::hidden || w.state == WindowState::free) return false;
+  const int dr = row - w.outer_top(), dc = column - w.outer_left();
+  if (row < 0 || column < 0 || w.outer_bottom() + dr > screen_.text_rows() ||
+      w.outer_right() + dc > screen_.text_columns())
+    return false;
+  screen_.begin_deferred();
+  // Windows above it come down first and go back up afterwards.
+  std::vector<int> above;
+  for (int a = top_; a >= 0 && a != current_; a = slots_[a].prev) above.push_back(a);
+  for (int a : above) exchange(slots_[a]);
+  exchange(w);  // the screen under it is back; its cells are in the save area
+  w.top += dr, w.bottom += dr, w.left += dc, w.right += dc;
+  if (w.area_top >= 0) w.area_top += dr, w.area_bottom += dr, w.area_left += dc, w.area_right += dc;
+  exchange(w);  // its cells at the new place, what they cover saved
+  for (auto it = above.rbegin(); it != above.rend(); ++it) exchange(slots_[*it]);
+  screen_.end_deferred();
+  return true;
+}
+
 bool WindowTable::show(int number) {
   int s = -1;
   if (number < 0) {

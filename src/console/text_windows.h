@@ -98,6 +98,10 @@ class WindowTable {
   // drawing or saving anything; output starts again at its first line.
   // False when no window is current or the rectangle is empty.
   bool set_output_area(int top, int left, int bottom, int right);
+  // Moves the current window so that its outer top left corner is at the
+  // cell (row, column), taking its contents along; false when no window is
+  // current or it would not fit on the screen there.
+  bool move_current(int row, int column);
 
   // Output into the current window (or the whole screen when none).
   void write(std::string_view text, uint16_t attr);

@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "platform/files.h"
+#include "runtime/control_flow.h"
 #include "runtime/keywords.h"
 #include "runtime/messages.h"
 #include "runtime/operation_line.h"
@@ -302,6 +303,13 @@ static bool classify(Runtime& rt) {
   }
   // "!" not followed by "." is a comment to the end of the line.
   if (c == '!' && L.at(L.stmt + 1) != '.') return false;
+  if (c == '.') {
+    switch (pass_over_label(rt)) {
+      case LabelPass::none: break;
+      case LabelPass::skip_line: return false;
+      case LabelPass::rest_of_line: return classify(rt);
+    }
+  }
   KeywordMatch m = classify_keyword(rt);
   rt.regs.group = m.group;
   rt.regs.code = m.code;

@@ -479,8 +479,12 @@ StatementResult wrcmp_statement(Runtime& rt) {
     else if (name.empty()) name = w;
   }
   bool run_only = option == "/rt";
-  if (!(option == "/sr" || (run_only && rt.settings.run_only_output)))
-    fail_statement(rt, errors::not_available, option.empty() ? std::string("wrcmp") : "wrcmp " + option);
+  // The option says what to produce: without one, or with one that is no
+  // option of the compiler, the statement says so; "/rt" is refused where
+  // the installation writes no run-only files.
+  if (option != "/sr" && !run_only)
+    fail_statement(rt, errors::bad_switch, option.empty() ? std::string("wrcmp: /sr, /rt") : "wrcmp " + option);
+  if (run_only && !rt.settings.run_only_output) fail_statement(rt, errors::not_available, "wrcmp " + option);
   if (name.empty()) fail_statement(rt, errors::missing_name, "wrcmp");
   std::vector<std::string> targets = compile_targets(rt, name);
   if (targets.empty()) {

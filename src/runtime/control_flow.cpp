@@ -11,6 +11,7 @@
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "runtime/tracing.h"
 #include "runtime/variable_statements.h"
 
 namespace sestava {
@@ -113,6 +114,15 @@ std::string read_label_name(Runtime& rt) {
   return name;
 }
 
+// A jump to a label that is nowhere: error 111 on the file error path,
+// after the file and line of the jump, as every statement error shows them.
+[[noreturn]] void fail_missing_label(Runtime& rt, const std::string& label) {
+  const Source& s = rt.source();
+  if (rt.regs.abort_state == 0 && rt.pending_handler.empty() && s.line_number > 0 && s.is_file())
+    put_line(rt, -5, s.name + ":" + std::to_string(s.line_number));
+  fail_file(rt, label, errors::cannot_open, -1);
+}
+
 // Evaluates a list of arguments given as text, in the caller.
 std::vector<Value> evaluate_arguments(Runtime& rt, std::string_view args) {
   std::vector<Value> values;
@@ -198,6 +208,30 @@ size_t find_else(const std::string& text, size_t from) {
   }
   return std::string::npos;
 }
+
+}  // namespace
+
+LabelPass pass_over_label(Runtime& rt) {
+  Line& L = rt.line;
+  if (!rt.source().is_file()) return LabelPass::none;
+  for (size_t k = 0; k < L.stmt; ++k)
+    if (L.text[k] != ' ' && L.text[k] != '\t') return LabelPass::none;  // a label heads its line
+  size_t after = label_head_end(L.text, L.stmt);
+  if (after == std::string::npos) return LabelPass::none;
+  if (trace_wanted(rt, trace_category::labels)) write_trace(rt, L.text.substr(L.stmt, after - L.stmt) + "/LABEL");
+  if (L.at(after) == '(') {
+    // A procedure runs only when called: its body is stepped over.
+    for (;;) {
+      if (next_line(rt) != 1) fail_statement(rt, errors::end_while_skipping);
+      if (first_keyword(rt, L.text, L.compiled).is(kw::end_call)) return LabelPass::skip_line;
+    }
+  }
+  L.stmt = after;
+  L.skip_blanks();
+  return L.at_end() ? LabelPass::skip_line : LabelPass::rest_of_line;
+}
+
+namespace {
 
 // ---- statements
 
@@ -350,14 +384,14 @@ StatementResult continue_statement(Runtime& rt) { return end_do(rt); }
 StatementResult goto_statement(Runtime& rt) {
   std::string name = read_label_name(rt);
   auto hit = find_label(rt, name, JumpKind::go_to);
-  if (!hit) fail_file(rt, name, errors::cannot_open, -1);
+  if (!hit) fail_missing_label(rt, name);
   return jump_to_label(rt, *hit, JumpKind::go_to);
 }
 
 StatementResult gosub_statement(Runtime& rt) {
   std::string name = read_label_name(rt);
   auto hit = find_label(rt, name, JumpKind::go_sub);
-  if (!hit) fail_file(rt, name, errors::cannot_open, -1);
+  if (!hit) fail_missing_label(rt, name);
   return jump_to_label(rt, *hit, JumpKind::go_sub);
 }
 
@@ -375,14 +409,14 @@ StatementResult gt_statement(Runtime& rt) {
       ++L.stmt;
       std::string label = read_label_name(rt);
       auto hit = find_label(rt, label, JumpKind::go_to);
-      if (!hit) fail_file(rt, label, errors::cannot_open, -1);
+      if (!hit) fail_missing_label(rt, label);
       return jump_to_label(rt, *hit, JumpKind::go_to);
     }
     Decimal d = eval_number(rt);
     std::string label = read_label_name(rt);
     if (compare(d, v.number) == 0) {
       auto hit = find_label(rt, label, JumpKind::go_to);
-      if (!hit) fail_file(rt, label, errors::cannot_open, -1);
+      if (!hit) fail_missing_label(rt, label);
       return jump_to_label(rt, *hit, JumpKind::go_to);
     }
   }
@@ -395,7 +429,7 @@ StatementResult return_statement(Runtime& rt) {
   if (f.kind == 2) rt.vars.pop_scope();
   if (!label.empty()) {
     auto hit = find_label(rt, label, JumpKind::go_to);
-    if (!hit) fail_file(rt, label, errors::cannot_open, -1);
+    if (!hit) fail_missing_label(rt, label);
     return jump_to_label(rt, *hit, JumpKind::go_to);
   }
   return continue_after_return(rt, f);
@@ -418,7 +452,7 @@ StatementResult call_statement(Runtime& rt) {
     if (L.peek_statement() == ')') ++L.stmt;
   }
   auto hit = find_label(rt, name, JumpKind::call);
-  if (!hit) fail_file(rt, name, errors::cannot_open, -1);
+  if (!hit) fail_missing_label(rt, name);
   return jump_to_label(rt, *hit, JumpKind::call, args);
 }
 
@@ -596,6 +630,10 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
     return StatementResult::next_line;
   }
   if (int(rt.frames.size()) >= call_frames_max) fail_statement(rt, errors::too_many_frames);
+  // A call inside the arguments is a call of its own: whether this one is
+  // wanted for a value is taken before they are evaluated.
+  bool value_wanted = rt.calling_for_value;
+  rt.calling_for_value = false;
   std::vector<Value> args;
   if (kind == JumpKind::call) args = evaluate_arguments(rt, call_args);
   Frame f;
@@ -608,9 +646,8 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
   f.loop_depth = int(rt.loops.size());
   f.block_depth = int(rt.blocks.size());
   f.call_depth = int(rt.frames.size());
-  f.value_wanted = rt.calling_for_value;
+  f.value_wanted = value_wanted;
   f.global_assignments = rt.vars.global_assignments;
-  rt.calling_for_value = false;
   bool view = hit.level != rt.depth();
   f.library_view = view;
   rt.frames.push_back(f);
@@ -623,7 +660,14 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
   std::vector<std::string> params = parameter_names(rt.source().data, hit.label.offset, body);
   rt.vars.push_scope(false);
   rt.vars.global_assignments = false;
+  rt.vars.local_assignments = true;
+  struct Restore {
+    VariableArea& vars;
+    ~Restore() { vars.local_assignments = false; }
+  } restore{rt.vars};
   for (size_t i = 0; i < params.size() && i < args.size(); ++i) store_value(rt, params[i], args[i]);
+  // The procedure learns how many arguments it was given.
+  rt.vars.set_system_number(SysVar::strlen_, number_from_int(int64_t(args.size())));
   if (rt.tracing)
     put_line(rt, channel_trace, "Vno\xF2" "en\xC9: " + std::to_string(1000 + rt.frames.size()).substr(1));
   jump_to(rt, body, hit.label.line_number);

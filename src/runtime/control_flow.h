@@ -34,6 +34,14 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
 // expression); nullopt when there is no procedure of that name.
 std::optional<Value> call_procedure_for_value(Runtime& rt, const std::string& name, std::string_view args);
 
+// A label line reached by running on: when the statement at the statement
+// position is a label head, it is passed over (traced as a label reached)
+// and the statement position moves behind it; a procedure head reached so
+// skips its body up to and including its `.end_call` line. Returns whether
+// the rest of the line is to be skipped (nothing follows, or a procedure).
+enum class LabelPass { none, rest_of_line, skip_line };
+LabelPass pass_over_label(Runtime& rt);
+
 // Registers the control-flow statements.
 void register_control_flow(Runtime& rt);
 

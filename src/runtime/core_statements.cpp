@@ -9,6 +9,7 @@
 #include "runtime/system_values.h"
 #include "runtime/text_files.h"
 #include "runtime/macros.h"
+#include "runtime/pro_operation.h"
 #include "runtime/substitution.h"
 #include "runtime/tests_statements.h"
 #include "runtime/control_flow.h"
@@ -75,10 +76,21 @@ StatementResult text_entry(Runtime& rt) {
 
 StatementResult end_run(Runtime&) { return StatementResult::leave_loop; }
 
+constexpr size_t exit_name_max = 10;  // an exit procedure's name, in characters
+
 // "bye" and "exit" end the program; a number after them is its exit code.
+// "exit" followed by a name registers the procedure that a close of the
+// window calls instead, and the program goes on.
 StatementResult leave_program(Runtime& rt) {
   Line& L = rt.line;
   L.skip_blanks();
+  if (rt.regs.is(kw::exit_cmd) && std::isalpha(L.peek_statement())) {
+    std::string name;
+    while (std::isalnum(L.peek_statement())) name.push_back(char(rt.lower(L.take_statement())));
+    if (name.size() > exit_name_max) fail_statement(rt, errors::exit_name_too_long, name);
+    rt.exit_procedure = name;
+    return StatementResult::continue_line;
+  }
   int code = 0;
   while (std::isdigit(L.peek_statement())) code = code * 10 + (L.take_statement() - '0');
   rt.exit_code = code;
@@ -189,6 +201,7 @@ void register_language_statements(Runtime& rt) {
   register_system_values(rt);
   register_functions(rt);
   register_substitution(rt); register_macros(rt); register_tests_statements(rt);
+  register_pro_operation(rt);
 }
 
 }  // namespace sestava

@@ -1160,6 +1160,21 @@ std::optional<Value> find_value(Runtime& rt, const std::string& name) {
     case VarType::array_number:
       // An array named without indices stands for its current element.
       return element_value(f->type, rt.vars.array_current_element(f->offset));
+    case VarType::memory_file: {
+      // A memory file reads as its lines joined by single blanks.
+      v.kind = Value::Kind::text;
+      std::string content = rt.vars.memory_file_at(f->offset);
+      for (size_t at = 0; at < content.size();) {
+        size_t end = content.find('\n', at);
+        if (end == std::string::npos) end = content.size();
+        std::string_view line = std::string_view(content).substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!v.text.empty()) v.text.push_back(' ');
+        v.text += line;
+        at = end + 1;
+      }
+      break;
+    }
     default:
       v.kind = Value::Kind::text;
       v.text = rt.vars.block_at(f->offset);

@@ -21,6 +21,7 @@
 #include "runtime/messages.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"
+#include "runtime/options.h"
 #include "runtime/runtime.h"
 #include "runtime/typed_input.h"
 
@@ -247,7 +248,7 @@ Value evaluate_function(Runtime& rt, int number, const std::vector<Value>& a) {
     case fn::sqrt_: case fn::sin_: case fn::cos_: case fn::tan_: case fn::asin_: case fn::acos_:
     case fn::atan_: case fn::sinh_: case fn::cosh_: case fn::tanh_: case fn::exp_: case fn::ln:
     case fn::log_: case fn::exp_checked: case fn::abs_:
-      return checked(rt, math_function(number, num(0), rt.functions.radian));
+      return checked(rt, math_function(number, num(0), option_on(rt, option::radian)));
     case fn::pow_: return checked(rt, power(num(0), num(1)));
     case fn::pw: {
       bool negative = false;
@@ -299,6 +300,14 @@ Value evaluate_function(Runtime& rt, int number, const std::vector<Value>& a) {
       rt.functions.hot_keys = parse_hot_keys(rt, text(0));
       return integer_value(0);
 
+    case fn::slib: {
+      // A list field's entry by its code, from the subsystem that keeps it.
+      std::string field = koi8::lower(text(0));
+      for (const FieldVariableSource& s : rt.hooks.field_variables)
+        if (s.list_text)
+          if (auto t = s.list_text(rt, field, integer(1))) return text_value(*t);
+      fail_statement(rt, errors::no_such_field, text(0));
+    }
     case fn::dll: fail_statement(rt, errors::library_calls, std::string(function_table[size_t(number)].name));
     default:
       // The functions of forms, operations and printing work only where those

@@ -8,7 +8,6 @@
 namespace sestava {
 
 struct FunctionState {
-  bool radian = false;             // option "radian": angles of sin..atan in radians
   CalendarTables calendar;         // the day lists loaded by `.setday`
   std::vector<KeyCode> hot_keys;   // keys registered by hkey(), for the key wait
 };

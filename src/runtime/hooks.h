@@ -2,6 +2,7 @@
 // lists at fixed moments and never knows who registered; several subsystems
 // may register on one list, and they run in the order they registered.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,14 @@ struct Value;
 // Variables of the form "owner.part" that a subsystem keeps outside the
 // variable area (the fields of an open relation's record: "cursor.field",
 // "cursor.alias.field").
+// What `.test` reports of a field of an open relation.
+struct FieldDescription {
+  int type = 0;           // the field type key number (1..35); 0: the owner itself
+  int length = 0;         // the field length
+  int decimals = 0;
+  int second_length = 0;  // the display width
+};
+
 struct FieldVariableSource {
   // True when the name (lower case) is an owner of such variables.
   bool (*is_owner)(Runtime&, const std::string& name);
@@ -23,6 +32,15 @@ struct FieldVariableSource {
   std::optional<Value> (*value)(Runtime&, const std::string& name);
   // Stores into "owner.part"; false when the owner is none of this source's.
   bool (*store)(Runtime&, const std::string& name, const Value& v);
+  // The value of "owner.part" as substitution shows it: the field formatter's
+  // text where a plain number would not do (dates, times, periods, list
+  // texts, an empty number), else the value; nullopt as for `value`.
+  std::optional<Value> (*shown)(Runtime&, const std::string& name) = nullptr;
+  // What `.test owner.part` reports of a field; nullopt as for `value`.
+  std::optional<FieldDescription> (*describe)(Runtime&, const std::string& name) = nullptr;
+  // The text of the value list entry `code` of the list field "owner.part"
+  // (`slib`): "" when the list has no such entry; nullopt as for `value`.
+  std::optional<std::string> (*list_text)(Runtime&, const std::string& name, int64_t code) = nullptr;
 };
 
 // A hook that carries the state it works on, so that it costs no lookup.

@@ -360,7 +360,7 @@ std::string flags_text(const Runtime& rt) {
   s += item(rt.stop_after_operation_error, "SS");
   s += item(option_on(rt, option::control_z), "CZ");
   s += item(option_on(rt, option::f8), "F8");
-  s += item(false, "SV");  // argument substitution is kept by the substitution statements
+  s += item(rt.subst.argument_substitution, "SV");
   s += item(o.editor_allowed, "EM");
   s += item(true, "CH");
   s += item(option_on(rt, option::local_lock), "LC");

@@ -84,6 +84,10 @@ struct OptionRegistry {
     std::array<int, option::last + 1> v{};
     v[option::comment] = 1;
     v[option::macro] = 1;
+    // Local files are locked as network files are: two copies on one
+    // machine share files exactly as two stations do, and without the
+    // locks their appends would be lost.
+    v[option::local_lock] = 1;
     return v;
   }
 };

@@ -3,6 +3,7 @@
 // message line, 8 the trace output, 100 the output log; a negative channel
 // also echoes to the trace output while tracing is on.
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace sestava {
@@ -21,5 +22,14 @@ void put_line(Runtime& rt, int channel, std::string_view text);
 
 // A numbered message of the built-in table on a channel, as a line.
 void put_message(Runtime& rt, int channel, int message_number);
+
+// `_putscreen`: the text of every channel but 2, the report channel 6, the
+// trace and the log goes to a file instead of the screen until the
+// redirection ends; errors stay on the screen. False when the file cannot
+// be created.
+bool redirect_output(Runtime& rt, const std::string& path);
+// Ends a redirection (the file is closed); false when writing it failed.
+bool end_output_redirect(Runtime& rt);
+bool output_redirected(Runtime& rt);
 
 }  // namespace sestava

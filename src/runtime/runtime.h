@@ -68,6 +68,7 @@ struct Settings {
   // again while the bytes there are the same. Off, every line is read and
   // worked out afresh: tests run programs both ways and compare.
   bool remembered_forms = true;
+  std::string init_file;                 // the init file read at start-up; empty: none
 };
 
 struct StatementRegisters {
@@ -179,6 +180,7 @@ class Runtime {
   int exit_code = 0;  // the exit code "bye n" or "exit n" asked for
   bool exit_requested = false;  // the program ends after the current statement
   bool time_limit_reached = false;  // the run was stopped by its time limit (`--time-limit`)
+  std::string exit_procedure;   // "exit name": called when the window is closed
   // When the runtime was made: ticks count from here.
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
@@ -219,7 +221,7 @@ class Runtime {
   // Expression settings.
   char decimal_point = '.';  // `.decimal_point`: "." or ","
   int century_pivot = 0;        // `.year_prefix`
-  bool substitution_on = true;  // option "substitution"
+  bool substitution_on = false;  // option "substitution": off at start and after every reset
 
   // Lexer and loop state.
   uint8_t (*lower)(uint8_t) = nullptr;  // folding of the active code page

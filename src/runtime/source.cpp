@@ -108,6 +108,15 @@ ReadResult read_source_line_known(Source& s, std::string& out, size_t& line_star
   return r;
 }
 
+size_t label_head_end(std::string_view text, size_t i) {
+  if (i >= text.size() || text[i] != '.') return std::string_view::npos;
+  size_t n = i + 1;
+  while (n < text.size() && name_char(uint8_t(text[n]))) ++n;
+  if (n == i + 1 || n >= text.size() || text[n] != ':') return std::string_view::npos;
+  if (n + 1 < text.size() && text[n + 1] == '=') return std::string_view::npos;
+  return n + 1;
+}
+
 std::vector<Label> scan_labels(const std::string& text, size_t text_start) {
   std::vector<Label> labels;
   size_t pos = text_start;
@@ -120,9 +129,9 @@ std::vector<Label> scan_labels(const std::string& text, size_t text_start) {
     size_t i = pos;
     while (i < end && (text[i] == ' ' || text[i] == '\t')) ++i;
     if (i < end && text[i] == '.') {
-      size_t n = i + 1;
-      while (n < end && name_char(uint8_t(text[n]))) ++n;
-      if (n > i + 1 && n < end && text[n] == ':' && (n + 1 >= end || text[n + 1] != '=')) {
+      size_t n = label_head_end(std::string_view(text).substr(0, end), i);
+      if (n != std::string::npos) {
+        --n;  // at the ":"
         Label l;
         for (size_t k = i + 1; k < n; ++k) l.name.push_back(char(koi8::lower(uint8_t(text[k]))));
         size_t after = n + 1;

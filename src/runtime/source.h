@@ -183,6 +183,10 @@ struct LoadedText {
 };
 std::optional<LoadedText> load_source_text(const std::string& bytes);
 
+// The position after the ":" of a label head "." name ":" starting at `i`
+// (a "." name ":=" is an assignment, not a label); npos when there is none.
+size_t label_head_end(std::string_view text, size_t i);
+
 // Builds the label table of a source text: lines whose statement is "." name
 // ":" define a label; ":(" starts a procedure, `.end_call` ends it.
 std::vector<Label> scan_labels(const std::string& text, size_t text_start);

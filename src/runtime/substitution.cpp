@@ -176,7 +176,15 @@ Produced evaluate_reference(Runtime& rt, std::string_view ref, bool data_mode, s
     if (!L.at_end()) fail_reference(rt, ref);
     return {format_field(v, f, ctx), true};
   }
-  auto found = find_value(rt, name);
+  std::optional<Value> found;
+  bool formatted_field = false;
+  if (name.find('.') != std::string::npos)
+    for (const FieldVariableSource& s : rt.hooks.field_variables)
+      if (s.shown && (found = s.shown(rt, name))) {
+        formatted_field = true;
+        break;
+      }
+  if (!found) found = find_value(rt, name);
   if (!found) fail_reference(rt, ref);
   v = *found;
   if (c == '[') {
@@ -204,6 +212,11 @@ Produced evaluate_reference(Runtime& rt, std::string_view ref, bool data_mode, s
     // "." would select a field of a record variable: no variable of an open
     // relation has that form here, so the reference is malformed.
     fail_reference(rt, ref);
+  }
+  // The field formatter's text fills the field's display width.
+  if (formatted_field && !f.has_width) {
+    f.has_width = true;
+    f.width = int(v.text.size());
   }
   return {format_field(v, f, ctx), true};
 }
@@ -451,9 +464,10 @@ std::string format_number_field(const Decimal& d, const FieldFormat& f, char dec
     DecimalResult whole = from_int64(to_int64(d));
     if (whole.ok()) value = whole.value;
   }
-  // Written widths pad with blanks and "-" widths with zeros; "z" hands the
-  // width's sign to the formatter the other way round.
-  int layout_width = f.keep_sign ? -width : width;
+  // The formatter pads with zeros for a negative width and with blanks
+  // otherwise; without "z" the written width reaches it negated, so "%6"
+  // pads with zeros and "%-6" with blanks, and "z" keeps the sign as written.
+  int layout_width = f.keep_sign ? width : -width;
   return format_number(value, NumberLayout{layout_width, -1, f.grouping, decimal_point});
 }
 
@@ -556,6 +570,7 @@ void substitute_before_statement(Runtime& rt) {
 }
 
 void reset_substitution_switches(Runtime& rt) {
+  rt.substitution_on = false;
   rt.subst.double_substitution = false;
   rt.subst.argument_substitution = false;
   rt.line.substituted = false;

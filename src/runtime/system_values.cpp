@@ -1,8 +1,15 @@
 // The "$" words used as statements: each reads a piece of the system's state
 // into system variables or creates a variable of its own name.
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "base/koi8.h"
@@ -24,6 +31,24 @@ constexpr const char* win_template =
     "001,001,001,025,080,000,<000>,0000,0000,0000,0000,0000,0000,0000,0000,0000,0000,00,00,<00000>,<00000>";
 
 void set_sys(Runtime& rt, SysVar v, int64_t n) { rt.vars.set_system_number(v, to_bytes(from_int64(n).value)); }
+
+// The host's first IPv4 address that is not a loopback one, dotted; empty
+// when it has none.
+std::string host_address() {
+  struct ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return {};
+  std::string found;
+  for (struct ifaddrs* i = list; i; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = "";
+    ::inet_ntop(AF_INET, &reinterpret_cast<struct sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+    if (i->ifa_flags & IFF_LOOPBACK) continue;
+    found = text;
+    break;
+  }
+  ::freeifaddrs(list);
+  return found;
+}
 
 StatementResult key_value(Runtime& rt) {
   KeyCode k = read_answer_key(rt);
@@ -78,11 +103,41 @@ StatementResult mouse_value(Runtime& rt) {
   return StatementResult::continue_line;
 }
 
+constexpr int system_family_newer = 2;
+
+// The language identifier of the user's locale ($LC_ALL, $LC_MESSAGES,
+// $LANG), as the languages are numbered on the PC: Czech 1029, Slovak
+// 1051, German 1031, Polish 1045, others English 1033.
+int locale_language_id() {
+  struct Language {
+    const char* prefix;
+    int id;
+  };
+  static constexpr Language languages[] = {{"cs", 1029}, {"sk", 1051}, {"de", 1031}, {"pl", 1045}};
+  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  for (const char* n : names) {
+    const char* v = std::getenv(n);
+    if (!v || !*v) continue;
+    for (const Language& l : languages)
+      if (std::strncmp(v, l.prefix, 2) == 0) return l.id;
+    return 1033;
+  }
+  return 1033;
+}
+
 StatementResult pc_value(Runtime& rt) {
   long pages = ::sysconf(_SC_AVPHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
   int64_t free_bytes = pages > 0 && size > 0 ? int64_t(pages) * size / 512 * 512 : 0;
   set_sys(rt, SysVar::strlen_, std::min<int64_t>(free_bytes, 9999999999999999LL));
-  set_sys(rt, SysVar::exstat, 0);
+  // The family of the newer systems (whose shell is "cmd"), the kernel's
+  // major and minor version, and the language of the user's locale.
+  set_sys(rt, SysVar::exstat, system_family_newer);
+  struct utsname u {};
+  int major = 0, minor = 0;
+  if (::uname(&u) == 0) std::sscanf(u.release, "%d.%d", &major, &minor);
+  set_sys(rt, SysVar::stav, major);
+  set_sys(rt, SysVar::poc1, minor);
+  set_sys(rt, SysVar::filerr, locale_language_id());
   return StatementResult::continue_line;
 }
 
@@ -96,7 +151,7 @@ StatementResult net_value(Runtime& rt) {
   ::gethostname(host, sizeof host - 1);
   rt.vars.set_string("$pcname", koi8::from_utf8(host));
   rt.vars.set_string("$username", koi8::from_utf8(login_name()));
-  rt.vars.set_string("$ip", "");
+  rt.vars.set_string("$ip", host_address());
   std::random_device rd;
   std::string guid = " ";
   const char* hex = "0123456789ABCDEF";

@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "runtime/expressions.h"
+#include "runtime/keywords.h"
 #include "runtime/options.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
@@ -31,6 +32,7 @@ constexpr int symtyp_number = 2;
 constexpr int symtyp_block = 3;
 constexpr int symtyp_string = 4;
 constexpr int symtyp_memory_file = 6;
+constexpr int symtyp_field_base = 10;  // a field: 10 plus its type
 
 Line& L(Runtime& rt) { return rt.line; }
 
@@ -101,7 +103,48 @@ Selected selected_text(Runtime& rt, const std::string& name) {
   return s;
 }
 
+// A field of an open relation (or the relation itself), as its source
+// describes it; false when the name is none of theirs.
+bool describe_field(Runtime& rt, const std::string& name) {
+  for (const FieldVariableSource& s : rt.hooks.field_variables) {
+    if (!s.describe) continue;
+    auto d = s.describe(rt, name);
+    if (!d) continue;
+    if (d->type == 0) {
+      set_number(rt, SysVar::symtyp, symtyp_relation);
+      return true;
+    }
+    set_number(rt, SysVar::symtyp, symtyp_field_base + d->type);
+    set_number(rt, SysVar::strlen_, d->length);
+    set_number(rt, SysVar::filerr, d->decimals);
+    set_number(rt, SysVar::stav, d->second_length);
+    rt.vars.set_system_logical(SysVar::number, d->type == 11 || d->type == 14 || d->type == 15);
+    rt.vars.set_system_logical(SysVar::alphan, d->type == 12 || d->type == 21 || d->type == 31);
+    return true;
+  }
+  return false;
+}
+
+// A "$" word of the system values is computed before it is described.
+void compute_system_value(Runtime& rt, const std::string& name) {
+  std::string word = name;
+  KeywordMatch m = lookup_keyword(word, 0, rt.lower);
+  if (m.group != kw::sys_flg.group) return;
+  StatementHandler h = rt.statements.get(m.group, m.code);
+  if (!h) return;
+  Line saved_line = rt.line;
+  StatementRegisters saved_regs = rt.regs;
+  rt.line.set("");
+  rt.regs.group = m.group;
+  rt.regs.code = m.code;
+  h(rt);
+  rt.line = saved_line;
+  rt.regs = saved_regs;
+}
+
 void describe(Runtime& rt, const std::string& name) {
+  if (describe_field(rt, name)) return;
+  if (!name.empty() && name[0] == '$') compute_system_value(rt, name);
   auto f = rt.vars.find(name);
   if (!f) fail_statement(rt, errors::no_such_field, name);
   switch (f->type) {
@@ -125,7 +168,14 @@ void describe(Runtime& rt, const std::string& name) {
     case VarType::file: set_number(rt, SysVar::symtyp, symtyp_relation); break;
     case VarType::block:
     case VarType::short_block: set_number(rt, SysVar::symtyp, symtyp_block); break;
-    case VarType::memory_file: set_number(rt, SysVar::symtyp, symtyp_memory_file); break;
+    case VarType::memory_file: {
+      set_number(rt, SysVar::symtyp, symtyp_memory_file);
+      std::string content = rt.vars.memory_file_at(f->offset);
+      int64_t lines = std::count(content.begin(), content.end(), '\n') + (content.empty() || content.back() == '\n' ? 0 : 1);
+      set_number(rt, SysVar::strlen_, lines + 1);
+      set_number(rt, SysVar::exstat, int64_t(content.size()));
+      break;
+    }
   }
 }
 
@@ -195,7 +245,7 @@ StatementResult find_statement(Runtime& rt) {
   if (!take(rt, ',')) fail_statement(rt, errors::missing_name, name);
   std::string text = text_argument(rt);
   // A memory file's text is its data block.
-  std::string content = rt.vars.block_at(f->offset);
+  std::string content = rt.vars.memory_file_at(f->offset);
   size_t& from = rt.find_positions[name];
   FindHit hit = find_in_lines(content, std::min(from, content.size()), text);
   from = hit.next_from;
@@ -271,7 +321,7 @@ StatementResult test_path_statement(Runtime& rt) {
   } else if (lower == "prg") {
     path = program_file(rt);
   } else if (lower == "ini") {
-    path.clear();  // this program reads no configuration file of that kind
+    path = rt.settings.init_file;
   } else if (lower == "cmd") {
     if (!name.empty()) {
       if (resolve_existing(name, rt.settings.drives)) path = name;

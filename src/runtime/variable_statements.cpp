@@ -369,6 +369,7 @@ static bool append_in_place(Runtime& rt, const std::string& name) {
   rt.vars.set_system_number(SysVar::strlen_, to_bytes(from_int(int32_t(length))));
   return true;
 }
+constexpr uint8_t memory_file_line_break = 18;
 
 StatementResult assignment_or_command(Runtime& rt) {
   Line& line = L(rt);
@@ -418,6 +419,15 @@ StatementResult assignment_or_command(Runtime& rt) {
     v.kind = Value::Kind::text;
     v.text = string_right_side(rt);
     store_value(rt, name, v);
+  } else if (c == '@' && d == '=') {
+    // A memory file: a byte 18 in the text is a line break.
+    take(2);
+    std::string text;
+    for (char ch : string_right_side(rt)) {
+      if (uint8_t(ch) == memory_file_line_break) text += "\r\n";
+      else text.push_back(ch);
+    }
+    rt.vars.set_memory_file(name, text);
   } else if (c == ':' && d == ':' && e == '=') {
     take(3);
     auto f = rt.vars.find(name);

@@ -144,7 +144,7 @@ size_t VariableArea::size_from(std::string_view a, size_t off) {
     case VarType::file: return v + 8 <= a.size() ? n + 2 + get_u32(a, v + 4) : 0;
     case VarType::block: return v + 2 <= a.size() ? n + 2 + get_u16(a, v) : 0;
     case VarType::short_block: return n + 4 + uint8_t(a[v]);
-    case VarType::memory_file: return n + 74;
+    case VarType::memory_file: return n + 2 + memory_file_record_size;
     case VarType::array_logical: return n + 95;
     case VarType::array_string: return v + 6 <= a.size() ? n + 94 + get_u16(a, v + 4) : 0;
     case VarType::array_number: return n + 103;
@@ -360,12 +360,31 @@ void VariableArea::store_record(std::string_view record, bool global) {
   std::string_view name = record.substr(1, n);
   VarType type = VarType(record[1 + n]);
   std::optional<Found> found;
-  if (!global) {
+  if (local_assignments && !global) {
+    const Scope& sc = scopes_.back();
+    if (auto off = sc.end > sc.start ? find_in_range(name, sc.start, sc.end) : std::nullopt) found = Found{*off, type_at(*off)};
+  } else if (!global) {
     found = find(name);
   } else if (auto off = find_in_range(name, scopes_[0].start, scopes_[0].end)) {
     found = Found{*off, type_at(*off)};
   }
-  if (found && found->offset >= system_size_) {
+  if (found && found->offset < system_size_) {
+    // A system variable keeps its place and size in the system area: the
+    // value is written there, never beside it in the current scope.
+    size_t i = 0;
+    while (i < system_variable_count && sys_offsets_[i] != found->offset) ++i;
+    if (i == system_variable_count || system_image[i].type != type) fail(errors::value_of_other_type, std::string(name));
+    std::string_view value = record.substr(2 + n);
+    if (type == VarType::string) {
+      auto [len, lb] = get_string_length(record, n + 2);
+      set_system_string(SysVar(i), value.substr(lb, len));
+    } else {
+      std::memcpy(area_.data() + found->offset + 2 + n, value.data(), std::min(value.size(), record_size(found->offset) - 2 - n));
+    }
+    ++generation_;
+    return;
+  }
+  if (found) {
     std::string rec(record);
     size_t old_size = size_from(area_, found->offset);
     // A short string keeps the larger of its old and new capacity.
@@ -393,7 +412,7 @@ void VariableArea::store_record(std::string_view record, bool global) {
 
 void VariableArea::set_logical(std::string_view name, bool value) {
   // A variable that keeps its type keeps its place: written in place.
-  if (auto f = global_assignments ? std::nullopt : find(name);
+  if (auto f = global_assignments || local_assignments ? std::nullopt : find(name);
       f && f->type == VarType::logical && f->offset >= system_size_) {
     area_[f->offset + 2 + name.size()] = value ? 'y' : 'n';
     return;
@@ -451,7 +470,7 @@ void VariableArea::write_number(size_t offset, const NumberBytes& value) {
 }
 
 void VariableArea::set_number(std::string_view name, const NumberBytes& value) {
-  if (auto f = global_assignments ? std::nullopt : find(name);
+  if (auto f = global_assignments || local_assignments ? std::nullopt : find(name);
       f && f->type == VarType::number && f->offset >= system_size_) {
     std::memcpy(area_.data() + f->offset + 2 + name.size(), value.data(), value.size());
     return;
@@ -474,6 +493,32 @@ void VariableArea::set_block(std::string_view name, std::string_view data) {
     v.append(data);
     store_record(build_record(name, VarType::block, v));
   }
+}
+
+void VariableArea::set_memory_file(std::string_view name, std::string_view text) {
+  if (auto f = global_assignments || local_assignments ? std::nullopt : find(name);
+      f && f->type == VarType::memory_file && f->offset >= system_size_) {
+    size_t v = value_offset(f->offset);
+    uint32_t block = get_u32(area_, v);
+    if (block >= 1 && block <= blocks_.size()) {
+      blocks_[block - 1] = std::string(text);
+      put_u32(area_, v + 4, uint32_t(text.size()));
+      ++generation_;
+      return;
+    }
+  }
+  blocks_.push_back(std::string(text));
+  std::string v(memory_file_record_size, '\0');
+  put_u32(v, 0, uint32_t(blocks_.size()));
+  put_u32(v, 4, uint32_t(text.size()));
+  store_record(build_record(name, VarType::memory_file, v));
+}
+
+std::string VariableArea::memory_file_at(size_t offset) const {
+  if (type_at(offset) != VarType::memory_file) return {};
+  uint32_t block = get_u32(area_, value_offset(offset));
+  if (block == 0 || block > blocks_.size()) return {};
+  return blocks_[block - 1];
 }
 
 void VariableArea::set_system_number(SysVar sv, const NumberBytes& value) {

@@ -52,6 +52,7 @@ constexpr size_t array_block_limit = 0xFFFF;
 // as a full variable area, so that a runaway program stops with an error
 // instead of taking the machine's memory.
 constexpr size_t variable_area_max_size = size_t(1) << 28;
+constexpr size_t memory_file_record_size = 72;  // the file record of a memory file
 
 class VariableArea {
  public:
@@ -94,6 +95,9 @@ class VariableArea {
 
   // While set (`.global`, `.bglobal`), assignments go to the global scope.
   bool global_assignments = false;
+  // While set, an assignment creates or changes the variable of the current
+  // scope only: procedure parameters are new locals, whatever the caller has.
+  bool local_assignments = false;
 
   // Assignments by name: the variable is replaced (its type may change) or
   // created in the current scope (or the global one while `.global` is on).
@@ -113,6 +117,10 @@ class VariableArea {
   // Rewrites the value of the number record at `offset` in place.
   void write_number(size_t offset, const NumberBytes& value);
   void set_block(std::string_view name, std::string_view data);
+  // A memory file: its record holds the number of a block beside the area
+  // (and the text's size); assigning to an existing one rewrites its block.
+  void set_memory_file(std::string_view name, std::string_view text);
+  std::string memory_file_at(size_t offset) const;
 
   // System variables keep their place and size.
   void set_system_number(SysVar v, const NumberBytes& value);

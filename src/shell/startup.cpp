@@ -18,6 +18,7 @@
 #include "console/console_setup.h"
 #include "console/init_file.h"
 #include "console/statements/console_state.h"
+#include "console/statements/init_statements.h"
 #include "base/text_codec.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -171,14 +172,6 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-console::FrameStyle frame_of_style(int style) {
-  switch (style) {
-    case 1: return console::FrameStyle::dbl;
-    case 2: return console::FrameStyle::mixed;
-    default: return console::FrameStyle::single;
-  }
-}
-
 }  // namespace
 
 std::optional<std::string> apply_startup_init(Runtime& rt, console::ConsoleHost& c, const std::string& named_init,
@@ -200,14 +193,14 @@ std::optional<std::string> apply_startup_init(Runtime& rt, console::ConsoleHost&
   if (!text) return std::nullopt;
   console::InitSettings s = console::read_init_file(*text, 0, console::init_colour_entries, directory_of(*path));
   if (s.too_many_colours) c.message_box(console::from_utf8("Mnoho barev - nad 50!"), console::from_utf8("Chyba"));
-  console::apply_init_settings(c, s);
+  apply_init_file(rt, c, s);
+  rt.settings.init_file = *path;
   // "tf=ENC" among the options after "::": how this station writes text
   // files (the command line's --text-files wins).
   for (const std::string& w : s.two_letter_options) {
     if (w.rfind("tf=", 0) != 0 && w.rfind("TF=", 0) != 0) continue;
     if (auto e = parse_text_file_encoding(w.substr(3)); e && !rt.settings.text_files_fixed) rt.settings.text_files = *e;
   }
-  console_state(rt).default_frame = frame_of_style(s.frame_style);
   // The key settings file: the user's own (under $XDG_CONFIG_HOME/sestava)
   // first, else the one on the system path.
   bool keys_applied = false;

@@ -342,6 +342,8 @@ int FileTable::openers(int slot) const { return entry(slot).openers; }
 void FileTable::set_structure_number(int slot, int number) {
   if (in_use(slot)) slots_[slot].structure = number;
 }
+int FileTable::structure_number(int slot) const { return in_use(slot) ? slots_[slot].structure : 0; }
+bool FileTable::is_writing(int slot) const { return in_use(slot) && slots_[slot].writing; }
 bool FileTable::locking_active(int slot) const { return entry(slot).lockable; }
 
 int FileTable::lock_depth(int slot, uint64_t offset, uint64_t length) const {

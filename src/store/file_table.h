@@ -98,6 +98,8 @@ class FileTable {
   bool is_remote(int slot) const;
   int openers(int slot) const;
   void set_structure_number(int slot, int number);
+  int structure_number(int slot) const;
+  bool is_writing(int slot) const;  // this slot was opened to write
 
   // True when locks are really taken for this slot's file.
   bool locking_active(int slot) const;

@@ -63,8 +63,9 @@ def test(binary):
 .sign_pdf
 ;hotovo
 """
-        code, out = c.run_program(binary, tmp, cmd)
-        container = os.path.join(tmp, ".sestava", "keys", "MyKeyContainer.pem")
+        # The key container is the user's data: it lies under the data home.
+        code, out = c.run_program(binary, tmp, cmd, {"XDG_DATA_HOME": os.path.join(tmp, "data")})
+        container = os.path.join(tmp, "data", "sestava", "keys", "MyKeyContainer.pem")
         ch = c.Checks()
 
         def read(name):
@@ -94,7 +95,7 @@ def test(binary):
 .crypt_hash data.bin, xyz, nic.bin
 ;nikdy
 """
-        code2, out2 = c.run_program(binary, tmp, cmd2, name="second")
+        code2, out2 = c.run_program(binary, tmp, cmd2, {"XDG_DATA_HOME": os.path.join(tmp, "data")}, name="second")
         derived = unwrap(read("heslo.blb") or b"\1\2", container)
         ch.check(derived == derived_key(PASSWORD.encode(), 24), "the password key is derived from its SHA-1 value")
         if derived:
@@ -107,7 +108,7 @@ def test(binary):
         code3, out3 = c.run_program(binary, tmp, f".onerr dal\n.crypt_genpasswdkey \"{PASSWORD}\", sha1, spatna, y.blb\n"
                                     ".dal:\n.onerr konec\n.crypt_signmessage data.bin, Nikdo, x.p7s\n"
                                     ".konec:\n;filerr '$filerr'\n.crypt_signmessage data.bin, Nikdo, x.p7s\n"
-                                    ";nikdy\n", name="third")
+                                    ";nikdy\n", {"XDG_DATA_HOME": os.path.join(tmp, "data")}, name="third")
         ch.check("filerr 2148081668" in out3.splitlines(), "an .onerr handler gets the code in $filerr")
         ch.check(out3.splitlines()[-1:] == ["Nikdo"] and "nikdy" not in out3,
                  "no certificate: the box shows the selector and the file stops")

@@ -86,7 +86,8 @@ def run_program(binary, workdir, command_text, env_extra=None, name="case"):
     """Runs the command file; returns (exit code, standard output)."""
     utf8 = os.path.join(workdir, name + ".utf8")
     with open(utf8, "w", encoding="utf-8") as f:
-        f.write(command_text)
+        # Quote substitution is off at start; every case uses it.
+        f.write(".es\n" + command_text)
     subprocess.run([binary, "--to-koi8", utf8, os.path.join(workdir, name + ".cmd")], check=True, timeout=30)
     os.remove(utf8)
     env = dict(os.environ, HOME=workdir, XDG_STATE_HOME=os.path.join(workdir, "state"))

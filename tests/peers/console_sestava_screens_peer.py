@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_peers import SKIPPED, raw_rgb, size_of, start_xvfb, stop_processes, wait_for  # noqa: E402
 
 PROGRAM = """\
+.es
 .okno(1,2,3,9,44,30,31,2)
 ;Příliš žluťoučký kůň úpěl ďábelské ódy
 ;ČŠŘŽÝÁÍÉ ěščřžýáíé ůú ťď ň

@@ -27,7 +27,8 @@ MENU_X = 40
 ABOUT_Y = 102     # "O aplikaci Bexol"
 END_Y = 149       # "Konec"
 
-COMMANDS = """.open 1 ready.txt
+COMMANDS = """.es
+.open 1 ready.txt
 .write 1 ready
 .close 1
 $key

@@ -52,7 +52,8 @@ def czech(a, b):
 
 def run(binary, cwd, script, extra=()):
     with open(os.path.join(cwd, "gen.txt"), "w", encoding="utf-8") as f:
-        f.write(script)
+        # Quote substitution is off until a command file switches it on.
+        f.write(".enable substitution\n" + script)
     subprocess.run([binary, "--to-koi8", os.path.join(cwd, "gen.txt"), os.path.join(cwd, "gen.cmd")], check=True)
     p = subprocess.run([binary, "--headless", *extra, "gen"], cwd=cwd, capture_output=True, timeout=240,
                        env=dict(os.environ, HOME=cwd))

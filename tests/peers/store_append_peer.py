@@ -17,6 +17,7 @@ STRUCTURE = "9 6\ntag 2 2 0 10 58 10 13\nkopie 4 7 0 1 32 4 13\n$\n"
 
 def command_file(copy):
     return (
+        ".es\n"
         "_openrw t tagy.rvs tagy\n"
         "i = 0\n"
         f".do i < {RECORDS_PER_COPY}\n"

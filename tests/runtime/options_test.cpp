@@ -228,16 +228,25 @@ TEST(EnableStatement, StrictModeAndUnknownWords) {
   {
     // An option word at the start of a statement is a name: an assignment.
     Fixture f;
-    f.run("key = 4\n;k='key'\n");
+    f.run(".es\nkey = 4\n;k='key'\n");
     EXPECT_EQ(f.host.lines, std::vector<std::string>{"k=4"});
   }
+}
+
+TEST(EnableStatement, SubstitutionIsOffAtStartAndAfterEveryReset) {
+  Fixture f;
+  EXPECT_FALSE(f.rt->substitution_on);
+  f.run("q=1\n;[q='q']\n.es\n;[q='q']\n");
+  EXPECT_EQ(f.host.lines, (std::vector<std::string>{"[q='q']", "[q=1]"}));
+  f.rt->reset_command_level();
+  EXPECT_FALSE(f.rt->substitution_on);
 }
 
 TEST(SaveFlg, TenSlotsThenError351) {
   Fixture f;
   std::string text;
   for (int i = 0; i < saved_switch_slots; ++i) text += ".saveflg\n";
-  text += ";slot '$strlen'\n.saveflg\n;nikdy\n";
+  text = ".es\n" + text + ";slot '$strlen'\n.saveflg\n;nikdy\n";
   EXPECT_EQ(f.run(text), LoopVerdict::command_file_failed);
   ASSERT_EQ(f.host.lines.size(), 2u);
   EXPECT_EQ(f.host.lines[0], "slot 10");
@@ -306,7 +315,7 @@ TEST(PositionedText, ColumnsFromTheRightAndOutside) {
 
 TEST(PositionedText, GoesThroughTheHost) {
   Fixture f;
-  f.run(".xy -1,2,\"X\"\n.xy 79,3,\"abc\"\n.xywr 1,5,0,0,5,0,\"aa bb cc\"\n.onerr #\n.xy 1,26,\"mimo\"\n;'$filerr'\n");
+  f.run(".es\n.xy -1,2,\"X\"\n.xy 79,3,\"abc\"\n.xywr 1,5,0,0,5,0,\"aa bb cc\"\n.onerr #\n.xy 1,26,\"mimo\"\n;'$filerr'\n");
   EXPECT_EQ(f.host.placed, (std::vector<std::string>{"1,79:X", "2,78:ab", "4,0:aa bb", "5,0:cc"}));
   EXPECT_EQ(f.host.lines, std::vector<std::string>{"63"});
 }

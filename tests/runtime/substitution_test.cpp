@@ -32,6 +32,9 @@ struct SubstitutionFixture : ::testing::Test {
   }();
   Runtime rt{host, keys, settings};
 
+  // The quote substitution is off at start; these cases run with it on.
+  SubstitutionFixture() { rt.substitution_on = true; }
+
   void text(const std::string& name, const std::string& value) { rt.vars.set_string(name, value); }
   void number(const std::string& name, const char* literal) {
     rt.vars.set_number(name, to_bytes(*parse_decimal(literal)));
@@ -66,15 +69,17 @@ TEST(FormatField, PlacesValuesByTypeLettersAndWidth) {
       {logical_value(true), "3", "Ano"},
       {logical_value(false), "5", "Ne   "},
       {number_value("42.5"), "", "42.5"},
-      {number_value("42.5"), "8", "    42.5"},
-      {number_value("42.5"), "-8", "000042.5"},
-      {number_value("42.5"), "z8", "000042.5"},
-      {number_value("-7"), "6", "    -7"},
-      {number_value("42.5"), "l8", "42.5    "},
+      {number_value("42.5"), "8", "000042.5"},      // a written width pads with zeros
+      {number_value("42.5"), "-8", "    42.5"},     // a "-" width with blanks
+      {number_value("42.5"), "z8", "    42.5"},     // "z" keeps the sign as written
+      {number_value("42.5"), "z-8", "000042.5"},
+      {number_value("-7"), "6", "-00007"},
+      {number_value("-7"), "-6", "    -7"},
+      {number_value("42.5"), "l-8", "42.5    "},
       {number_value("0"), "n5", "     "},
       {number_value("0"), "nx*5", "*****"},
-      {number_value("0"), "5", "    0"},
-      {number_value("1234567"), "u12", "   1 234 567"},
+      {number_value("0"), "-5", "    0"},
+      {number_value("1234567"), "u-12", "   1 234 567"},
       {number_value("0"), "k4", "    "},
       {number_value("12.75"), "h5", "   12"},
       {number_value("123456"), "3", "123456"},        // a longer text widens the field

@@ -77,7 +77,7 @@ class TextFiles : public ::testing::Test {
 TEST_F(TextFiles, ReadsLinesOfEveryEndingToTheEnd) {
   std::ofstream(path("in.txt"), std::ios::binary) << "crlf\r\nlf\n\fafter\nlast";
   std::string shown = run(
-      ".openr 7 @/in.txt\n"
+      ".es\n.openr 7 @/in.txt\n"
       ".read 7 a\n.read 7 b\n.read 7 c\n.read 7 d\n.read 7 e\n"
       ";['a']['b']['c']['d']['e'] '$eof'\n"
       ".read 7 f\n"

@@ -49,20 +49,35 @@ class CursorFixture : public testing::CursorTest {
 
 };
 
-TEST_F(CursorFixture, SelectionNamesTheCursorsFieldsOnly) {
+TEST_F(CursorFixture, SelectionIsTheSelectionLanguageOfTheStructure) {
+  ASSERT_EQ(error_of("o.cislo", number("12")), 0);
+  ASSERT_EQ(error_of("o.jmeno", text("Prvni")), 0);
+  ASSERT_EQ(error_of("o.castka", number("2.5")), 0);
   struct {
-    const char* in;
-    const char* out;
+    const char* expression;
+    int outcome;  // 1 holds, 0 fails, else the error number
   } cases[] = {
-      {"castka > 2 .and. cislo < 40", "o.castka > 2 .and. o.cislo < 40"},
-      {"jmeno = \"cislo\"", "o.jmeno = \"cislo\""},  // a text stays a text
-      {"o.cislo = 1", "o.cislo = 1"},                // already qualified
-      {"$strlen > cislo", "$strlen > o.cislo"},
-      {"x = 1 .or. jmenovec = 2", "x = 1 .or. jmenovec = 2"},  // no such fields
-      {"CISLO = 1", "o.CISLO = 1"},                  // field names ignore case
-      {"cislo(1) = 2", "cislo(1) = 2"},              // a call, not a field
+      {"jmeno Prvni", 1},              // a blank is equality
+      {"jmeno Druhy", 0},
+      {"cislo 10/20", 1},              // an interval
+      {"cislo - 1,2,3", 1},            // a negated list
+      {"cislo 1,2,12 castka > 2", 1},  // conditions joined by "and"
+      {"cislo == 1 || castka >> 2", 1},
+      {"jmeno >> Hz", 1},              // Czech order: "P" after "H"
+      {"jmeno ~~ PRVNI", 1},
+      {"nic == 1", 71},                // no such field
+      {"cislo = 12", 80},              // "=" is no operator of this language
+      {"(cislo == 12", 199},
   };
-  for (auto& c : cases) EXPECT_EQ(qualify_field_names(*cursor_, c.in), c.out) << c.in;
+  for (const auto& c : cases) {
+    int outcome = 0;
+    try {
+      outcome = RecordSelection(*rt_, *cursor_, c.expression).matches() ? 1 : 0;
+    } catch (const Unwind& u) {
+      outcome = u.number;
+    }
+    EXPECT_EQ(outcome, c.outcome) << c.expression;
+  }
 }
 
 TEST_F(CursorFixture, FieldsTakeValuesInTheirOwnFormat) {

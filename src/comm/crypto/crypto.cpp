@@ -58,11 +58,18 @@ std::string home_dir() {
   return home && *home ? home : ".";
 }
 
+// Key containers are the user's data: $XDG_DATA_HOME/sestava, else
+// ~/.local/share/sestava.
+std::string data_dir() {
+  const char* x = std::getenv("XDG_DATA_HOME");
+  return x && *x ? std::string(x) + "/sestava" : home_dir() + "/.local/share/sestava";
+}
+
 }  // namespace
 
 CryptoSettings CryptoSettings::defaults() {
   CryptoSettings s;
-  s.container_dir = home_dir() + "/.sestava/keys";
+  s.container_dir = data_dir() + "/keys";
   s.store_dir = home_dir() + "/.sestava/certs/MY";
   return s;
 }

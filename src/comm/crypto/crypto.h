@@ -30,7 +30,8 @@ struct CryptoSettings {
   // to UTF-8, installed by the runtime; the default keeps the bytes.
   std::function<std::string(std::string_view)> internal_to_utf8;
 
-  // Containers in ~/.sestava/keys, the store in ~/.sestava/certs/MY.
+  // Containers in $XDG_DATA_HOME/sestava/keys (else ~/.local/share/sestava/keys),
+  // the store in ~/.sestava/certs/MY.
   static CryptoSettings defaults();
 };
 

@@ -194,4 +194,18 @@ ComReadResult ComPorts::comrd(std::string_view item_list, int wait_ms) {
 
 ComStatus ComPorts::status() { return records_[current_].device->status(); }
 
+bool ComPorts::send(std::string_view bytes) {
+  Record& r = records_[current_];
+  return r.port != 0 && r.device->write(bytes);
+}
+
+int ComPorts::receive(std::size_t max, std::string& out) {
+  Record& r = records_[current_];
+  if (r.port == 0) return -1;
+  std::size_t waiting = std::min(r.device->status().waiting, max);
+  if (waiting == 0) return 0;
+  int got = r.device->take(waiting, 0, out);
+  return got < 0 ? -1 : int(out.size());
+}
+
 }  // namespace sestava

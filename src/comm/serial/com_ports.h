@@ -120,6 +120,12 @@ class ComPorts {
   ComReadResult comrd(std::string_view item_list, int wait_ms = 0);
   // `$com`.
   ComStatus status();
+  // Bytes as they stand to the current port (`.bfilecom`): false when it is
+  // closed or the write fails.
+  bool send(std::string_view bytes);
+  // What the current port received, at most `max` bytes (`.bcomfile`);
+  // -1 when it is closed or in error.
+  int receive(std::size_t max, std::string& out);
 
   // Recorded settings of the current record (for `$com` and diagnostics).
   int current_port() const { return records_[current_].port; }

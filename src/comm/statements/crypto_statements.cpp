@@ -67,7 +67,13 @@ StatementResult crypt_call(Runtime& rt, const std::function<void()>& run) {
   return StatementResult::continue_line;
 }
 
-std::string path_argument(Runtime& rt) { return linux_path(rt, read_argument(rt)); }
+// A file name the statement cannot do without: a missing one is the
+// statement's usage error, not a file that cannot be opened.
+std::string path_argument(Runtime& rt) {
+  std::string name = read_argument(rt);
+  if (name.empty()) fail_statement(rt, errors::bad_argument_count, rt.statement_name(rt.regs.group, rt.regs.code));
+  return linux_path(rt, name);
+}
 
 StatementResult crypt_encode(Runtime& rt) {
   bool append = rt.line.peek_statement() == '+';
@@ -161,6 +167,8 @@ void register_comm_statements(Runtime& rt) {
   register_mail_statements(rt);
   register_serial_statements(rt);
   register_crypto_statements(rt);
+  register_archive_statements(rt);
+  register_binary_file_statements(rt);
 }
 
 }  // namespace sestava

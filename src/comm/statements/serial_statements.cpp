@@ -9,6 +9,7 @@
 #include "comm/statements/comm_arguments.h"
 #include "comm/statements/comm_state.h"
 #include "comm/statements/comm_statements.h"
+#include "comm/statements/item_values.h"
 #include "base/decimal.h"
 #include "base/error_numbers.h"
 #include "runtime/expressions.h"
@@ -47,18 +48,6 @@ StatementResult comset(Runtime& rt) {
   return StatementResult::continue_line;
 }
 
-ItemValue value_for_item(Runtime& rt, const DataItem& item) {
-  Value v = variable_value(rt, item.name);
-  if (v.kind == Value::Kind::text) return v.text;
-  if (v.kind == Value::Kind::logical) return std::string(v.logical ? "y" : "n");
-  if (item.kind == ItemKind::text) return value_text(v);
-  if (item.kind == ItemKind::floating) {
-    std::string t = to_string(v.number);
-    return std::strtod(t.c_str(), nullptr);
-  }
-  return to_int64(v.number);
-}
-
 StatementResult comwr(Runtime& rt) {
   std::string items = read_statement_rest(rt);
   int written = comm_state(rt).ports.comwr(items, [&rt](const DataItem& d) { return value_for_item(rt, d); });
@@ -67,45 +56,13 @@ StatementResult comwr(Runtime& rt) {
   return StatementResult::continue_line;
 }
 
-// A floating value as a decimal number: at most six places, trailing zeros
-// dropped, fewer when sixteen digits do not hold it.
-Decimal decimal_of(double d) {
-  if (!std::isfinite(d)) return Decimal{};
-  for (int places = 6; places >= 0; --places) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", places, d);
-    std::string text = buf;
-    if (text.find('.') != std::string::npos) {
-      while (text.back() == '0') text.pop_back();
-      if (text.back() == '.') text.pop_back();
-    }
-    if (auto v = parse_decimal(text)) return *v;
-  }
-  return make_decimal(9999999999999999ull, d < 0, 0);
-}
-
 StatementResult comrd(Runtime& rt) {
   std::string text = read_statement_rest(rt);
   std::vector<DataItem> items = parse_item_list(text, false);
   CommState& st = comm_state(rt);
   ComReadResult r = st.ports.comrd(text, st.settings.com_read_wait_ms);
   set_result(rt, r.result);
-  if (r.result == 1) {
-    for (size_t i = 0; i < items.size() && i < r.values.size(); ++i) {
-      Value v;
-      if (auto* n = std::get_if<std::int64_t>(&r.values[i])) {
-        v.kind = Value::Kind::number;
-        v.number = make_decimal(uint64_t(*n < 0 ? -*n : *n), *n < 0, 0);
-      } else if (auto* f = std::get_if<double>(&r.values[i])) {
-        v.kind = Value::Kind::number;
-        v.number = decimal_of(*f);
-      } else {
-        v.kind = Value::Kind::text;
-        v.text = std::get<std::string>(r.values[i]);
-      }
-      store_value(rt, items[i].name, v);
-    }
-  }
+  if (r.result == 1) store_item_values(rt, items, r.values);
   return StatementResult::continue_line;
 }
 

@@ -18,6 +18,9 @@
 #include "runtime/typed_input.h"
 #include "runtime/variables.h"
 #include "platform/close_request.h"
+#include "runtime/control_flow.h"
+#include "console/statements/event_statements.h"
+#include "console/statements/init_statements.h"
 
 namespace sestava {
 
@@ -229,7 +232,23 @@ void console_before_statement(Runtime& rt, void* context) {
   if (CloseState* close = st->close_request) {
     // A terminal that has gone can never answer again: that is a close.
     if (!rt.settings.batch && rt.host.input_exhausted()) close->request();
-    if (close->pending()) rt.exit_requested = true;
+    if (close->pending() && st->exit_call_depth >= 0) {
+      // The exit procedure runs on; when it has returned the program ends.
+      if (int(rt.frames.size()) <= st->exit_call_depth) rt.exit_requested = true;
+    } else if (close->pending()) {
+      // A registered exit procedure runs once, in place of the statement
+      // that was next.
+      std::string name = std::move(rt.exit_procedure);
+      rt.exit_procedure.clear();
+      std::optional<LabelHit> hit = name.empty() ? std::nullopt : find_label(rt, name, JumpKind::call);
+      if (hit) {
+        st->exit_call_depth = int(rt.frames.size());
+        rt.line.set("");
+        jump_to_label(rt, *hit, JumpKind::call);
+      } else {
+        rt.exit_requested = true;
+      }
+    }
   }
   if (st->clock_on)
     if (ConsoleHost* c = console::console_of(rt.host)) draw_clock(*st, *c, false);
@@ -274,6 +293,8 @@ void refresh_clock(Runtime& rt) {
 
 void register_console_statements(Runtime& rt) {
   register_window_statements(rt);
+  register_init_statements(rt);
+  register_event_statements(rt);
   register_font_statements(rt);  // src/console/statements/font_statements.cpp
   register_frame_statement(rt);  // src/console/statements/frame_statement.cpp
   StatementTable& t = rt.statements;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "console/key_layout.h"
 #include "console/text_windows.h"
 
 namespace sestava {
@@ -16,6 +17,9 @@ class ConsoleHost;
 }
 
 struct ConsoleStatementState {
+  // While the exit procedure that a close called runs: the call depth it
+  // returns to, at which the program ends. -1: none is running.
+  int exit_call_depth = -1;
   int shadow_width = 0;                        // `.setshadow`: 0 none
   console::FrameStyle default_frame = console::FrameStyle::single;  // `.okno(` without a frame kind
   // The clock of `.clock` / `.setclock`.
@@ -29,6 +33,8 @@ struct ConsoleStatementState {
   CloseState* close_request = nullptr;
   // The window title `.setwtext` put aside the first time it replaced it.
   std::optional<std::string> kept_window_title;
+  // The keyboard layout `.setkey` loaded (the console reads keys through it).
+  std::unique_ptr<console::KeyLayout> own_layout;
 };
 
 // The console statements' slot in the runtime. The state is shared so that

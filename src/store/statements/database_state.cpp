@@ -1,6 +1,7 @@
 #include "store/statements/database_state.h"
 
 #include "console/console_host.h"
+#include "runtime/options.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
@@ -51,6 +52,9 @@ store::FileTable& runtime_file_table(Runtime& rt) {
     s.name_notice = [r](std::string_view title, std::string_view text) { r->host.message_box(text, title); };
     d.files = std::make_shared<store::FileTable>(std::move(s));
   }
+  // Files opened from now on are locked on a local disk while the option
+  // "local_lock" is on.
+  d.files->settings().locks.local_lock = option_on(rt, option::local_lock);
   return *d.files;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/atomic_file.h"
 #include "runtime/expressions.h"
 #include "runtime/output.h"
+#include <cstdio>
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "store/field_types.h"
@@ -923,6 +924,56 @@ struct DatabaseFunction {
   StatementHandler handler;
 };
 
+// `_putscreen file` sends the screen output to a file (created anew) until
+// `_putscreen -`, or the end of the command level, ends it.
+StatementResult putscreen(Runtime& rt) {
+  std::string name = substitute_text(rt, statement_text(rt));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) fail_statement(rt, errors::missing_name, "_putscreen");
+  if (name == "-") {
+    if (!end_output_redirect(rt)) fail_statement(rt, errors::write_failed);
+    return StatementResult::continue_line;
+  }
+  if (!redirect_output(rt, to_linux_path(name, rt.settings.drives)))
+    fail_file(rt, name, errors::file_cannot_create, errno);
+  return StatementResult::continue_line;
+}
+
+void end_putscreen(Runtime& rt) { end_output_redirect(rt); }
+
+// The functions of the data entry form and of ODBC work with pieces not
+// built yet: they say which one they wait for.
+StatementResult needs_entry_form(Runtime& rt) {
+  fail_statement(rt, errors::not_available_here,
+                 rt.statement_name(rt.regs.group, rt.regs.code) + koi8::from_utf8(" (formulář vstupu dat)"));
+}
+StatementResult needs_help(Runtime& rt) {
+  fail_statement(rt, errors::not_available_here,
+                 rt.statement_name(rt.regs.group, rt.regs.code) + koi8::from_utf8(" (nápověda)"));
+}
+StatementResult needs_pictures(Runtime& rt) {
+  fail_statement(rt, errors::not_available_here,
+                 rt.statement_name(rt.regs.group, rt.regs.code) + koi8::from_utf8(" (obrázky)"));
+}
+StatementResult needs_odbc(Runtime& rt) {
+  fail_statement(rt, errors::not_available_here, rt.statement_name(rt.regs.group, rt.regs.code) + " (ODBC)");
+}
+
+// `.showopenfile`: one line per slot of the file table in use: the slot,
+// "W" when it is open for writing (else "R"), its structure number and the
+// file's full name.
+StatementResult show_open_files(Runtime& rt) {
+  store::FileTable& files = runtime_file_table(rt);
+  for (int slot = 1; slot <= store::file_slot_count; ++slot) {
+    if (!files.in_use(slot)) continue;
+    char head[32];
+    std::snprintf(head, sizeof head, "%3d %c %3d ", slot, files.is_writing(slot) ? 'W' : 'R',
+                  files.structure_number(slot));
+    put_line(rt, 5, head + files.name(slot));
+  }
+  return StatementResult::continue_line;
+}
+
 // ORDER: by keyword code of group 13.
 constexpr DatabaseFunction database_functions[] = {
     {kw::db_cursors, list_cursors},  {kw::db_openr, openr},           {kw::db_openw, openw},
@@ -936,7 +987,9 @@ constexpr DatabaseFunction database_functions[] = {
     {kw::db_savetag, savetag},       {kw::db_writes, write},          {kw::db_lock, lock},
     {kw::db_unlock, unlock},         {kw::db_findrec, findrec},       {kw::db_test, test},
     {kw::db_slist, slist},           {kw::db_mode6, mode_digit},      {kw::db_mode2, mode_digit},
-    {kw::db_mode3, mode_digit},      {kw::db_mode4, mode_digit},
+    {kw::db_mode3, mode_digit},      {kw::db_mode4, mode_digit},      {kw::db_vstbegin, needs_entry_form},
+    {kw::db_vst, needs_entry_form},  {kw::db_vstclose, needs_entry_form}, {kw::db_sqlexec, needs_odbc},
+    {kw::db_putscreen, putscreen},   {kw::db_sethlp, needs_help},     {kw::db_pictsize, needs_pictures},
 };
 
 StatementHandler handler_for(uint8_t code) {
@@ -986,10 +1039,13 @@ void register_database_functions(Runtime& rt) {
   for (const DatabaseFunction& f : database_functions) rt.statements.add(f.keyword, run_record_handler);
   // Relations opened by command files are closed at every reset of the
   // command level and before the runtime goes; their fields are variables.
+  rt.statements.add(kw::showopenfile, show_open_files);
+  rt.hooks.at_reset.push_back(end_putscreen);
   rt.hooks.at_reset.push_back(close_all_cursors);
   rt.hooks.at_end.push_back(close_all_cursors);
   rt.hooks.field_variables.push_back(
-      FieldVariableSource{is_cursor_name, is_cursor_alias, field_variable_value, store_field_variable});
+      FieldVariableSource{is_cursor_name, is_cursor_alias, field_variable_value, store_field_variable,
+                          field_variable_shown, field_variable_description, field_list_text});
 }
 
 }  // namespace sestava

@@ -129,6 +129,57 @@ std::optional<Value> field_variable_value(Runtime& rt, const std::string& name) 
   return get_field(rt, *c, *f);
 }
 
+namespace {
+
+// The cursor and field a name "cursor.field" stands for; null when the
+// owner is no open cursor. An unknown field of an open cursor is error 100.
+std::pair<Cursor*, const store::Field*> named_field(Runtime& rt, const std::string& name) {
+  size_t dot = name.find('.');
+  if (dot == std::string::npos) return {nullptr, nullptr};
+  Cursor* c = find_cursor(rt, name.substr(0, dot));
+  if (!c || !c->file) return {nullptr, nullptr};
+  const store::Field* f = cursor_field(*c, name.substr(dot + 1));
+  if (!f) fail_statement(rt, errors::no_such_field, name);
+  return {c, f};
+}
+
+}  // namespace
+
+std::optional<Value> field_variable_shown(Runtime& rt, const std::string& name) {
+  auto [c, f] = named_field(rt, name);
+  if (!c) return std::nullopt;
+  StorageClass k = f->storage();
+  bool formatted = k == StorageClass::date_word || k == StorageClass::date_time || k == StorageClass::period ||
+                   (f->type == store::type_kn && f->list >= 0) ||
+                   ((k == StorageClass::words || k == StorageClass::nibbles) && store::dd_is_empty(c->record, *f));
+  if (!formatted) return std::nullopt;
+  store::DisplaySettings ds;
+  ds.decimal_point = rt.decimal_point;
+  return text_value(store::format_value(c->structure(), c->record, *f, 0, ds));
+}
+
+std::optional<FieldDescription> field_variable_description(Runtime& rt, const std::string& name) {
+  if (name.find('.') == std::string::npos) {
+    if (!find_cursor(rt, name)) return std::nullopt;
+    return FieldDescription{};
+  }
+  auto [c, f] = named_field(rt, name);
+  if (!c) return std::nullopt;
+  return FieldDescription{f->type, f->length, f->decimals, f->display_width()};
+}
+
+std::optional<std::string> field_list_text(Runtime& rt, const std::string& name, int64_t code) {
+  auto [c, f] = named_field(rt, name);
+  if (!c) return std::nullopt;
+  const store::Structure& s = c->structure();
+  if (f->list < 0 || f->list >= int(s.lists.size())) fail_statement(rt, errors::no_such_field, name);
+  if (code < 0 || code > 0xFFFF) return std::string();
+  auto text = s.lists[size_t(f->list)].text_of(uint16_t(code));
+  std::string t = text ? *text : std::string();
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
 bool store_field_variable(Runtime& rt, const std::string& name, const Value& v) {
   size_t dot = name.find('.');
   if (dot == std::string::npos) return false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/expressions.h"
+#include "runtime/hooks.h"
 #include "store/structure.h"
 
 namespace sestava {
@@ -25,6 +26,17 @@ bool is_cursor_alias(Runtime& rt, const std::string& cursor, const std::string& 
 std::optional<Value> field_variable_value(Runtime& rt, const std::string& name);
 // False when the part before the dot is no cursor. A value that does not fit
 // the field is error 275, a text that is no number for a numeric field 63.
+// The value as substitution shows it: the field formatter's text for
+// dates, times, periods, list texts and an empty number; nullopt when the
+// plain value serves (or the owner is no cursor).
+std::optional<Value> field_variable_shown(Runtime& rt, const std::string& name);
+
+// What `.test` reports of "cursor.field" (or of "cursor" itself).
+std::optional<FieldDescription> field_variable_description(Runtime& rt, const std::string& name);
+
+// `slib`: the text of a list field's entry `code`, trailing blanks dropped.
+std::optional<std::string> field_list_text(Runtime& rt, const std::string& name, int64_t code);
+
 bool store_field_variable(Runtime& rt, const std::string& name, const Value& v);
 
 // The field of a cursor by name: exact first, then ignoring letter case; on

@@ -1,9 +1,10 @@
-// The selection expression of `_find` and `_cstat`: a condition of the
-// language in which the cursor's field names stand for the fields of its
-// record buffer. The names are qualified with the cursor once, then the
-// condition is evaluated against each record in turn.
+// The selection expression of `_find` and `_cstat`: the selection language
+// of operations, compiled once against the cursor's structure and then
+// evaluated on the record buffer of each record in turn.
 #pragma once
 #include <string>
+
+#include "selection/selection.h"
 
 namespace sestava {
 
@@ -12,19 +13,15 @@ struct Cursor;
 
 class RecordSelection {
  public:
+  // Compile errors unwind with the selection language's numbers (71 for a
+  // name that is no field, 80 for a missing operator, ...).
   RecordSelection(Runtime& rt, Cursor& c, const std::string& expression);
-  // True when the cursor's record buffer satisfies the condition.
+  // True when the cursor's record buffer satisfies the expression.
   bool matches();
-  const std::string& qualified() const { return text_; }
 
  private:
-  Runtime& rt_;
-  std::string text_;
+  Cursor& cursor_;
+  Selection selection_;
 };
-
-// The expression with every bare field name of the cursor written as
-// "cursor.field"; texts in quotes, names after a "." and function names are
-// left alone.
-std::string qualify_field_names(const Cursor& c, const std::string& expression);
 
 }  // namespace sestava

@@ -168,6 +168,20 @@ TEST_F(CryptoTest, HashesMatchTheCommandLine) {
   EXPECT_EQ(expect_error([&] { c.hash(p("missing"), "md5", p("h6")); }), 44);
 }
 
+TEST(CryptoSettingsDefaults, KeyContainersLiveUnderTheDataHome) {
+  const char* old_data = std::getenv("XDG_DATA_HOME");
+  const char* old_home = std::getenv("HOME");
+  std::string saved_data = old_data ? old_data : "", saved_home = old_home ? old_home : "";
+  ::setenv("XDG_DATA_HOME", "/data", 1);
+  EXPECT_EQ(CryptoSettings::defaults().container_dir, "/data/sestava/keys");
+  ::unsetenv("XDG_DATA_HOME");
+  ::setenv("HOME", "/home/u", 1);
+  EXPECT_EQ(CryptoSettings::defaults().container_dir, "/home/u/.local/share/sestava/keys");
+  if (old_data) ::setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+  if (old_home) ::setenv("HOME", saved_home.c_str(), 1);
+  else ::unsetenv("HOME");
+}
+
 TEST(CryptFailureText, PadsToEightPlaces) {
   CryptFailure f;
   f.step = CryptStep::sign_message;

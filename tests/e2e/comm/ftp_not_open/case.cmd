@@ -1,3 +1,4 @@
+.es
 .cdftp pub
 ;po cdftp '$exstat' '$filerr'
 .getdirftp kde

@@ -1,3 +1,4 @@
+.es
 .onerr #
 @truncated.cmp
 ;po zkráceném: chyba='error'

@@ -1,3 +1,4 @@
+.es
 wrcmp chyby /sr
 ;stav '$exstat'
 @chyby.cmp

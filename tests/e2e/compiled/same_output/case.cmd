@@ -1,3 +1,4 @@
+.es
 ;zdroj:
 @prog
 wrcmp prog /sr

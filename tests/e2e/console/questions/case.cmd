@@ -1,3 +1,4 @@
+.es
 .; Empty answers take the defaults; with the keys used up a question is
 .; answered with Esc and nothing waits.
 .ask a1 "Smazat"

@@ -1,3 +1,4 @@
+.es
 .; Windows of the .win( family are numbered 106 + their slot; hiding one
 .; brings back the screen under it, showing it again its own contents.
 .okno(5,1,1,6,40,0,0,2)

@@ -1,3 +1,4 @@
+.es
 .; `.codepage 3` makes PC Latin 2 the internal code page: what is left of
 .; its line is read in it, so the text is stored in PC Latin 2.
 .codepage 3;x="Žluťoučký kůň"

@@ -1,3 +1,4 @@
+.es
 .; Texts leave the system in UTF-8 whatever the internal code page: what
 .; is left of a `.codepage` line is read in the new page and printed from it.
 .; The screen dump reads the cells in the page that is active at the end.

@@ -1,3 +1,4 @@
+.es
 .; The font list renders DejaVu Sans Mono and names the face this system
 .; does not have; the graphic-text mode starts on it.
 .setfntw 13

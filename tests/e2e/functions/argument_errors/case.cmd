@@ -1,3 +1,4 @@
+.es
 .onerr e1
 a = sqrt(1, 2)
 .e1:

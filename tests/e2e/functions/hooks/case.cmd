@@ -1,3 +1,4 @@
+.es
 n = 0
 a = gsb("pridej") + gsb("pridej")
 ;n='n' a='a'

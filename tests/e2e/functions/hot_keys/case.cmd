@@ -1,3 +1,4 @@
+.es
 a = hkey("$F1, $ESC")
 b = hkey("")
 ;'a' 'b'

@@ -1,3 +1,4 @@
+.es
 a = sqrt(2)
 b = sin(90)
 c = cos(60) + 1

@@ -1,3 +1,4 @@
+.es
 .onerr chyba
 .setday neni.txt
 ;nikdy

@@ -1,3 +1,4 @@
+.es
 s = "Žluťoučký kůň"
 a = up(s)
 b = lo("ABC Č")

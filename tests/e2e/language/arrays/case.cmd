@@ -1,3 +1,4 @@
+.es
 .array m[3:4]
 .array jmena[2] s 10
 m[2:3] = 7.5

@@ -1,3 +1,4 @@
+.es
 .call nastav()
 ;g='g' h='h' e='e'
 .ifndf lokalni ;lokální zmizela

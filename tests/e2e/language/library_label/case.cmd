@@ -1,3 +1,4 @@
+.es
 .lib knihovna
 .call zknihovny(7)
 .gosub navesti

@@ -1,3 +1,4 @@
+.es
 i = 0
 .do i < 3
 .inc i

@@ -1,3 +1,4 @@
+.es
 .onerr konec
 .xyz
 ;nikdy

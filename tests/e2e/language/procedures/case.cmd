@@ -1,3 +1,4 @@
+.es
 x = dvakrat(21)
 ;x='x'
 .call pozdrav("svět", 3)

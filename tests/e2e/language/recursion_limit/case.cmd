@@ -1,3 +1,4 @@
+.es
 .call hloubka(1)
 .exit
 .hloubka:(n)

@@ -1,3 +1,4 @@
+.es
 .; An expression is read again whenever what it stands on has changed.
 x = 1
 n = 0

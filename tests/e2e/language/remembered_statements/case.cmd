@@ -1,3 +1,4 @@
+.es
 .; Conditions, assignments and increments remembered at a place are used
 .; only while the line holds the same bytes and their variables stay put.
 .; The same place with other substituted text:

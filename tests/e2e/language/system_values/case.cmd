@@ -1,3 +1,4 @@
+.es
 $ver
 ;'$ver'|
 $flg

@@ -1,3 +1,4 @@
+.es
 .sound 440:100;;druhý příkaz
 .nosound ; ;třetí
 .sett a, b

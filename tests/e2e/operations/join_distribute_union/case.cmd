@@ -1,3 +1,4 @@
+.enable substitution
 ;čtyři osoby, mzdy s dvojím číslem 3, číslem 9 bez osoby a neseřazené
 _openw o osoby.rvs osoby
 i = 0

@@ -1,3 +1,4 @@
+.enable substitution
 ;relace v obráceném pořadí, dvě skupiny jmen
 _openw o osoby.rvs osoby
 i = 0

@@ -1,3 +1,4 @@
+.enable substitution
 ;jména Čáp, Čáp, Ďas, Čáp: tři skupiny jmen, dvě úrovně
 _openw o osoby.rvs osoby
 _null o

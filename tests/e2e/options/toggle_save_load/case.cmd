@@ -1,3 +1,4 @@
+.es
 <* Option words switched on and off, seen through $flg, saved and restored
    with .saveflg and .loadflg. *>
 $flg

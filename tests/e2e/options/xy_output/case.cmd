@@ -1,3 +1,4 @@
+.es
 .xy 1,1,"vlevo nahoře"
 .xy -1,2,"X"
 .xy 75,3,"oříznuto na okraj"

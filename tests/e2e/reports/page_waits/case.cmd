@@ -1,3 +1,4 @@
+.enable substitution
 %lst
 text.txt
 fo:3:60,li.

@@ -1,3 +1,4 @@
+.es
 .; Without a sound device a good file is read and nothing is heard; a
 .; damaged one gives the simple beep; names are matched without regard to
 .; case and may come from a variable.

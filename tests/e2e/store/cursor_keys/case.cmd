@@ -1,3 +1,4 @@
+.es
 ;setříděný začátek, nesetříděný konec
 _openrw r cisla.rvs cisla
 i = 0

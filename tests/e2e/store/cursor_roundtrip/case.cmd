@@ -1,3 +1,4 @@
+.es
 ;vytvoření a zápis
 _openrw o osoby.rvs osoby
 i = 0
@@ -26,7 +27,7 @@ _read o 2
 _read o 9
 ;devátá eof='$eof'
 _rewind o
-_find o castka > 2 .and. cislo < 40
+_find o castka > 2 cislo < 40
 ;nalezeno 'o.jmeno' eof='$eof'
 _find o castka > 2
 ;další 'o.jmeno'
@@ -47,6 +48,6 @@ _openr o osoby.rvs osoby
 _list o
 _read ++o
 ;první živá 'o.cislo' 'o.jmeno'
-_cstat o jmeno = "jméno2"
+_cstat o jmeno == jméno2
 ;cstat eof='$eof'
 _close o

@@ -1,3 +1,4 @@
+.es
 .onerr #
 _openr p osoby.rvs useknuta
 ;useknutá: chyba='error' filerr='$filerr'

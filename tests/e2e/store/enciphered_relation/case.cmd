@@ -1,3 +1,4 @@
+.es
 .password "tajné heslo"
 _openrw o osoby.rvs sifra
 _null o

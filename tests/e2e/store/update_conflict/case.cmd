@@ -1,3 +1,4 @@
+.es
 _openrw a sklad.rvs sklad
 a.cislo = 1
 a.jmeno := původní

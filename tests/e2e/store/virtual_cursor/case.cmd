@@ -1,3 +1,4 @@
+.es
 ;příprava
 _openrw z zak.rvs zak
 z.cislo = 1
@@ -65,13 +66,13 @@ _find v kusy > 4
 _find v kusy > 4
 ;kusy eof='$eof'
 _rewind v
-_find v obj.jmeno = "podložka"
+_find v obj.jmeno == podložka
 ;alias 'v.jmeno' '$exstat'
-_find -v jmeno = "Novák"
+_find -v jmeno == Novák
 ;zpět 'v.jmeno' 'v.obj.jmeno'
-_cstat v obj.jmeno = "hřebík" .and. cislo = 1
+_cstat v obj.jmeno == hřebík cislo == 1
 ;cstat eof='$eof'
-_cstat v zak.jmeno = "hřebík"
+_cstat v zak.jmeno == hřebík
 ;cstat eof='$eof'
 _list v
 ;vypsáno '$strlen'

@@ -1,3 +1,4 @@
+.es
 ;příprava
 _openrw z zak.rvs zak
 z.cislo = 1

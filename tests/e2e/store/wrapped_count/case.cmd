@@ -1,3 +1,4 @@
+.enable substitution
 .onerr #
 _openrw z osoby.rvs zabalena
 ;zápis: chyba='error' filerr='$filerr'

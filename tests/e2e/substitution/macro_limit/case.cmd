@@ -1,3 +1,4 @@
+.es
 i = 0
 .do
 .inc i

@@ -1,3 +1,4 @@
+.es
 .eitxt
 .macro box a,b#,c?
 ;box a='a' b='b' c='c'

@@ -1,3 +1,4 @@
+.es
 .eitxt
 /i,inc1
 ;back in case

@@ -1,3 +1,4 @@
+.es
 .parse one;two;three";" p, q
 ;p='p' q='q' n='$strlen'
 .parse  a  b   c" " r, s, t,

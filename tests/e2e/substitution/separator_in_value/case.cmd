@@ -1,3 +1,4 @@
+.es
 v := a; ;INJECTED
 q := it''s
 ;text: 'v' / 'q'

@@ -1,3 +1,4 @@
+.es
 s := ab,cd;ef  
 n = 123.45
 .test s

@@ -1,3 +1,4 @@
+.enable substitution
 .onerr #
 .openr 1 c:\..\tajne.txt
 ;nad kořenem: chyba='error' '$filerr'

@@ -1,3 +1,4 @@
+.enable substitution
 .open 1 vystup.txt
 .write 1 první řádek
 n = 5

@@ -1,0 +1,2 @@
+.crypt_encode
+;nikdy

@@ -1,0 +1,9 @@
+.es
+$win
+;'$win'
+.okno(3,5,10,6,20,7,7,1)
+;x
+$win
+;'$win'
+$wino
+;'$wino'

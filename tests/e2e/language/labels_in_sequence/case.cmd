@@ -1,0 +1,4 @@
+.es
+@prog
+wrcmp prog /sr
+@prog.cmp

@@ -1,0 +1,5 @@
+.et "stopa.txt" lbl
+;a
+.tady:
+;b
+.dt

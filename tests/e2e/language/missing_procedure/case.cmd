@@ -1,0 +1,4 @@
+;a
+x=1
+.call nic(x)
+;nikdy

@@ -20,6 +20,7 @@ class Runtime;
 namespace sestava::reports {
 
 class PortSink;
+class PdfSink;
 
 struct ReportSummary {
   int32_t printed_pages = 0;
@@ -48,6 +49,7 @@ class ReportSession {
   Runtime& rt_;
   std::unique_ptr<FileSink> file_;
   std::unique_ptr<PortSink> port_;
+  std::unique_ptr<PdfSink> pdf_;
   std::unique_ptr<ScreenSink> screen_;
   std::unique_ptr<LineStream> stream_;
   bool done_ = false;

@@ -224,6 +224,53 @@ TEST_F(PdfOutput, AReportOf6000PagesIsSound) {
   EXPECT_NE(last.find("Položka č. 12345"), std::string::npos);
 }
 
+TEST_F(PdfOutput, PicturesKeepTheirColourSpaces) {
+  if (!have("convert")) GTEST_SKIP() << "convert is not installed";
+  const struct {
+    const char* file;
+    const char* options;
+    const char* colour;  // pdfimages' colour column
+    const char* encoding;
+  } cases[] = {{"grey.jpg", "-colorspace Gray", "gray", "jpeg"},
+               {"rgb.jpg", "", "rgb", "jpeg"},
+               {"cmyk.jpg", "-colorspace CMYK", "cmyk", "jpeg"},
+               {"rgb.bmp", "-type TrueColor", "rgb", "image"},
+               {"palette.bmp", "-type Palette -compress none", "index", "image"}};
+  for (const auto& c : cases) {
+    std::string picture = path(c.file);
+    ToolRun made = run("convert -size 40x20 gradient:red-blue " + std::string(c.options) + " " +
+                       (std::string(c.file).ends_with(".bmp") ? "BMP3:" : "") + picture);
+    ASSERT_EQ(made.status, 0) << made.out;
+    std::string p = path(std::string(c.file) + ".pdf");
+    {
+      PdfSink sink(p, PageGeometry{}, {}, info(), {});
+      PagePicture place;
+      place.x = 100, place.y = 100, place.width = 200;
+      ASSERT_EQ(sink.set_page_picture(picture, place), PictureFault::none) << c.file;
+      sink.line("obrazek");
+      sink.control("\r\f");
+      sink.line("druhy list");
+      int e = 0;
+      ASSERT_EQ(sink.commit(true, e), PdfFailure::none);
+    }
+    expect_clean(p);
+    std::string list = run("pdfimages -list '" + p + "'").out;
+    // One shared image object drawn on both pages.
+    std::string row = list.substr(list.find("\n", list.find("-----")) + 1);
+    EXPECT_NE(row.find(std::string(" ") + c.colour + " "), std::string::npos) << c.file << "\n" << list;
+    EXPECT_NE(row.find(std::string(" ") + c.encoding + " "), std::string::npos) << c.file << "\n" << list;
+    EXPECT_NE(row.find(" 40    20 "), std::string::npos) << list;
+  }
+  // Not a picture, and a 12-bit JPEG frame: refused.
+  std::ofstream(path("text.jpg")) << "not a picture";
+  EXPECT_EQ(read_pdf_picture_file(path("text.jpg")).fault, PictureFault::unknown_format);
+  std::string twelve = "\xFF\xD8\xFF\xC1";
+  twelve += std::string("\x00\x0B\x0C\x00\x10\x00\x10\x01\x01\x11\x00", 11);
+  EXPECT_EQ(read_pdf_picture(twelve).fault, PictureFault::unsupported_jpeg);
+  ASSERT_EQ(run("convert -size 40x20 gradient:red-blue -type Palette BMP3:" + path("rle.bmp")).status, 0);
+  EXPECT_EQ(read_pdf_picture_file(path("rle.bmp")).fault, PictureFault::unsupported_bmp);  // run-length rows
+}
+
 TEST(PdfNumbers, AreExactWithoutTrailingZeros) {
   const struct {
     double v;

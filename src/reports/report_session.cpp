@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "base/koi8.h"
 #include "reports/laser_fonts.h"
+#include "reports/pdf_session.h"
 #include "reports/port_printer.h"
 #include "reports/printer_queue.h"
 #include "reports/reports_state.h"
@@ -68,7 +69,10 @@ ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks b
   ReportSettings& s = st.settings;
   const PrinterDriver* driver = st.driver && st.driver->loaded() ? &*st.driver : nullptr;
   ReportSink* sink = nullptr;
-  if (s.file.kind != FileKind::none) {
+  if (s.file.kind == FileKind::pdf) {
+    pdf_ = open_pdf_output(rt, start);
+    sink = pdf_.get();
+  } else if (s.file.kind != FileKind::none) {
     std::string path = to_linux_path(s.file.name, rt.settings.drives);
     ByteConversion conversion{s.code_page_from, s.code_page_to};
     FileKind kind = s.file.kind == FileKind::printer ? FileKind::printer : s.file.kind;
@@ -133,6 +137,7 @@ void ReportSession::cancel() {
   done_ = true;
   if (stream_) stream_->abort();
   if (file_) file_->cancel();
+  if (pdf_) pdf_->cancel();
   if (port_) port_->close();
   if (queue_) queue_->cancel();
 }
@@ -160,6 +165,7 @@ ReportSummary ReportSession::finish(bool eject, bool check_empty) {
   done_ = true;
   if (summary.aborted) {
     if (file_) file_->cancel();
+    if (pdf_) pdf_->cancel();
     return summary;
   }
   bool drop = summary.empty && check_empty;
@@ -174,6 +180,7 @@ ReportSummary ReportSession::finish(bool eject, bool check_empty) {
     else if (drop) file_->cancel();
     else file_->commit(true);
   }
+  if (pdf_) finish_pdf_output(rt_, *pdf_, !drop);
   return summary;
 }
 

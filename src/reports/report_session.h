@@ -21,6 +21,7 @@ namespace sestava::reports {
 
 class PortSink;
 class QueueSink;
+class PdfSink;
 
 struct ReportSummary {
   int32_t printed_pages = 0;
@@ -50,6 +51,7 @@ class ReportSession {
   std::unique_ptr<FileSink> file_;
   std::unique_ptr<PortSink> port_;
   std::unique_ptr<QueueSink> queue_;
+  std::unique_ptr<PdfSink> pdf_;
   std::unique_ptr<ScreenSink> screen_;
   std::unique_ptr<LineStream> stream_;
   bool done_ = false;

@@ -2,6 +2,7 @@
 // lists at fixed moments and never knows who registered; several subsystems
 // may register on one list, and they run in the order they registered.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,6 +66,11 @@ struct RuntimeHooks {
   // The warning sound of the front end; null: the host's plain beep. Only
   // one sound plays, so the last one registered wins.
   void (*warning_sound)(Runtime&) = nullptr;
+  // Signing of PDF files, set by the cryptography: the bytes a signature
+  // takes now (0: signing is off), and the signature (hex digits) of bytes
+  // [0, a) and [b, length) of an open file; a failure raises its error.
+  std::size_t (*pdf_signature_bytes)(Runtime&) = nullptr;
+  std::string (*sign_pdf_ranges)(Runtime&, int fd, std::uint64_t a, std::uint64_t b, std::uint64_t length) = nullptr;
 };
 
 }  // namespace sestava

@@ -145,9 +145,21 @@ StatementResult sign_pdf(Runtime& rt) {
   return crypt_call(rt, [&] { crypto(rt).sign_pdf(selector); });
 }
 
+std::size_t pdf_signature_bytes(Runtime& rt) { return crypto(rt).pdf_signing().signature_length; }
+
+std::string sign_pdf_ranges(Runtime& rt, int fd, std::uint64_t a, std::uint64_t b, std::uint64_t length) {
+  try {
+    return crypto(rt).sign_byte_ranges(fd, a, b, length, crypto(rt).pdf_signing().selector).hex;
+  } catch (const CryptFailure& f) {
+    report_crypt_failure(rt, f);
+  }
+}
+
 }  // namespace
 
 void register_crypto_statements(Runtime& rt) {
+  rt.hooks.pdf_signature_bytes = pdf_signature_bytes;
+  rt.hooks.sign_pdf_ranges = sign_pdf_ranges;
   StatementTable& t = rt.statements;
   t.add(kw::crypt_encode, crypt_encode);
   t.add(kw::crypt_decode, crypt_decode);

@@ -57,7 +57,7 @@ class CompressRun {
   ArchiveOutcome to_file(int source, const std::string& source_path, const EntryHeader& header,
                          const ResolvedPath& target, bool in_place, bool plain_copy);
 
-  const DriveSettings& drives_;
+  const DriveSettings drives_;  // a copy: callers may pass a temporary
   ArchivePrompter& prompter_;
   ImplodeOptions codec_;
   std::optional<OpenArchive> archive_;  // set while an archive is being filled

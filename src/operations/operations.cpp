@@ -12,6 +12,7 @@ void register_operations(Runtime& rt) {
   rt.operations[op::sum.code] = operations::run_sum;
   rt.operations[op::ari.code] = operations::run_ari;
   rt.operations[op::kal.code] = operations::run_kal;
+  rt.operations[op::cmt.code] = operations::run_cmt;
 }
 
 }  // namespace sestava

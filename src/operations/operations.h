@@ -14,6 +14,7 @@ int run_zuz(Runtime& rt, OperationContext& op);
 int run_sum(Runtime& rt, OperationContext& op);
 int run_ari(Runtime& rt, OperationContext& op);
 int run_kal(Runtime& rt, OperationContext& op);
+int run_cmt(Runtime& rt, OperationContext& op);
 
 }  // namespace sestava::operations
 

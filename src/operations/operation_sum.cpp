@@ -9,7 +9,9 @@
 #include "operations/operation_run.h"
 #include "operations/operations.h"
 #include "operations/parameter_table.h"
+#include "operations/narrowing.h"
 #include "operations/relation_answers.h"
+#include "operations/report_lines.h"
 #include "runtime/runtime.h"
 #include "store/field_value.h"
 #include "store/key_list.h"
@@ -17,7 +19,7 @@
 namespace sestava::operations {
 
 namespace sum_code {
-inline constexpr int po = 8, vm = 11, ov = 13, ob = 14, oz = 15;
+inline constexpr int cs = 5, df = 6, po = 8, vm = 11, ov = 13, ob = 14, oz = 15;
 }
 constexpr size_t sum_minimum_units = 256;
 
@@ -35,9 +37,14 @@ int run_sum(Runtime& rt, OperationContext& op) {
   std::optional<LeadingSwitches> lead = read_leading_switches(run, switch_tables::sum, switch_list_parameter);
   if (!lead) return stopped;
   const SwitchValues& sw = lead->values;
+  // Server execution is a piece this program does not have, and the store
+  // does not write dBASE tables.
+  if (sw.on(sum_code::cs)) fail(errors::not_available_here, "cs: server");
+  if (sw.on(sum_code::df)) fail(errors::not_available_here, "df: dBASE table");
   std::optional<std::string> source_answer = lead->given ? run.answer(38) : lead->rest;
   if (!source_answer) return stopped;
   SourceRelation src = open_source(run, *source_answer);
+  const bool test_only = src.spec.marks.test_only;
   const store::Structure& s = src.structure();
   std::optional<std::string> target_answer = run.answer(39);
   if (!target_answer) return stopped;
@@ -71,6 +78,7 @@ int run_sum(Runtime& rt, OperationContext& op) {
   if (sw.on(sum_code::ob)) running_pab = compile_arithmetic_block(run.answer_or_empty(46), t, ss);
   if (sw.on(sum_code::oz)) final_pab = compile_arithmetic_block(run.answer_or_empty(47), t, ss);
   if (rt.regs.abort_state) return stopped;
+  if (test_only) return completed;
   if (!run.area.has_units(sum_minimum_units)) fail(errors::internal_error, "sum");
 
   target.create(run);
@@ -86,8 +94,12 @@ int run_sum(Runtime& rt, OperationContext& op) {
     out.append(group);
     open_group = false;
   };
+  // A selection ended by ':' prints the image of every line it evaluates.
+  ReportLines printed(rt, src.name(), lead->report_modes);
+  const bool print_images = selection.print_lines();
   auto take = [&](store::Bytes& rec) {
     if (input_pab) input_pab->run(rec);
+    if (print_images) printed.emit(record_image(s, rec));
     if (!selection.matches(rec)) return;
     if (open_group && store::compare_records(s, rec, group_first, keys) != 0) finish();
     if (!open_group) {
@@ -126,6 +138,7 @@ int run_sum(Runtime& rt, OperationContext& op) {
     });
   }
   finish();
+  printed.finish();
   out.flush();
   uint32_t count = out.refresh_count();
   std::string name = out.name();

@@ -100,7 +100,8 @@ Structure IndexFile::index_structure(const Structure& relation, const KeyList& k
 }
 
 void IndexFile::build(FileTable& files, const std::string& name, DataFile& relation, const KeyList& keys,
-                      const DataFileSettings& settings, const ComputedKeyEvaluator* computed) {
+                      const DataFileSettings& settings, const ComputedKeyEvaluator* computed,
+                      const RecordFilter& include) {
   if (!relation.has_header()) fail(errors::record_length_differs, relation.name() + ": " + std::string(text_index_native_only));
   // The index of a volume is a volume itself, and a plain file's plain.
   if (volume_number_of(name).has_value() != relation.in_volume())
@@ -120,6 +121,7 @@ void IndexFile::build(FileTable& files, const std::string& name, DataFile& relat
     int status = relation.read(r, rec);
     if (status < 0) break;
     if (status & status_deleted) continue;
+    if (include && !include(r, rec)) continue;
     entries.push_back(index->entry_for(rec, r));
   }
   std::stable_sort(entries.begin(), entries.end(),

@@ -2,6 +2,7 @@
 // record written back in place unless the specification carries '!'.
 #include "base/error.h"
 #include "base/error_numbers.h"
+#include "operations/operation_probes.h"
 #include "operations/operation_run.h"
 #include "operations/parameter_table.h"
 #include "operations/operations.h"
@@ -58,6 +59,8 @@ int run_ari(Runtime& rt, OperationContext& op) {
         block.special().put(SpecialOperand::xr, from_int(int32_t(r)));
         block.run(rec);
         if (!write_back || rec == before) break;
+        if (OperationProbes* probes = rt.slots.find<OperationProbes>(); probes && probes->ari_before_write)
+          probes->ari_before_write(r, attempt);
         try {
           d.update(r, rec, &before);
           ++changed;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The operations against SQLite: a generator fills a relation (through the
 program's own cursor statements) and an SQLite table with the same rows,
-runs tri, zuz, sum and ind (with lookups through the index) and their SQL
+runs tri, zuz, sum, ari and ind (with lookups through the index) and their SQL
 equivalents, and compares the listings.
 The Czech collation registered in SQLite is built here from the order of
 the alphabet ("CH" after "H"), not from the program. Then tri is killed
@@ -107,6 +107,13 @@ def compare(seed, n, binary, failures):
         got = listing(binary, cwd, "souc")
         if [(c, j, round(k, 2)) for c, j, k in want] != got:
             failures.append(f"sum seed {seed} n {n}")
+        # ari against UPDATE, record by record in place.
+        fill(binary, cwd, rows)
+        run(binary, cwd, "%ari\nosoby.rvs osoby\ncastka = castka * 2 - cislo\n%\n")
+        want = [tuple(r) for r in db.execute("select cislo, jmeno, round(castka * 2 - cislo, 2) from t order by pos")]
+        if listing(binary, cwd, "osoby") != want:
+            failures.append(f"ari seed {seed} n {n}")
+        fill(binary, cwd, rows)
         # ind against CREATE INDEX: the records read through the index in
         # key order, and point lookups of one key (the first entry of equal
         # keys, ties by record number) against queries using the index.

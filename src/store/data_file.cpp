@@ -1141,6 +1141,82 @@ void DataFile::update(uint32_t r, Bytes& record, const Bytes* previous) {
   unlock_record(r);
 }
 
+size_t DataFile::update_run(uint32_t first, std::vector<Bytes>& records, const std::vector<Bytes>& previous) {
+  const size_t n = records.size();
+  if (n == 0) return 0;
+  if (variable_ || !native_ || structure_.journaled()) {
+    for (size_t i = 0; i < n; ++i) {
+      Bytes prev = previous[i];
+      if (records[i] == prev) continue;
+      try {
+        update(first + static_cast<uint32_t>(i), records[i], &prev);
+      } catch (const Unwind& u) {
+        if (u.number != errors::record_changed) throw;
+        return i;
+      }
+    }
+    return n;
+  }
+  if (mode_ == FileMode::read) fail(errors::file_write_error, name_);
+  flush();
+  if (first == 0 || uint64_t{first} + n - 1 > refresh_count())
+    fail(errors::read_past_end, reason(name_, "record " + std::to_string(first + n - 1)));
+  cache_.clear();
+  cache_first_ = 0;
+  drop_blocks();
+  const size_t rb = static_cast<size_t>(structure_.record_bytes);
+  const uint64_t at = record_offset(first);
+  files_.lock_range(slot_, at, rb * n);
+  size_t done = n;
+  try {
+    // The block in its stored form; unchanged records go back as they are.
+    std::string block(rb * n, '\0');
+    if (files_.read(slot_, at, block.data(), block.size()) != block.size())
+      fail(errors::read_past_end, reason(name_, "record " + std::to_string(first + n - 1)));
+    scramble_.apply(at, block.data(), block.size());
+    std::vector<std::pair<size_t, Bytes>> changed;  // index, contents before
+    for (size_t i = 0; i < n; ++i) {
+      Bytes& rec = records[i];
+      rec.resize(rb, '\0');
+      Bytes prev = previous[i];
+      prev.resize(rb, '\0');
+      if (rec == prev) continue;
+      Bytes current = block.substr(i * rb, rb);
+      code_page_.to_internal(current);
+      if (current != prev) {
+        done = i;
+        break;
+      }
+      finish_record(rec, false, 0);
+      block.replace(i * rb, rb, stored_form(rec));
+      changed.emplace_back(i, std::move(current));
+    }
+    if (!changed.empty()) {
+      const size_t span = (changed.back().first + 1) * rb;
+      scramble_.apply(at, block.data(), span);
+      files_.write(slot_, at, block.data(), span);
+      wrote_ = true;
+      touched_ = true;
+      for (auto& [i, before] : changed) {
+        const uint32_t r = first + static_cast<uint32_t>(i);
+        int c = checksum_word_;
+        if (c >= 0) {
+          pending_checksum_ += static_cast<uint16_t>(word_at(records[i], c) - word_at(before, c));
+          pending_checksum_ &= 0xFFFF;
+        }
+        end_sorted_order_at(r, before, records[i]);
+      }
+      if (!settings_.batch) flush();
+      for (auto& [i, before] : changed) maintain_indexes(first + static_cast<uint32_t>(i), &before, &records[i]);
+    }
+  } catch (...) {
+    files_.unlock_range(slot_, at, rb * n);
+    throw;
+  }
+  files_.unlock_range(slot_, at, rb * n);
+  return done;
+}
+
 // A record of the sorted part whose key fields changed ends the sorted part
 // before it, so that no binary search trusts the old order past it.
 void DataFile::end_sorted_order_at(uint32_t r, const Bytes& before, const Bytes& after) {

@@ -1,6 +1,8 @@
 // sum: one summary record per run of records with equal aggregation keys;
 // the summed fields are added into their target fields and a counter field
 // counts the records of each group.
+#include <algorithm>
+
 #include "base/decimal.h"
 #include "base/error.h"
 #include "base/error_numbers.h"
@@ -88,8 +90,32 @@ int run_sum(Runtime& rt, OperationContext& op) {
   const store::Bytes blank = out.blank_record();
   store::Bytes group, group_first;
   bool open_group = false;
+  const store::Structure& os = out.structure();
+  // Without a running block the sums are kept as numbers and written into
+  // the summary record when its group ends; a value its field cannot hold
+  // is error 94 then, as it would be at the record that made it.
+  const bool accumulate = !running_pab;
+  std::vector<Decimal> sums(summed.fields.size());
+  Decimal counted{};
+  const Decimal one = make_decimal(1, false, 0);
+  auto accumulate_into = [](Decimal& total, const Decimal& value, const store::Field& target) {
+    DecimalResult r = add(total, value);
+    if (!r.ok()) fail(errors::register_or_overflow, target.name);
+    total = r.value;
+  };
+  auto store_sums = [&] {
+    for (size_t i = 0; i < sums.size(); ++i) {
+      const store::Field& f = os.fields[size_t(into.fields[i])];
+      if (!store::set_decimal(group, f, sums[i])) fail(errors::register_or_overflow, f.name);
+    }
+    if (!counter.none) {
+      const store::Field& f = os.fields[size_t(counter.fields[0])];
+      if (!store::set_decimal(group, f, counted)) fail(errors::register_or_overflow, f.name);
+    }
+  };
   auto finish = [&] {
     if (!open_group) return;
+    if (accumulate) store_sums();
     if (final_pab) final_pab->run(group);
     out.append(group);
     open_group = false;
@@ -111,11 +137,20 @@ int run_sum(Runtime& rt, OperationContext& op) {
       if (!counter.none) store::set_decimal(group, out.structure().fields[size_t(counter.fields[0])], Decimal{});
       group_first = rec;
       open_group = true;
+      std::fill(sums.begin(), sums.end(), Decimal{});
+      counted = Decimal{};
+    }
+    if (accumulate) {
+      for (size_t i = 0; i < summed.fields.size(); ++i)
+        accumulate_into(sums[i], store::get_decimal(rec, s.fields[size_t(summed.fields[i])]),
+                        os.fields[size_t(into.fields[i])]);
+      if (!counter.none) accumulate_into(counted, one, os.fields[size_t(counter.fields[0])]);
+      return;
     }
     for (size_t i = 0; i < summed.fields.size(); ++i)
-      add_into(group, out.structure().fields[size_t(into.fields[i])], store::get_decimal(rec, s.fields[size_t(summed.fields[i])]));
-    if (!counter.none) add_into(group, out.structure().fields[size_t(counter.fields[0])], make_decimal(1, false, 0));
-    if (running_pab) running_pab->run(group);
+      add_into(group, os.fields[size_t(into.fields[i])], store::get_decimal(rec, s.fields[size_t(summed.fields[i])]));
+    if (!counter.none) add_into(group, os.fields[size_t(counter.fields[0])], one);
+    running_pab->run(group);
   };
   if (src.plain()) {
     // Read in stored order; only native files have a status word.

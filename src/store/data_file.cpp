@@ -9,6 +9,7 @@
 #include <bit>
 #include <cerrno>
 #include <exception>
+#include <optional>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -746,7 +747,17 @@ size_t DataFile::cached_blocks() const {
 
 void DataFile::drop_blocks() {
   ++block_epoch_;
-  for (RecordBlock& b : blocks_) b.number = 0;
+  // Writers drop the blocks at every write: a table with nothing in it is
+  // not swept again.
+  if (blocks_filled_) {
+    if (filled_slots_.size() < blocks_.size()) {
+      for (size_t at : filled_slots_) blocks_[at].number = 0;
+    } else {
+      for (RecordBlock& b : blocks_) b.number = 0;
+    }
+    filled_slots_.clear();
+    blocks_filled_ = false;
+  }
   run_header_known_ = false;
   // A file that grew gets more slots; the chunks already there stay where
   // they are, so a record seen in place stays readable until the next read.
@@ -797,6 +808,8 @@ const char* DataFile::cached_record(uint32_t r, RecordBlock*& slot, uint64_t& bi
     size_t got = files_.read(slot_, record_offset(first), bytes, records * len);
     b.records = static_cast<uint32_t>(got / len);
     b.number = block + 1;
+    blocks_filled_ = true;
+    if (filled_slots_.size() < blocks_.size()) filled_slots_.push_back(at);
     b.checked = 0;
     // The cache holds records as the system sees them: lookups compare
     // them where they lie.
@@ -1197,6 +1210,10 @@ size_t DataFile::update_run(uint32_t first, std::vector<Bytes>& records, const s
       files_.write(slot_, at, block.data(), span);
       wrote_ = true;
       touched_ = true;
+      // The stored order's description is read once for the run, not once
+      // per record: a record of the sorted part whose keys changed ends it.
+      std::string area;
+      std::optional<KeyList> order;
       for (auto& [i, before] : changed) {
         const uint32_t r = first + static_cast<uint32_t>(i);
         int c = checksum_word_;
@@ -1204,7 +1221,18 @@ size_t DataFile::update_run(uint32_t first, std::vector<Bytes>& records, const s
           pending_checksum_ += static_cast<uint16_t>(word_at(records[i], c) - word_at(before, c));
           pending_checksum_ &= 0xFFFF;
         }
-        end_sorted_order_at(r, before, records[i]);
+        if (r > header_.sorted_count || header_.key_count == 0) continue;
+        if (!order) {
+          area = sort_area();
+          order.emplace();
+          try {
+            *order = unpack_sort_description(structure_, area, header_.key_count);
+          } catch (const Unwind&) {
+            // A description that no longer matches the structure proves nothing.
+          }
+        }
+        bool moved = order->keys.empty() || compare_records(structure_, before, records[i], *order) != 0;
+        if (moved) set_sort_state(area, header_.key_count, r - 1, 0, file_flag_sorted, false);
       }
       if (!settings_.batch) flush();
       for (auto& [i, before] : changed) maintain_indexes(first + static_cast<uint32_t>(i), &before, &records[i]);

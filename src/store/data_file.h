@@ -388,6 +388,8 @@ class DataFile {
   int run_depth_ = 0;
   bool run_cacheable_ = false;
   uint64_t block_epoch_ = 0;
+  bool blocks_filled_ = false;  // some slot may hold a block (drop_blocks has work)
+  std::vector<size_t> filled_slots_;  // the slots filled since the last drop (while fewer than the table)
   std::array<uint8_t, header_read_bytes> run_header_{};
   bool run_header_known_ = false;
   platform::FileStamp run_stamp_;

@@ -1,7 +1,10 @@
 // ari: an arithmetic block applied to every record of a relation, each
 // record written back in place unless the specification carries '!'.
+#include <algorithm>
+
 #include "base/error.h"
 #include "base/error_numbers.h"
+#include "operations/operation_probes.h"
 #include "operations/operation_run.h"
 #include "operations/parameter_table.h"
 #include "operations/operations.h"
@@ -12,6 +15,8 @@ namespace sestava::operations {
 
 // A record another user keeps changing is given up after this many tries.
 constexpr int ari_write_attempts = 16;
+// Records read, changed and written back together.
+constexpr uint32_t ari_block_records = 256;
 
 int run_ari(Runtime& rt, OperationContext& op) {
   OperationRun run(rt, op);
@@ -47,29 +52,80 @@ int run_ari(Runtime& rt, OperationContext& op) {
     }
   } else {
     store::DataFile& d = *src.file;
-    const uint32_t n = d.refresh_count();
-    store::Bytes rec, before;
-    for (uint32_t r = 1; r <= n; ++r) {
-      for (int attempt = 1;; ++attempt) {
+    OperationProbes* probes = rt.slots.find<OperationProbes>();
+    auto probe = [&](uint32_t r, int attempt) {
+      if (probes && probes->ari_before_write) probes->ari_before_write(r, attempt);
+    };
+    // One record at a time, read again and the block run again for as long
+    // as another user changes it between the read and the write.
+    auto one_record = [&](uint32_t r, int first_attempt) {
+      store::Bytes rec, before;
+      for (int attempt = first_attempt;; ++attempt) {
         Registers snapshot = *ss.registers;
         int status = d.read(r, rec);
-        if (status < 0 || (d.has_header() && (status & store::status_deleted))) break;
+        if (status < 0 || (d.has_header() && (status & store::status_deleted))) return;
         before = rec;
         block.special().put(SpecialOperand::xr, from_int(int32_t(r)));
         block.run(rec);
-        if (!write_back || rec == before) break;
+        if (!write_back || rec == before) return;
+        probe(r, attempt);
         try {
           d.update(r, rec, &before);
           ++changed;
-          break;
+          return;
         } catch (const Unwind& u) {
-          // Another user changed the record between the read and the
-          // write: the block runs again over the new contents, with the
-          // registers as they were before it ran.
+          // The registers go back to what they were before the block ran.
           if (u.number != errors::record_changed || attempt >= ari_write_attempts) throw;
           *ss.registers = snapshot;
         }
       }
+    };
+    // Records are read, changed and written back a block at a time: one
+    // lock, one read and one write per block instead of per record.
+    const uint32_t n = d.refresh_count();
+    std::vector<store::Bytes> now, before;
+    std::vector<Registers> snapshots;
+    for (uint32_t r = 1; r <= n;) {
+      const uint32_t last = std::min<uint32_t>(n, r + ari_block_records - 1);
+      now.clear();
+      before.clear();
+      snapshots.clear();
+      {
+        store::DataFile::ReadRun reads(d);
+        store::Bytes rec;
+        for (uint32_t q = r; q <= last; ++q) {
+          snapshots.push_back(*ss.registers);
+          int status = d.read(q, rec);
+          before.push_back(rec);
+          if (status >= 0 && !(d.has_header() && (status & store::status_deleted))) {
+            block.special().put(SpecialOperand::xr, from_int(int32_t(q)));
+            block.run(rec);
+          } else {
+            rec = before.back();
+          }
+          now.push_back(rec);
+        }
+      }
+      if (!write_back) {
+        r = last + 1;
+        continue;
+      }
+      std::vector<bool> differs(now.size());
+      for (size_t i = 0; i < now.size(); ++i) {
+        differs[i] = now[i] != before[i];
+        if (differs[i]) probe(r + uint32_t(i), 1);
+      }
+      const size_t done = d.update_run(r, now, before);
+      for (size_t i = 0; i < done; ++i) changed += differs[i] ? 1 : 0;
+      if (done == now.size()) {
+        r = last + 1;
+        continue;
+      }
+      // Another user changed record r + done meanwhile: it runs again with
+      // the registers as they were before it, and so do the ones after it.
+      *ss.registers = snapshots[done];
+      one_record(r + uint32_t(done), 2);
+      r += uint32_t(done) + 1;
     }
   }
   set_result_variables(rt, changed);

@@ -25,11 +25,17 @@ int run_ind(Runtime& rt, OperationContext& op) {
   std::optional<std::string> rel = run.answer(73);
   if (!rel) return stopped;
   SourceRelation src = open_source(run, *rel);
+  const bool test_only = src.spec.marks.test_only;
   if (!src.plain()) fail(errors::file_write_error, src.name());
   std::optional<std::string> index_answer = run.answer(74);
   if (!index_answer) return stopped;
   std::string index_name = *index_answer;
-  if (!index_name.empty() && index_name.back() == '+') fail(errors::not_available, "ind +");
+  if (index_name.back() == '+') {
+    // The second relation specification is read so that no later answer
+    // is taken for it; what it would add to the index is not defined here.
+    run.answer_or_empty(73);
+    fail(errors::not_available_here, "ind " + index_name + ": second relation");
+  }
   if (store::extension_of(index_name).empty()) index_name += store::data_extension;
   // The default extension is the one of data files: "ind zak" answered
   // "zak" would name the relation itself.
@@ -53,19 +59,30 @@ int run_ind(Runtime& rt, OperationContext& op) {
       rt.regs.abort_state = 0;
     }
   }
+  // The records to index; a volume's index takes every record.
+  std::optional<Selection> chosen;
   if (!volume) {
-    std::string what = run.answer_or_empty(76);
     SelectionSettings ss = run.selection_settings();
-    Selection sel = compile_selection(what, src.structure(), ss);
-    if (!sel.always()) fail(errors::not_available, "ind: " + what);
+    Selection sel = compile_selection_answer(run, run.answer_or_empty(76), src.structure(), ss);
+    if (!sel.always()) chosen = std::move(sel);
   }
   if (rt.regs.abort_state) return stopped;
+  if (test_only) return completed;
   if (!src.file->has_header()) {
     run.out->message_line(message(176));
     return 4;
   }
-  store::IndexFile::build(run.files, index_name, *src.file, keys, run.data);
-  set_result_variables(rt, src.file->count());
+  uint64_t indexed = 0;
+  store::IndexFile::RecordFilter include = [&](uint32_t r, const store::Bytes& rec) {
+    if (chosen) {
+      chosen->special().put(SpecialOperand::xr, from_int(int32_t(r)));
+      if (!chosen->matches(rec)) return false;
+    }
+    ++indexed;
+    return true;
+  };
+  store::IndexFile::build(run.files, index_name, *src.file, keys, run.data, nullptr, include);
+  set_result_variables(rt, indexed);
   return completed;
 }
 

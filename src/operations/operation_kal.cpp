@@ -10,12 +10,24 @@
 
 namespace sestava::operations {
 
+namespace {
+
+// The room a compiled block takes in the work area: its statements are
+// compiled to about two 16-bit units per character of their text.
+size_t compiled_block_bytes(const std::string& text) { return text.size() * 4; }
+
+}  // namespace
+
 int run_kal(Runtime& rt, OperationContext& op) {
   OperationRun run(rt, op);
   store::RelationSpec spec = store::parse_relation_spec("kalk");
   store::ResolvedRelation rel = store::resolve_relation(run.files, spec);
   const store::Structure& s = rel.structure;
   store::Bytes record(size_t(s.record_bytes), '\0');
+  // The work record stays for the whole run; each block takes the room
+  // after it and gives it back when the next block replaces it, so a long
+  // session of small blocks never fills the area.
+  if (!run.area.take(record.size())) fail(errors::internal_error, "kal");
   SelectionSettings ss = run.selection_settings();
   ss.registers = std::make_shared<Registers>();
   ss.special = std::make_shared<SpecialValues>();
@@ -33,8 +45,11 @@ int run_kal(Runtime& rt, OperationContext& op) {
       rt.regs.abort_state = 0;
       continue;
     }
-    if (!run.area.take(text->size() * 4)) {
+    if (compiled_block_bytes(*text) > run.area.bytes() - run.area.used()) {
+      // "Příliš složitá úloha"; only a typed answer is asked again: from a
+      // file the next line is no second try at this block.
       run.out->message_line(message(108));
+      if (!run.args.interactive()) fail(errors::internal_error, "kal");
       continue;
     }
     block.run(record);

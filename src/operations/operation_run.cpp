@@ -117,7 +117,11 @@ void TargetRelation::create(OperationRun& run) {
   } else {
     store::DataFile::create(run.files, resolved.data_name, resolved.structure, run.data);
   }
-  file = store::DataFile::open(run.files, resolved.data_name, store::FileMode::read_write, s, run.data);
+  // The records an operation writes are numbered and the header written
+  // once per buffer of them, not once per record.
+  store::DataFileSettings batch = run.data;
+  batch.batch = true;
+  file = store::DataFile::open(run.files, resolved.data_name, store::FileMode::read_write, s, batch);
 }
 
 std::string count_text(uint64_t count) {

@@ -1,6 +1,8 @@
 // sum: one summary record per run of records with equal aggregation keys;
 // the summed fields are added into their target fields and a counter field
 // counts the records of each group.
+#include <algorithm>
+
 #include "base/decimal.h"
 #include "base/error.h"
 #include "base/error_numbers.h"
@@ -9,7 +11,9 @@
 #include "operations/operation_run.h"
 #include "operations/operations.h"
 #include "operations/parameter_table.h"
+#include "operations/narrowing.h"
 #include "operations/relation_answers.h"
+#include "operations/report_lines.h"
 #include "runtime/runtime.h"
 #include "store/field_value.h"
 #include "store/key_list.h"
@@ -17,7 +21,7 @@
 namespace sestava::operations {
 
 namespace sum_code {
-inline constexpr int po = 8, vm = 11, ov = 13, ob = 14, oz = 15;
+inline constexpr int cs = 5, df = 6, po = 8, vm = 11, ov = 13, ob = 14, oz = 15;
 }
 constexpr size_t sum_minimum_units = 256;
 
@@ -35,9 +39,14 @@ int run_sum(Runtime& rt, OperationContext& op) {
   std::optional<LeadingSwitches> lead = read_leading_switches(run, switch_tables::sum, switch_list_parameter);
   if (!lead) return stopped;
   const SwitchValues& sw = lead->values;
+  // Server execution is a piece this program does not have, and the store
+  // does not write dBASE tables.
+  if (sw.on(sum_code::cs)) fail(errors::not_available_here, "cs: server");
+  if (sw.on(sum_code::df)) fail(errors::not_available_here, "df: dBASE table");
   std::optional<std::string> source_answer = lead->given ? run.answer(38) : lead->rest;
   if (!source_answer) return stopped;
   SourceRelation src = open_source(run, *source_answer);
+  const bool test_only = src.spec.marks.test_only;
   const store::Structure& s = src.structure();
   std::optional<std::string> target_answer = run.answer(39);
   if (!target_answer) return stopped;
@@ -71,6 +80,7 @@ int run_sum(Runtime& rt, OperationContext& op) {
   if (sw.on(sum_code::ob)) running_pab = compile_arithmetic_block(run.answer_or_empty(46), t, ss);
   if (sw.on(sum_code::oz)) final_pab = compile_arithmetic_block(run.answer_or_empty(47), t, ss);
   if (rt.regs.abort_state) return stopped;
+  if (test_only) return completed;
   if (!run.area.has_units(sum_minimum_units)) fail(errors::internal_error, "sum");
 
   target.create(run);
@@ -80,14 +90,42 @@ int run_sum(Runtime& rt, OperationContext& op) {
   const store::Bytes blank = out.blank_record();
   store::Bytes group, group_first;
   bool open_group = false;
+  const store::Structure& os = out.structure();
+  // Without a running block the sums are kept as numbers and written into
+  // the summary record when its group ends; a value its field cannot hold
+  // is error 94 then, as it would be at the record that made it.
+  const bool accumulate = !running_pab;
+  std::vector<Decimal> sums(summed.fields.size());
+  Decimal counted{};
+  const Decimal one = make_decimal(1, false, 0);
+  auto accumulate_into = [](Decimal& total, const Decimal& value, const store::Field& target) {
+    DecimalResult r = add(total, value);
+    if (!r.ok()) fail(errors::register_or_overflow, target.name);
+    total = r.value;
+  };
+  auto store_sums = [&] {
+    for (size_t i = 0; i < sums.size(); ++i) {
+      const store::Field& f = os.fields[size_t(into.fields[i])];
+      if (!store::set_decimal(group, f, sums[i])) fail(errors::register_or_overflow, f.name);
+    }
+    if (!counter.none) {
+      const store::Field& f = os.fields[size_t(counter.fields[0])];
+      if (!store::set_decimal(group, f, counted)) fail(errors::register_or_overflow, f.name);
+    }
+  };
   auto finish = [&] {
     if (!open_group) return;
+    if (accumulate) store_sums();
     if (final_pab) final_pab->run(group);
     out.append(group);
     open_group = false;
   };
+  // A selection ended by ':' prints the image of every line it evaluates.
+  ReportLines printed(rt, src.name(), lead->report_modes);
+  const bool print_images = selection.print_lines();
   auto take = [&](store::Bytes& rec) {
     if (input_pab) input_pab->run(rec);
+    if (print_images) printed.emit(record_image(s, rec));
     if (!selection.matches(rec)) return;
     if (open_group && store::compare_records(s, rec, group_first, keys) != 0) finish();
     if (!open_group) {
@@ -99,11 +137,20 @@ int run_sum(Runtime& rt, OperationContext& op) {
       if (!counter.none) store::set_decimal(group, out.structure().fields[size_t(counter.fields[0])], Decimal{});
       group_first = rec;
       open_group = true;
+      std::fill(sums.begin(), sums.end(), Decimal{});
+      counted = Decimal{};
+    }
+    if (accumulate) {
+      for (size_t i = 0; i < summed.fields.size(); ++i)
+        accumulate_into(sums[i], store::get_decimal(rec, s.fields[size_t(summed.fields[i])]),
+                        os.fields[size_t(into.fields[i])]);
+      if (!counter.none) accumulate_into(counted, one, os.fields[size_t(counter.fields[0])]);
+      return;
     }
     for (size_t i = 0; i < summed.fields.size(); ++i)
-      add_into(group, out.structure().fields[size_t(into.fields[i])], store::get_decimal(rec, s.fields[size_t(summed.fields[i])]));
-    if (!counter.none) add_into(group, out.structure().fields[size_t(counter.fields[0])], make_decimal(1, false, 0));
-    if (running_pab) running_pab->run(group);
+      add_into(group, os.fields[size_t(into.fields[i])], store::get_decimal(rec, s.fields[size_t(summed.fields[i])]));
+    if (!counter.none) add_into(group, os.fields[size_t(counter.fields[0])], one);
+    running_pab->run(group);
   };
   if (src.plain()) {
     // Read in stored order; only native files have a status word.
@@ -126,6 +173,7 @@ int run_sum(Runtime& rt, OperationContext& op) {
     });
   }
   finish();
+  printed.finish();
   out.flush();
   uint32_t count = out.refresh_count();
   std::string name = out.name();

@@ -21,6 +21,7 @@ int run_tbn(Runtime& rt, OperationContext& op);
 int run_zmt(Runtime& rt, OperationContext& op);
 int run_typ(Runtime& rt, OperationContext& op);
 int run_edd(Runtime& rt, OperationContext& op);
+int run_cmt(Runtime& rt, OperationContext& op);
 
 }  // namespace sestava::operations
 

@@ -3,11 +3,44 @@
 #include <algorithm>
 
 #include "operations/parameter_table.h"
+#include "reports/report_session.h"
+#include "reports/reports_state.h"
+#include "reports/switch_list.h"
 #include "runtime/runtime.h"
 #include "store/index_file.h"
 #include "store/key_list.h"
 
 namespace sestava::operations {
+
+namespace {
+
+// A list of the operation's own codes mixed with the shared mode switches
+// of reports (output file, printer, page shape). Only a text ended by '.'
+// or '!' is tried, so that a relation answer is never taken for a list;
+// the report settings change only when the whole list is understood.
+std::optional<SwitchValues> parse_with_report_modes(OperationRun& run, const SwitchTable& table,
+                                                    const std::string& text) {
+  if (text.empty() || (text.back() != '.' && text.back() != '!') || text.find(' ') != std::string::npos)
+    return std::nullopt;
+  reports::OwnCodes own;
+  for (std::string_view c : table.codes) {
+    if (c.empty()) break;
+    own.codes.emplace_back(c);
+  }
+  own.default_mask = table.preset_mask;
+  reports::ReportSettings& live = reports::reports_state(run.rt).settings;
+  reports::ReportSettings trial = live;
+  reports::reset_for_switch_list(trial, run.rt.decimal_point);
+  std::vector<int> values;
+  reports::SwitchListResult r = reports::parse_switch_list(text, own, values, trial);
+  if (!r.ok || (r.terminator != '.' && r.terminator != '!')) return std::nullopt;
+  live = trial;
+  SwitchValues v;
+  for (size_t i = 1; i < values.size() && i <= size_t(max_switch_codes); ++i) v.value[i] = values[i];
+  return v;
+}
+
+}  // namespace
 
 std::optional<LeadingSwitches> read_leading_switches(OperationRun& run, const SwitchTable& table, int parameter) {
   LeadingSwitches l;
@@ -17,6 +50,14 @@ std::optional<LeadingSwitches> read_leading_switches(OperationRun& run, const Sw
   if (std::optional<SwitchValues> v = parse_switch_list(table, *a)) {
     l.values = *v;
     l.given = true;
+  } else if (std::optional<SwitchValues> m = parse_with_report_modes(run, table, *a)) {
+    l.values = *m;
+    l.given = true;
+    l.report_modes = true;
+    // A file output switch names its file next, from the same answers.
+    reports::ReportSettings& s = reports::reports_state(run.rt).settings;
+    if (!reports::choose_output_file(run.rt, s, [&run](const std::string&) { return run.answer(-19); }))
+      return std::nullopt;
   } else {
     l.rest = *a;
   }

@@ -18,6 +18,7 @@ struct LeadingSwitches {
   SwitchValues values;
   bool given = false;
   std::optional<std::string> rest;  // the first answer when it was no switch list
+  bool report_modes = false;        // the list held shared mode switches (output target, page)
 };
 std::optional<LeadingSwitches> read_leading_switches(OperationRun& run, const SwitchTable& table, int parameter);
 

@@ -57,6 +57,7 @@ const char* const help_text =
     "      --encipher-data     new relations are enciphered (key in SESTAVA_DATA_KEY)\n"
     "      --sort-budget BYTES memory a sort may use before it sorts in runs and merges\n"
     "                          them (at least 4096; default 256 MB)\n"
+    "      --work-area BYTES   room of an operation's compiled answers (at most)\n"
     "\n"
     "Tools:\n"
     "      --to-koi8 IN OUT    convert a UTF-8 text file to KOI8-ČS\n"
@@ -114,7 +115,7 @@ bool whole_number(const char* text, long min, long max, long& out) {
 enum LongOnly : int {
   opt_headless = 1000, opt_terminal, opt_window, opt_keys, opt_dump, opt_png, opt_system_dir, opt_log_dir,
   opt_drive, opt_run_only, opt_time_limit, opt_encipher, opt_write_error_file, opt_to_koi8, opt_to_utf8,
-  opt_sort_budget, opt_lpt, opt_text_files,
+  opt_sort_budget, opt_lpt, opt_text_files, opt_work_area,
 };
 
 const struct ::option long_options[] = {
@@ -131,6 +132,7 @@ const struct ::option long_options[] = {
     {"time-limit", required_argument, nullptr, opt_time_limit},
     {"encipher-data", no_argument, nullptr, opt_encipher},
     {"sort-budget", required_argument, nullptr, opt_sort_budget},
+    {"work-area", required_argument, nullptr, opt_work_area},
     {"lpt", required_argument, nullptr, opt_lpt},
     {"text-files", required_argument, nullptr, opt_text_files},
     {"write-error-file", required_argument, nullptr, opt_write_error_file},
@@ -217,6 +219,12 @@ CommandLine parse_command_line(int argc, char** argv) {
           bad("sestava: --text-files takes utf-8, koi8, cp852, iso8859-2 or cp1250 (with -lf or -crlf), not '%s'\n",
               optarg);
         }
+        break;
+      }
+      case opt_work_area: {
+        long v = 0;
+        if (whole_number(optarg, 1024, LONG_MAX, v)) cl.settings.work_area_cap = size_t(v);
+        else bad("sestava: --work-area takes a number of bytes, at least 1024, not '%s'\n", optarg);
         break;
       }
       case opt_lpt: {

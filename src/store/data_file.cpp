@@ -9,6 +9,7 @@
 #include <bit>
 #include <cerrno>
 #include <exception>
+#include <optional>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -746,7 +747,17 @@ size_t DataFile::cached_blocks() const {
 
 void DataFile::drop_blocks() {
   ++block_epoch_;
-  for (RecordBlock& b : blocks_) b.number = 0;
+  // Writers drop the blocks at every write: a table with nothing in it is
+  // not swept again.
+  if (blocks_filled_) {
+    if (filled_slots_.size() < blocks_.size()) {
+      for (size_t at : filled_slots_) blocks_[at].number = 0;
+    } else {
+      for (RecordBlock& b : blocks_) b.number = 0;
+    }
+    filled_slots_.clear();
+    blocks_filled_ = false;
+  }
   run_header_known_ = false;
   // A file that grew gets more slots; the chunks already there stay where
   // they are, so a record seen in place stays readable until the next read.
@@ -797,6 +808,8 @@ const char* DataFile::cached_record(uint32_t r, RecordBlock*& slot, uint64_t& bi
     size_t got = files_.read(slot_, record_offset(first), bytes, records * len);
     b.records = static_cast<uint32_t>(got / len);
     b.number = block + 1;
+    blocks_filled_ = true;
+    if (filled_slots_.size() < blocks_.size()) filled_slots_.push_back(at);
     b.checked = 0;
     // The cache holds records as the system sees them: lookups compare
     // them where they lie.
@@ -1139,6 +1152,97 @@ void DataFile::update(uint32_t r, Bytes& record, const Bytes* previous) {
     throw;
   }
   unlock_record(r);
+}
+
+size_t DataFile::update_run(uint32_t first, std::vector<Bytes>& records, const std::vector<Bytes>& previous) {
+  const size_t n = records.size();
+  if (n == 0) return 0;
+  if (variable_ || !native_ || structure_.journaled()) {
+    for (size_t i = 0; i < n; ++i) {
+      Bytes prev = previous[i];
+      if (records[i] == prev) continue;
+      try {
+        update(first + static_cast<uint32_t>(i), records[i], &prev);
+      } catch (const Unwind& u) {
+        if (u.number != errors::record_changed) throw;
+        return i;
+      }
+    }
+    return n;
+  }
+  if (mode_ == FileMode::read) fail(errors::file_write_error, name_);
+  flush();
+  if (first == 0 || uint64_t{first} + n - 1 > refresh_count())
+    fail(errors::read_past_end, reason(name_, "record " + std::to_string(first + n - 1)));
+  cache_.clear();
+  cache_first_ = 0;
+  drop_blocks();
+  const size_t rb = static_cast<size_t>(structure_.record_bytes);
+  const uint64_t at = record_offset(first);
+  files_.lock_range(slot_, at, rb * n);
+  size_t done = n;
+  try {
+    // The block in its stored form; unchanged records go back as they are.
+    std::string block(rb * n, '\0');
+    if (files_.read(slot_, at, block.data(), block.size()) != block.size())
+      fail(errors::read_past_end, reason(name_, "record " + std::to_string(first + n - 1)));
+    scramble_.apply(at, block.data(), block.size());
+    std::vector<std::pair<size_t, Bytes>> changed;  // index, contents before
+    for (size_t i = 0; i < n; ++i) {
+      Bytes& rec = records[i];
+      rec.resize(rb, '\0');
+      Bytes prev = previous[i];
+      prev.resize(rb, '\0');
+      if (rec == prev) continue;
+      Bytes current = block.substr(i * rb, rb);
+      code_page_.to_internal(current);
+      if (current != prev) {
+        done = i;
+        break;
+      }
+      finish_record(rec, false, 0);
+      block.replace(i * rb, rb, stored_form(rec));
+      changed.emplace_back(i, std::move(current));
+    }
+    if (!changed.empty()) {
+      const size_t span = (changed.back().first + 1) * rb;
+      scramble_.apply(at, block.data(), span);
+      files_.write(slot_, at, block.data(), span);
+      wrote_ = true;
+      touched_ = true;
+      // The stored order's description is read once for the run, not once
+      // per record: a record of the sorted part whose keys changed ends it.
+      std::string area;
+      std::optional<KeyList> order;
+      for (auto& [i, before] : changed) {
+        const uint32_t r = first + static_cast<uint32_t>(i);
+        int c = checksum_word_;
+        if (c >= 0) {
+          pending_checksum_ += static_cast<uint16_t>(word_at(records[i], c) - word_at(before, c));
+          pending_checksum_ &= 0xFFFF;
+        }
+        if (r > header_.sorted_count || header_.key_count == 0) continue;
+        if (!order) {
+          area = sort_area();
+          order.emplace();
+          try {
+            *order = unpack_sort_description(structure_, area, header_.key_count);
+          } catch (const Unwind&) {
+            // A description that no longer matches the structure proves nothing.
+          }
+        }
+        bool moved = order->keys.empty() || compare_records(structure_, before, records[i], *order) != 0;
+        if (moved) set_sort_state(area, header_.key_count, r - 1, 0, file_flag_sorted, false);
+      }
+      if (!settings_.batch) flush();
+      for (auto& [i, before] : changed) maintain_indexes(first + static_cast<uint32_t>(i), &before, &records[i]);
+    }
+  } catch (...) {
+    files_.unlock_range(slot_, at, rb * n);
+    throw;
+  }
+  files_.unlock_range(slot_, at, rb * n);
+  return done;
 }
 
 // A record of the sorted part whose key fields changed ends the sorted part

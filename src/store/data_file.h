@@ -224,6 +224,15 @@ class DataFile {
   // Rewrites record r. With `previous` (the record as read) the file's
   // current contents must still equal it, else error 42 and nothing changes.
   void update(uint32_t r, Bytes& record, const Bytes* previous = nullptr);
+  // Writes back records first.. (records[i] is record first + i) that this
+  // copy read as previous[i] and changed: their byte range is locked once,
+  // read again, and the records up to the first one another user changed
+  // meanwhile are written in one block, the header once. Returns how many
+  // records were dealt with (records.size() when none was changed by
+  // another user; else the index of that record, which is not written).
+  // A record equal to its previous contents is not written. Variable-length,
+  // foreign and journaled files go record by record through update().
+  size_t update_run(uint32_t first, std::vector<Bytes>& records, const std::vector<Bytes>& previous);
   void remove(uint32_t r);
   void restore(uint32_t r);
   // Writes the batch buffer out now.
@@ -379,6 +388,8 @@ class DataFile {
   int run_depth_ = 0;
   bool run_cacheable_ = false;
   uint64_t block_epoch_ = 0;
+  bool blocks_filled_ = false;  // some slot may hold a block (drop_blocks has work)
+  std::vector<size_t> filled_slots_;  // the slots filled since the last drop (while fewer than the table)
   std::array<uint8_t, header_read_bytes> run_header_{};
   bool run_header_known_ = false;
   platform::FileStamp run_stamp_;

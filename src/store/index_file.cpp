@@ -9,6 +9,7 @@
 #include "base/error_numbers.h"
 #include "store/field_value.h"
 #include "store/key_search.h"
+#include "store/sort_key.h"
 #include <cstring>
 #include <optional>
 #include "store/structure_text.h"
@@ -100,7 +101,8 @@ Structure IndexFile::index_structure(const Structure& relation, const KeyList& k
 }
 
 void IndexFile::build(FileTable& files, const std::string& name, DataFile& relation, const KeyList& keys,
-                      const DataFileSettings& settings, const ComputedKeyEvaluator* computed) {
+                      const DataFileSettings& settings, const ComputedKeyEvaluator* computed,
+                      const RecordFilter& include) {
   if (!relation.has_header()) fail(errors::record_length_differs, relation.name() + ": " + std::string(text_index_native_only));
   // The index of a volume is a volume itself, and a plain file's plain.
   if (volume_number_of(name).has_value() != relation.in_volume())
@@ -112,19 +114,47 @@ void IndexFile::build(FileTable& files, const std::string& name, DataFile& relat
   auto index = open(files, name, relation, FileMode::read_write, batch);
   index->computed_ = computed;
   relation.detach_index(index.get());
-  // All live records, sorted by key, ties by record number.
+  // All live records, sorted by key, ties by record number. The keys are
+  // encoded once into byte strings whose plain order is the key order, so
+  // that the sort compares bytes instead of decoding fields each time; a
+  // key without such a form is compared field by field.
   std::vector<Bytes> entries;
+  const Structure& rs = relation.structure();
+  SortKeyLayout layout;
+  bool by_bytes = !computed && layout.plan(rs, keys, rs, keys);
+  const size_t width = by_bytes ? layout.bytes() : 0;
+  std::string sort_keys, key;
+  Bytes scratch;
   uint32_t count = relation.refresh_count();
   Bytes rec;
-  for (uint32_t r = 1; r <= count; ++r) {
-    int status = relation.read(r, rec);
-    if (status < 0) break;
-    if (status & status_deleted) continue;
-    entries.push_back(index->entry_for(rec, r));
+  {
+    DataFile::ReadRun reads(relation);
+    for (uint32_t r = 1; r <= count; ++r) {
+      int status = relation.read(r, rec);
+      if (status < 0) break;
+      if (status & status_deleted) continue;
+      if (include && !include(r, rec)) continue;
+      entries.push_back(index->entry_for(rec, r));
+      if (by_bytes) {
+        key.clear();
+        by_bytes = layout.encode(rs, rec, keys, key, scratch);
+        key.resize(width, '\0');
+        sort_keys += key;
+      }
+    }
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [&](const Bytes& a, const Bytes& b) { return index->compare_entries(a, b) < 0; });
-  for (Bytes& e : entries) index->file_->append(e);
+  if (by_bytes) {
+    std::vector<uint32_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return std::memcmp(sort_keys.data() + size_t(a) * width, sort_keys.data() + size_t(b) * width, width) < 0;
+    });
+    for (uint32_t i : order) index->file_->append(entries[i]);
+  } else {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const Bytes& a, const Bytes& b) { return index->compare_entries(a, b) < 0; });
+    for (Bytes& e : entries) index->file_->append(e);
+  }
   index->file_->flush();
   index->file_->set_sort_state({}, static_cast<uint16_t>(keys.keys.size()), static_cast<uint32_t>(entries.size()),
                                file_flag_sorted, 0, true);

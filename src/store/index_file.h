@@ -25,8 +25,11 @@ class IndexFile {
   static Structure index_structure(const Structure& relation, const KeyList& keys);
   // Creates the index of a relation and fills it in key order (operation
   // ind). Error 176 "Index jen k newrda" for a relation without header.
+  // `include`, when given, chooses the records that get an entry.
+  using RecordFilter = std::function<bool(uint32_t record, const Bytes& contents)>;
   static void build(FileTable& files, const std::string& name, DataFile& relation, const KeyList& keys,
-                    const DataFileSettings& settings, const ComputedKeyEvaluator* computed = nullptr);
+                    const DataFileSettings& settings, const ComputedKeyEvaluator* computed = nullptr,
+                    const RecordFilter& include = {});
   // Opens an index of `relation` and attaches it so that every write to the
   // relation keeps it up to date.
   static std::unique_ptr<IndexFile> open(FileTable& files, const std::string& name, DataFile& relation,

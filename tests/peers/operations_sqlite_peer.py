@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The operations against SQLite: a generator fills a relation (through the
 program's own cursor statements) and an SQLite table with the same rows,
-runs tri, zuz and sum and their SQL equivalents, and compares the listings.
+runs tri, zuz, sum, ari and ind (with lookups through the index) and their SQL
+equivalents, and compares the listings.
 The Czech collation registered in SQLite is built here from the order of
 the alphabet ("CH" after "H"), not from the program. Then tri is killed
 with SIGKILL at random moments: the relation must hold the same records,
@@ -60,8 +61,9 @@ def run(binary, cwd, script, extra=()):
     return p.stdout.decode("utf-8", "replace")
 
 
-def listing(binary, cwd, name):
-    out = run(binary, cwd, f"_openr o osoby.rvs {name}\n_read +o\n.do \"'$eof'\" = \"n\"\n;R|'o.cislo'|'o.jmeno'|'o.castka'\n_read +o\n.end_do\n_close o\n")
+def listing(binary, cwd, name, spec=None):
+    spec = spec or f"osoby.rvs {name}"
+    out = run(binary, cwd, f"_openr o {spec}\n_read +o\n.do \"'$eof'\" = \"n\"\n;R|'o.cislo'|'o.jmeno'|'o.castka'\n_read +o\n.end_do\n_close o\n")
     rows = []
     for line in out.splitlines():
         if line.startswith("R|"):
@@ -106,6 +108,37 @@ def compare(seed, n, binary, failures):
         got = listing(binary, cwd, "souc")
         if [(c, j, round(k, 2)) for c, j, k in want] != got:
             failures.append(f"sum seed {seed} n {n}")
+        # ari against UPDATE, record by record in place.
+        fill(binary, cwd, rows)
+        run(binary, cwd, "%ari\nosoby.rvs osoby\ncastka = castka * 2 - cislo\n%\n")
+        want = [tuple(r) for r in db.execute("select cislo, jmeno, round(castka * 2 - cislo, 2) from t order by pos")]
+        if listing(binary, cwd, "osoby") != want:
+            failures.append(f"ari seed {seed} n {n}")
+        fill(binary, cwd, rows)
+        # ind against CREATE INDEX: the records read through the index in
+        # key order, and point lookups of one key (the first entry of equal
+        # keys, ties by record number) against queries using the index.
+        run(binary, cwd, "ind osoby.rvs osoby|idx|cislo,jmeno-.|castka > 0|\n")
+        db.execute("create index t_key on t (cislo, jmeno collate cs desc)")
+        got = listing(binary, cwd, None, "idx.rda osoby")
+        want = [tuple(r) for r in db.execute(
+            "select cislo, jmeno, round(castka,2) from t where castka > 0 order by cislo, jmeno collate cs desc, pos")]
+        if [(c, j) for c, j, _ in got] != [(c, j) for c, j, _ in want] or sorted(got) != sorted(want):
+            failures.append(f"ind order seed {seed} n {n}")
+        probes = range(-1, 32)
+        out = run(binary, cwd, "_openr o idx.rda osoby\n_putkey o cislo\n" + "".join(
+            f"_search o {k}\n;L|{k}|'$eof'|'o.cislo'|'o.jmeno'|'o.castka'\n" for k in probes))
+        found = {}
+        for line in out.splitlines():
+            if line.startswith("L|"):
+                _, k, eof, c, j, a = line.split("|")
+                found[int(k)] = None if eof == "y" else (int(c), j.strip(), round(float(a), 2))
+        for k in probes:
+            r = db.execute("select cislo, jmeno, round(castka,2) from t where castka > 0 and cislo = ? "
+                           "order by jmeno collate cs desc, pos limit 1", (k,)).fetchone()
+            if found.get(k, "missing") != (tuple(r) if r else None):
+                failures.append(f"ind lookup {k} seed {seed} n {n}: {found.get(k, 'missing')} != {r}")
+                break
         # tri against ORDER BY with the collation: the key sequence, and the
         # multiset of records within equal keys (the sort is not stable).
         for budget in ("268435456", "4096"):

@@ -86,6 +86,15 @@ store::KeyList main_keys(const Cursor& c, const store::KeyList& keys) {
   return out;
 }
 
+// Whether `search` is a leading part of the index's keys, so that the
+// index order is the order of the search keys.
+bool leading_index_keys(const store::KeyList& index, const store::KeyList& search) {
+  if (search.keys.empty() || search.keys.size() > index.keys.size()) return false;
+  for (size_t i = 0; i < search.keys.size(); ++i)
+    if (!(search.keys[i] == index.keys[i])) return false;
+  return true;
+}
+
 bool scan(Cursor& c, const store::KeyList& keys, const Bytes& probe) {
   const store::Structure& s = c.structure();
   store::KeyValues values = store::key_values(s, probe, keys);
@@ -97,6 +106,26 @@ bool scan(Cursor& c, const store::KeyList& keys, const Bytes& probe) {
     return false;
   }
   uint32_t count = c.count();
+  if (c.index && leading_index_keys(c.index->relation_keys(), keys)) {
+    // Through an index that starts with the search keys the records come
+    // in their order: a binary search finds the first equal one. A record
+    // that cannot be read (removed meanwhile) leaves it to the scan.
+    uint32_t lo = 1, hi = count + 1;
+    bool readable = true;
+    while (lo < hi && readable) {
+      uint32_t mid = lo + (hi - lo) / 2;
+      readable = read_cursor_position(c, mid);
+      if (readable && store::compare_to_values(s, c.record, keys, values) < 0) lo = mid + 1;
+      else hi = mid;
+    }
+    if (readable) {
+      if (lo <= count && read_cursor_position(c, lo) && store::compare_to_values(s, c.record, keys, values) == 0) {
+        c.current = lo;
+        return true;
+      }
+      return false;
+    }
+  }
   for (uint32_t p = 1; p <= count; ++p) {
     if (read_cursor_position(c, p) && store::compare_to_values(s, c.record, keys, values) == 0) {
       c.current = p;

@@ -1,3 +1,4 @@
+.enable substitution
 ;setříděná relace a jedna věta připsaná za setříděnou částí
 _openw o osoby.rvs osoby
 i = 0

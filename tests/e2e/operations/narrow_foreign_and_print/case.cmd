@@ -1,3 +1,4 @@
+.enable substitution
 ;narrowing into a foreign file and printed record images
 _openw o osoby.rvs osoby
 i = 0

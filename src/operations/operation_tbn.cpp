@@ -165,6 +165,7 @@ int run_tbn(Runtime& rt, OperationContext& op) {
   std::optional<Selection> typed_selection;
   if (asks_at_run_time && run.args.interactive()) {
     reports::PrintContext pc;
+    pc.running = &rt.in_print_block;
     store::Bytes blank(size_t(s.record_bytes), '\0');
     if (before_question)
       reports::run_print_block(*before_question, blank, s, [&run](const std::string& l) { run.out->emit(l); }, pc);
@@ -199,16 +200,22 @@ int run_tbn(Runtime& rt, OperationContext& op) {
   reports::PrintContext context;
   auto emit_to_stream = [&session_ptr](const std::string& l) { session_ptr->stream().emit(l); };
   if (page_heading)
-    page_blocks.heading = [&] { reports::run_print_block(*page_heading, current, s, emit_to_stream, context); };
+    page_blocks.heading = [&] {
+      reports::update_print_context(context, rt, session_ptr->stream());
+      reports::run_print_block(*page_heading, current, s, emit_to_stream, context);
+    };
   if (page_end)
-    page_blocks.footer = [&] { reports::run_print_block(*page_end, current, s, emit_to_stream, context); };
+    page_blocks.footer = [&] {
+      reports::update_print_context(context, rt, session_ptr->stream());
+      reports::run_print_block(*page_end, current, s, emit_to_stream, context);
+    };
   reports::ReportSession session(rt, start, page_blocks);
   session_ptr = &session;
 
   std::vector<std::vector<Decimal>> sums(size_t(levels + 1), std::vector<Decimal>(summed.fields.size()));
   auto print = [&](reports::PrintBlock& block, store::Bytes& rec) {
     if (session.stream().aborted()) return;
-    context.page = session.stream().page().page;
+    reports::update_print_context(context, rt, session.stream());
     reports::run_print_block(block, rec, s, emit_to_stream, context);
   };
   auto print_footer = [&](int level, const store::Bytes& last) {

@@ -64,8 +64,17 @@ void LineStream::write_line(std::string_view line) {
     page_.first_on_page = false;
     if (start_.channel == printer_channel && page_.margin > 0 && settings_.file.kind != FileKind::later)
       sink_.control(std::string(size_t(page_.margin), ' '));
-    sink_.line(line);
+    if (in_heading_block_ && !line.empty()) {
+      // The page heading block is printed in its own colour.
+      std::string coloured;
+      append_attribute(coloured, settings_.attribute, uint8_t(heading_block_colour()));
+      coloured += line;
+      sink_.line(coloured);
+    } else {
+      sink_.line(line);
+    }
   }
+  ++lines_total_;
   ++page_.line;
   ++page_.lines_written;
 }
@@ -187,7 +196,11 @@ void LineStream::new_page() {
     }
     write_line("");
   }
-  if (blocks_.heading) blocks_.heading();
+  if (blocks_.heading) {
+    in_heading_block_ = heading_block_colour() != 0;
+    blocks_.heading();
+    in_heading_block_ = false;
+  }
   in_page_edge_ = false;
 }
 
@@ -201,6 +214,13 @@ void LineStream::finish(bool eject_page) {
     if (eject_page && settings_.eject_at_end) sink_.control("\r\f");
     else sink_.control("\r\n");
   }
+}
+
+int LineStream::heading_block_colour() const {
+  const std::vector<int>& c = settings_.colours;
+  // With exactly four colours the page heading block takes colour 1.
+  if (c.size() == 4) return c[0];
+  return c.size() >= 5 ? c[4] : 0;
 }
 
 std::string LineStream::underline(int width) const {

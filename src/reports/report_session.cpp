@@ -1,5 +1,6 @@
 #include "reports/report_session.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -224,6 +225,25 @@ bool choose_output_file(Runtime& rt, ReportSettings& s, const AskAnswer& ask) {
     // "No" asks for another name; Esc (and every unattended run) ends the report.
     if (key == key_esc || !s.fixed_output.empty()) return false;
   }
+}
+
+void update_print_context(PrintContext& c, Runtime& rt, const LineStream& stream) {
+  const ReportSettings& s = reports_state(rt).settings;
+  const ReportStart& start = stream.started_with();
+  c.page = stream.page().page;
+  c.line_on_page = stream.page().lines_written;
+  c.lines_printed = int32_t(std::min<int64_t>(stream.lines_total(), 0x7FFFFFFF));
+  c.clock = start.clock;
+  c.relation = start.relation_name;
+  c.heading = start.heading;
+  c.decimal_point = s.decimal_point;
+  c.left_margin = stream.page().margin;
+  c.underline_char = s.underline_char;
+  c.table_mode = s.table_mode();
+  c.attribute = s.attribute;
+  c.field_colour = s.colours.size() >= 3 ? s.colours[2] : 0;
+  c.text_colour = s.colours.size() >= 4 ? s.colours[3] : 0;
+  c.running = &rt.in_print_block;
 }
 
 }  // namespace sestava::reports

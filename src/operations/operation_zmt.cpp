@@ -124,9 +124,9 @@ int run_zmt(Runtime& rt, OperationContext& op) {
   SelectionSettings ss = run.selection_settings();
   ss.registers = std::make_shared<Registers>();
   ss.special = std::make_shared<SpecialValues>();
-  ArithmeticBlock pab = reports::compile_count_block(read_block_answer(run, 59), s, ss);
+  ArithmeticBlock pab = compile_count_answer(run, 59, s, ss);
   Selection selection = compile_selection_answer(run, run.answer_or_empty(60), s, ss);
-  reports::PrintBlock block = reports::compile_print_block(read_block_answer(run, 61), s, ss);
+  reports::PrintBlock block = compile_print_answer(run, 61, s, ss);
   if (rt.regs.abort_state) return stopped;
 
   OutputFile out(rt, *output, sw.on(zmt_code::ap));

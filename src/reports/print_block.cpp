@@ -308,6 +308,8 @@ class Compiler {
     if (!settings_.special) settings_.special = std::make_shared<SpecialValues>();
   }
 
+  const std::shared_ptr<Registers>& registers() const { return settings_.registers; }
+
   std::shared_ptr<Selection> condition(const std::string& text) {
     return std::make_shared<Selection>(compile_selection(text, s_, settings_));
   }
@@ -458,6 +460,7 @@ PrintBlock compile_print_block(std::string_view text, const store::Structure& s,
   if (t.empty() || t == "$") return b;
   Scanner sc(t);
   Compiler c(sc, s, settings);
+  b.registers = c.registers();
   Scanner probe = sc;
   Word first = probe.word();
   switch (first) {
@@ -720,7 +723,10 @@ void run_print_block(PrintBlock& block, store::Bytes& record, const store::Struc
       continue;
     }
     bool holds = !c.condition || c.condition->matches(record);
-    const Registers* regs = c.condition ? &c.condition->registers() : (c.count ? c.count->registers.get() : nullptr);
+    const Registers* regs = block.registers ? block.registers.get()
+                            : c.condition   ? &c.condition->registers()
+                            : c.count       ? c.count->registers.get()
+                                            : nullptr;
     if (holds) {
       if (c.count) c.count->run(record, context.break_requested);
       for (const PrintLine& l : c.lines) out(build_print_line(l, record, s, context, regs));

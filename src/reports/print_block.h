@@ -71,6 +71,8 @@ struct Clause {
 
 struct PrintBlock {
   std::vector<Clause> clauses;
+  // The registers q0..q99 the block's conditions, count parts and items share.
+  std::shared_ptr<Registers> registers;
   bool empty() const { return clauses.empty(); }
 };
 

@@ -84,7 +84,8 @@ ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks b
         file_->control(b);
         return true;
       });
-    if (kind == FileKind::printer && driver) file_->control(printer_start_bytes(*driver, st.reset_on_start));
+    if (kind == FileKind::printer && driver)
+      file_->control(printer_start_bytes(*driver, st.reset_on_start, s.needle_page_length));
     sink = file_.get();
   } else if (start.channel == screen_channel) {
     screen_ = std::make_unique<ScreenSink>([&rt](std::string_view t) { rt.host.window_text(t, 1); },
@@ -98,7 +99,7 @@ ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks b
     if (title.empty()) title = start.relation_name;
     queue_ = std::make_unique<QueueSink>(st.queue, koi8::to_utf8(title), driver, ts);
     if (!queue_->ok()) fail_statement(rt, errors::printer_cannot_open, st.queue.empty() ? queue_->error() : st.queue);
-    if (driver) queue_->control(printer_start_bytes(*driver, st.reset_on_start));
+    if (driver) queue_->control(printer_start_bytes(*driver, st.reset_on_start, s.needle_page_length));
     sink = queue_.get();
   } else {
     std::string path = port_printer_path(st, st.port);
@@ -113,7 +114,7 @@ ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks b
         },
         driver, ts);
     if (!port_->ok()) fail_statement(rt, errors::printer_cannot_open, path);
-    if (driver) port_->control(printer_start_bytes(*driver, st.reset_on_start));
+    if (driver) port_->control(printer_start_bytes(*driver, st.reset_on_start, s.needle_page_length));
     sink = port_.get();
   }
   if (sink != screen_.get()) rt.host.message_line(message(message_printing));

@@ -97,7 +97,7 @@ ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks b
     ts.czech_unchanged = st.czech_unchanged;
     std::string title = start.heading.substr(0, start.heading.find('\n'));
     if (title.empty()) title = start.relation_name;
-    queue_ = std::make_unique<QueueSink>(st.queue, koi8::to_utf8(title), driver, ts);
+    queue_ = std::make_unique<QueueSink>(st.queue, koi8::to_utf8(title), driver, ts, queue_job_options(s.orientation));
     if (!queue_->ok()) fail_statement(rt, errors::printer_cannot_open, st.queue.empty() ? queue_->error() : st.queue);
     if (driver) queue_->control(printer_start_bytes(*driver, st.reset_on_start, s.needle_page_length));
     sink = queue_.get();

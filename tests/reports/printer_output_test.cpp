@@ -189,3 +189,30 @@ TEST(PrinterInformation, TheTestPageGoesToThePortPrinterWithItsAttributes) {
 
 }  // namespace
 }  // namespace sestava::reports
+
+#include "reports/page_geometry.h"
+#include "reports/printer_queue.h"
+
+namespace sestava::reports {
+namespace {
+
+TEST(PageGeometry, MarginsFollowZoomAndCalibrationIn64Bits) {
+  // At 300 dots per inch, zoom 100 and the default calibration.
+  EXPECT_EQ(graphic_margin_pixels(2520, 300, 100, 252000), 30);
+  EXPECT_EQ(graphic_margin_pixels(2520, 300, 200, 252000), 60);  // zo:200
+  EXPECT_EQ(graphic_margin_pixels(2520, 300, 100, 0), 0);        // .setprninch 0 never divides
+  EXPECT_GT(graphic_margin_pixels(1'000'000, 1'000'000, 10'000, 1), 0);  // no overflow
+  EXPECT_EQ(command_margin_pixels(254, 300, 100), 30);  // a tenth of an inch
+  EXPECT_EQ(command_margin_pixels(0, 300, 100), 1);  // at least one pixel
+}
+
+TEST(PrinterQueue, TheLaSwitchGivesOrientationAndPaper) {
+  EXPECT_TRUE(queue_job_options(0).empty());
+  EXPECT_EQ(queue_job_options(1), (JobOptions{{"orientation-requested", "4"}}));
+  EXPECT_EQ(queue_job_options(2), (JobOptions{{"orientation-requested", "3"}}));
+  EXPECT_EQ(queue_job_options(5), (JobOptions{{"orientation-requested", "4"}, {"media", "iso_a4_210x297mm"}}));
+  EXPECT_EQ(queue_job_options(8 | 2), (JobOptions{{"orientation-requested", "3"}, {"media", "iso_a3_297x420mm"}}));
+}
+
+}  // namespace
+}  // namespace sestava::reports

@@ -277,3 +277,36 @@ TEST_F(PrintBlockTest, CountBlocksHaveGroupsAndLoops) {
 
 }  // namespace
 }  // namespace sestava::reports
+
+#include <random>
+
+namespace sestava::reports {
+namespace {
+
+// Blocks made of the language's own pieces in random order: each compiles
+// or fails with a numbered error, and what compiles runs.
+TEST_F(PrintBlockTest, ScrambledBlocksGiveNumberedErrorsOnly) {
+  constexpr const char* pieces[] = {".bpr\n", ".epr\n", ".se(", "pocet > 1", ")", ".begin\n", ".end\n", ".else\n",
+                                    ".pr(", ".gpr(", ".gpl(", ".co(", "q1 += 1", ".bco\n", ".eco\n", ".do()\n",
+                                    ".end_do\n", ".break", "xa", "\"ab\"", ",", "1/", "128", "0", "q[", "]", "|t|",
+                                    " 4 ", " 100 ", "xl:1:2", "xg:21", "xz:1:3", "jmeno", ":", "$", ".then "};
+  std::mt19937 random(20270103);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    int n = 1 + int(random() % 12);
+    for (int i = 0; i < n; ++i) text += pieces[random() % std::size(pieces)];
+    try {
+      PrintBlock b = compile_print_block(text, s);
+      PrintContext c;
+      int rounds = 0;
+      c.break_requested = [&] { return ++rounds > 20; };
+      Bytes rec = record("Novak", 2, "AB");
+      run_print_block(b, rec, s, [](const std::string& l) { ASSERT_LE(l.size(), size_t(line_width_max)); }, c);
+    } catch (const Unwind& u) {
+      EXPECT_GT(u.number, 0) << text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sestava::reports

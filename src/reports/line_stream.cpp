@@ -64,6 +64,14 @@ void LineStream::write_line(std::string_view line) {
     page_.first_on_page = false;
     if (start_.channel == printer_channel && page_.margin > 0 && settings_.file.kind != FileKind::later)
       sink_.control(std::string(size_t(page_.margin), ' '));
+    std::string marked;
+    if (settings_.table_mode() && !line.empty() && !is_table_marker(uint8_t(line.back()))) {
+      // In table mode every line ends its row, so that the table writers
+      // see each line as one.
+      marked.assign(line);
+      marked += char(table_row_end);
+      line = marked;
+    }
     if (in_heading_block_ && !line.empty()) {
       // The page heading block is printed in its own colour.
       std::string coloured;
@@ -247,7 +255,9 @@ std::string LineStream::header_line() const {
     body = table ? name + " " + char(table_cell) + version_tag + "  " + clock + char(table_cell) : visible;
     if (width > header_fill_from_width) body.append(size_t(list_at - int(visible.size())), ' ');
   } else {
+    // "List" overlaps the time: the markers stand where their columns are kept.
     body = visible.substr(0, size_t(list_at));
+    if (table && body.size() > name.size() + 1) body.insert(name.size() + 1, 1, char(table_cell));
   }
   std::string line;
   if (!settings_.colours.empty()) append_attribute(line, settings_.attribute, uint8_t(settings_.colours[0]));

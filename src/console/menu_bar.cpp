@@ -112,7 +112,7 @@ bool MenuBarState::click(size_t index, KeySink& keys) {
 
 namespace {
 constexpr const char* printing_unavailable = "Tisk zatím není k dispozici.";
-constexpr int warning_icon = 2, ok_button = 1;  // of ConsoleHost::message_box_buttons
+constexpr int information_icon = 1, warning_icon = 2, ok_button = 1;  // of ConsoleHost::message_box_buttons
 }  // namespace
 
 bool serve_menu_command(ConsoleHost& console, MenuBarState& state) {
@@ -129,6 +129,11 @@ bool serve_menu_command(ConsoleHost& console, MenuBarState& state) {
     case menu_command::print_setup:
     case menu_command::print_parameters:
     case menu_command::print_test: {
+      if (state.printing_service())
+        if (std::optional<MenuBarState::Box> box = state.printing_service()(id)) {
+          console.message_box_buttons(box->text, box->title, information_icon, ok_button, 1);
+          return true;
+        }
       MenuLabel caption = menu_label(popup_menu_items[size_t(id - 1)].text);
       console.message_box_buttons(koi8::from_utf8(printing_unavailable), caption.text, warning_icon, ok_button, 1);
       return true;

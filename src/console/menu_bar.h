@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -152,6 +153,16 @@ class MenuBarState {
   // A box of a choice is up (its key wait must not show another).
   bool serving() const { return serving_.load(); }
   void set_serving(bool on) { serving_.store(on); }
+  // Who answers the printer items (ids 1..3) with a box: the printing
+  // subsystem, set before the interpreter runs and cleared before it ends.
+  // Without one, or when it has no answer, the items tell that printing is
+  // not available.
+  struct Box {
+    std::string text, title;  // KOI8-ČS
+  };
+  using PrintingService = std::function<std::optional<Box>(int id)>;
+  void set_printing_service(PrintingService service) { printing_ = std::move(service); }
+  const PrintingService& printing_service() const { return printing_; }
 
  private:
   static constexpr uint32_t all_flags = ((1u << (toolbar_flag_count + 1)) - 1) & ~1u;
@@ -166,12 +177,13 @@ class MenuBarState {
   std::atomic<bool> editor_search_{false};
   std::atomic<int> command_{0};
   std::atomic<bool> serving_{false};
+  PrintingService printing_;  // interpreter thread only
 };
 
 class ConsoleHost;
 // Interpreter thread (the console's idle wait): shows the box of a pending
-// pop-up menu choice. The printer items tell that printing is not
-// available yet; 4 the about box, 5 the version box. A choice made while a
+// pop-up menu choice. The printer items show the printing service's box
+// (or tell that printing is not available without one); 4 the about box, 5 the version box. A choice made while a
 // box of this kind is up waits until it is closed. True when one was shown.
 bool serve_menu_command(ConsoleHost& console, MenuBarState& state);
 

@@ -125,21 +125,21 @@ int run_tbn(Runtime& rt, OperationContext& op) {
   ss.registers = std::make_shared<Registers>();
   ss.special = std::make_shared<SpecialValues>();
   std::optional<reports::PrintBlock> before_question;
-  if (sw.on(tbn_code::th)) before_question = reports::compile_print_block(read_block_answer(run, 111), s, ss);
+  if (sw.on(tbn_code::th)) before_question = compile_print_answer(run, 111, s, ss);
   Selection selection = compile_selection_answer(run, sw.on(tbn_code::po) ? run.answer_or_empty(112) : std::string(), s, ss);
   const bool asks_at_run_time = sw.on(tbn_code::pt) || sw.on(tbn_code::th) || sw.of(tbn_code::po) == 2;
   std::optional<ArithmeticBlock> row_pab, print_pab;
   if (sw.on(tbn_code::ar)) {
-    row_pab = reports::compile_count_block(read_block_answer(run, 113), s, ss);
-    print_pab = reports::compile_count_block(read_block_answer(run, 114), s, ss);
+    row_pab = compile_count_answer(run, 113, s, ss);
+    print_pab = compile_count_answer(run, 114, s, ss);
   }
   std::optional<reports::PrintBlock> page_heading, page_end;
   const int zs = sw.of(tbn_code::zs);
-  if (zs & 1) page_heading = reports::compile_print_block(read_block_answer(run, 115), s, ss);
+  if (zs & 1) page_heading = compile_print_answer(run, 115, s, ss);
   if (zs & 2) {
     number_answer(run, 98, 0, 10000, 0);
-    page_end = reports::compile_print_block(read_block_answer(run, 115), s, ss);
-    reports::compile_print_block(read_block_answer(run, 115), s, ss);
+    page_end = compile_print_answer(run, 115, s, ss);
+    compile_print_answer(run, 115, s, ss);
   }
 
   // The level blocks: headers of the top level down, the record line,
@@ -148,15 +148,15 @@ int run_tbn(Runtime& rt, OperationContext& op) {
   const int lowest_header = every_record ? 2 : 3;
   for (int level = levels; level >= lowest_header; --level) {
     run.out->message_line(level_prompt(49, level));
-    header[size_t(level)] = reports::compile_print_block(read_block_answer(run, 116), s, ss);
+    header[size_t(level)] = compile_print_answer(run, 116, s, ss);
   }
   if (every_record) {
     run.out->message_line(level_prompt(121, 1));
-    footer[1] = reports::compile_print_block(read_block_answer(run, 116), s, ss);
+    footer[1] = compile_print_answer(run, 116, s, ss);
   }
   for (int level = 2; level <= levels; ++level) {
     run.out->message_line(level_prompt(121, level));
-    footer[size_t(level)] = reports::compile_print_block(read_block_answer(run, 116), s, ss);
+    footer[size_t(level)] = compile_print_answer(run, 116, s, ss);
   }
   if (rt.regs.abort_state) return stopped;
 
@@ -165,6 +165,7 @@ int run_tbn(Runtime& rt, OperationContext& op) {
   std::optional<Selection> typed_selection;
   if (asks_at_run_time && run.args.interactive()) {
     reports::PrintContext pc;
+    pc.running = &rt.in_print_block;
     store::Bytes blank(size_t(s.record_bytes), '\0');
     if (before_question)
       reports::run_print_block(*before_question, blank, s, [&run](const std::string& l) { run.out->emit(l); }, pc);
@@ -199,16 +200,22 @@ int run_tbn(Runtime& rt, OperationContext& op) {
   reports::PrintContext context;
   auto emit_to_stream = [&session_ptr](const std::string& l) { session_ptr->stream().emit(l); };
   if (page_heading)
-    page_blocks.heading = [&] { reports::run_print_block(*page_heading, current, s, emit_to_stream, context); };
+    page_blocks.heading = [&] {
+      reports::update_print_context(context, rt, session_ptr->stream());
+      reports::run_print_block(*page_heading, current, s, emit_to_stream, context);
+    };
   if (page_end)
-    page_blocks.footer = [&] { reports::run_print_block(*page_end, current, s, emit_to_stream, context); };
+    page_blocks.footer = [&] {
+      reports::update_print_context(context, rt, session_ptr->stream());
+      reports::run_print_block(*page_end, current, s, emit_to_stream, context);
+    };
   reports::ReportSession session(rt, start, page_blocks);
   session_ptr = &session;
 
   std::vector<std::vector<Decimal>> sums(size_t(levels + 1), std::vector<Decimal>(summed.fields.size()));
   auto print = [&](reports::PrintBlock& block, store::Bytes& rec) {
     if (session.stream().aborted()) return;
-    context.page = session.stream().page().page;
+    reports::update_print_context(context, rt, session.stream());
     reports::run_print_block(block, rec, s, emit_to_stream, context);
   };
   auto print_footer = [&](int level, const store::Bytes& last) {

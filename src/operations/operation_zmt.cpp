@@ -20,6 +20,7 @@
 #include "operations/relation_answers.h"
 #include "platform/paths.h"
 #include "reports/print_block.h"
+#include "reports/reports_state.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 
@@ -123,15 +124,16 @@ int run_zmt(Runtime& rt, OperationContext& op) {
   SelectionSettings ss = run.selection_settings();
   ss.registers = std::make_shared<Registers>();
   ss.special = std::make_shared<SpecialValues>();
-  ArithmeticBlock pab = reports::compile_count_block(read_block_answer(run, 59), s, ss);
+  ArithmeticBlock pab = compile_count_answer(run, 59, s, ss);
   Selection selection = compile_selection_answer(run, run.answer_or_empty(60), s, ss);
-  reports::PrintBlock block = reports::compile_print_block(read_block_answer(run, 61), s, ss);
+  reports::PrintBlock block = compile_print_answer(run, 61, s, ss);
   if (rt.regs.abort_state) return stopped;
 
   OutputFile out(rt, *output, sw.on(zmt_code::ap));
   const bool show = sw.on(zmt_code::ti) || sw.on(zmt_code::ruler_on_report);
   bool cut_reported = false;
   uint64_t written = 0;
+  const std::tm clock = reports::report_clock();
   auto take = [&](uint32_t number, store::Bytes& rec) {
     pab.run(rec);
     ss.special->put(SpecialOperand::xr, from_int(int32_t(number)));
@@ -139,6 +141,9 @@ int run_zmt(Runtime& rt, OperationContext& op) {
     std::string formatted;
     reports::PrintContext context;
     context.record_number = int32_t(number);
+    context.clock = clock;
+    context.relation = src.name();
+    context.running = &rt.in_print_block;
     reports::run_print_block(block, rec, s, [&](const std::string& l) {
       if (lines) {
         out.write(l);

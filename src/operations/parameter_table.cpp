@@ -93,6 +93,7 @@ constexpr std::array<Parameter, parameter_count + 1> parameter_table = [] {
   set(91, 3, 12, topic::full_relation);       // Relace?
   set(92, 50, 15, topic::key_list);           // Třídit dle?
   set(93, 20, 46, topic::file_name);          // Zdrojový soubor:
+  set(94, 112, 51, topic::print_block);        // Oprava:
   set(97, 3, 23, topic::virtual_relation);    // Relace?
   set(98, 118, 0, topic::plain);              // Řádků na stránce?
   set(99, 36, 28, topic::plain);              // Nadpis?

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/error_numbers.h"
+#include "runtime/reporting.h"
 #include "reports/reports_state.h"
 #include "reports/switch_list.h"
 #include "runtime/runtime.h"
@@ -39,14 +40,23 @@ std::optional<SwitchValues> read_report_switches(OperationRun& run, const Switch
   return v;
 }
 
-std::string read_block_answer(OperationRun& run, int parameter) {
-  std::string text = run.answer_or_empty(parameter);
+namespace {
+
+// The closing word a block answer needs, empty when it opens none.
+std::string closing_word(const std::string& text) {
   std::string low = lowered(text);
-  std::string closing;
-  if (low.rfind(".bpr", 0) == 0) closing = ".epr";
-  else if (low.rfind(".bpco", 0) == 0) closing = ".epco";
-  else if (low.rfind(".bco", 0) == 0) closing = ".eco";
-  if (closing.empty() || low.find(closing) != std::string::npos) return text;
+  if (low.rfind(".bpr", 0) == 0) return ".epr";
+  if (low.rfind(".bpco", 0) == 0) return ".epco";
+  if (low.rfind(".bco", 0) == 0) return ".eco";
+  return {};
+}
+
+bool parameter_opens_block(const std::string& text) { return !closing_word(text).empty(); }
+
+// The lines of a block answer up to its closing word.
+std::string continue_block(OperationRun& run, std::string text) {
+  std::string closing = closing_word(text);
+  if (closing.empty() || lowered(text).find(closing) != std::string::npos) return text;
   for (;;) {
     std::optional<std::string> more = run.args.ask(0);
     if (!more) return text;  // the compiler reports the block not ended
@@ -54,6 +64,49 @@ std::string read_block_answer(OperationRun& run, int parameter) {
     text += *more;
     if (lowered(*more).find(closing) != std::string::npos) return text;
   }
+}
+
+}  // namespace
+
+std::string read_block_answer(OperationRun& run, int parameter) {
+  return continue_block(run, run.answer_or_empty(parameter));
+}
+
+namespace {
+
+constexpr int correction_parameter = 94;  // "Oprava: "
+
+template <class Block, class Compile>
+Block compile_with_correction(OperationRun& run, int parameter, const Compile& compile) {
+  std::string text = read_block_answer(run, parameter);
+  for (;;) {
+    try {
+      return compile(text);
+    } catch (const Unwind& u) {
+      if (u.kind != UnwindKind::failed || !run.args.interactive()) throw;
+      raise_error(run.rt, u.number, u.detail);
+      // The error is shown; the statement goes on with the corrected block.
+      run.rt.regs.abort_state = 0;
+      std::optional<std::string> corrected = run.answer(correction_parameter);
+      if (!corrected) throw;
+      text = *corrected;
+      if (parameter_opens_block(text)) text = continue_block(run, text);
+    }
+  }
+}
+
+}  // namespace
+
+reports::PrintBlock compile_print_answer(OperationRun& run, int parameter, const store::Structure& s,
+                                         const SelectionSettings& ss) {
+  return compile_with_correction<reports::PrintBlock>(
+      run, parameter, [&](const std::string& t) { return reports::compile_print_block(t, s, ss); });
+}
+
+ArithmeticBlock compile_count_answer(OperationRun& run, int parameter, const store::Structure& s,
+                                     const SelectionSettings& ss) {
+  return compile_with_correction<ArithmeticBlock>(
+      run, parameter, [&](const std::string& t) { return reports::compile_count_block(t, s, ss); });
 }
 
 }  // namespace sestava::operations

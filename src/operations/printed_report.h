@@ -8,6 +8,7 @@
 #include <string>
 
 #include "operations/operation_run.h"
+#include "reports/print_block.h"
 #include "reports/report_session.h"
 
 namespace sestava::operations {
@@ -21,5 +22,14 @@ std::optional<SwitchValues> read_report_switches(OperationRun& run, const Switch
 // ".bpr", ".bpco" or ".bco" goes on over the following answer lines up to
 // its closing ".epr", ".epco" or ".eco".
 std::string read_block_answer(OperationRun& run, int parameter);
+
+// A print block or count block answer compiled against `s`. When it does
+// not compile and a person types the answers, the error is shown and the
+// corrected block is asked with "Oprava: " until it compiles (or the answer
+// is left empty, which keeps the error); from a command file the error stands.
+reports::PrintBlock compile_print_answer(OperationRun& run, int parameter, const store::Structure& s,
+                                         const SelectionSettings& ss);
+ArithmeticBlock compile_count_answer(OperationRun& run, int parameter, const store::Structure& s,
+                                     const SelectionSettings& ss);
 
 }  // namespace sestava::operations

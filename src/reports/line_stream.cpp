@@ -64,8 +64,25 @@ void LineStream::write_line(std::string_view line) {
     page_.first_on_page = false;
     if (start_.channel == printer_channel && page_.margin > 0 && settings_.file.kind != FileKind::later)
       sink_.control(std::string(size_t(page_.margin), ' '));
-    sink_.line(line);
+    std::string marked;
+    if (settings_.table_mode() && !line.empty() && !is_table_marker(uint8_t(line.back()))) {
+      // In table mode every line ends its row, so that the table writers
+      // see each line as one.
+      marked.assign(line);
+      marked += char(table_row_end);
+      line = marked;
+    }
+    if (in_heading_block_ && !line.empty()) {
+      // The page heading block is printed in its own colour.
+      std::string coloured;
+      append_attribute(coloured, settings_.attribute, uint8_t(heading_block_colour()));
+      coloured += line;
+      sink_.line(coloured);
+    } else {
+      sink_.line(line);
+    }
   }
+  ++lines_total_;
   ++page_.line;
   ++page_.lines_written;
 }
@@ -187,7 +204,11 @@ void LineStream::new_page() {
     }
     write_line("");
   }
-  if (blocks_.heading) blocks_.heading();
+  if (blocks_.heading) {
+    in_heading_block_ = heading_block_colour() != 0;
+    blocks_.heading();
+    in_heading_block_ = false;
+  }
   in_page_edge_ = false;
 }
 
@@ -201,6 +222,13 @@ void LineStream::finish(bool eject_page) {
     if (eject_page && settings_.eject_at_end) sink_.control("\r\f");
     else sink_.control("\r\n");
   }
+}
+
+int LineStream::heading_block_colour() const {
+  const std::vector<int>& c = settings_.colours;
+  // With exactly four colours the page heading block takes colour 1.
+  if (c.size() == 4) return c[0];
+  return c.size() >= 5 ? c[4] : 0;
 }
 
 std::string LineStream::underline(int width) const {
@@ -227,7 +255,9 @@ std::string LineStream::header_line() const {
     body = table ? name + " " + char(table_cell) + version_tag + "  " + clock + char(table_cell) : visible;
     if (width > header_fill_from_width) body.append(size_t(list_at - int(visible.size())), ' ');
   } else {
+    // "List" overlaps the time: the markers stand where their columns are kept.
     body = visible.substr(0, size_t(list_at));
+    if (table && body.size() > name.size() + 1) body.insert(name.size() + 1, 1, char(table_cell));
   }
   std::string line;
   if (!settings_.colours.empty()) append_attribute(line, settings_.attribute, uint8_t(settings_.colours[0]));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reports/report_settings.h"
 
@@ -84,6 +85,12 @@ class LineStream {
   // Pages output (last printed page - first page + 1 of the printed range).
   int32_t printed_pages() const { return page_.pages_output; }
   bool nothing_printed() const { return page_.nothing_printed; }
+  // Lines counted into pages since the report started.
+  int64_t lines_total() const { return lines_total_; }
+  const ReportStart& started_with() const { return start_; }
+  // The colour of the page heading block's lines: colour 5 of the list, or
+  // colour 1 when the list holds exactly four; 0 without colours.
+  int heading_block_colour() const;
 
  private:
   void write_line(std::string_view line);  // no page logic
@@ -101,6 +108,8 @@ class LineStream {
   int page_length_ = 65;
   bool numbering_ = true;
   bool in_page_edge_ = false;  // a footer or heading block is running
+  bool in_heading_block_ = false;
+  int64_t lines_total_ = 0;
   bool aborted_ = false;
   bool started_ = false;
 };

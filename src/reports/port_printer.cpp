@@ -55,8 +55,27 @@ bool PortSink::write_all(std::string_view bytes, int timeout_seconds) {
   return true;
 }
 
+uint8_t PortSink::status() const {
+  uint8_t s = status_ ? status_() : port_printer_status(fd_);
+  // The driver's mask keeps the status bits this printer reports truly;
+  // the bits it masks off read as ready.
+  uint8_t mask = driver_ ? uint8_t(driver_->status_mask) : 0xFF;
+  return uint8_t((s & mask) | (port_status_ready & ~mask));
+}
+
+bool PortSink::ready() {
+  while (port_status_failed(status()))
+    if (!keep_waiting_ || !keep_waiting_()) return false;
+  return true;
+}
+
 bool PortSink::flush() {
   if (abandoned_ || fd_ < 0) {
+    buffer_.clear();
+    return false;
+  }
+  if (!ready()) {
+    abandoned_ = true;
     buffer_.clear();
     return false;
   }
@@ -110,10 +129,19 @@ namespace sestava::reports {
 uint8_t port_printer_status(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return port_status_ready;
-  int reg = 0;
-  bool got = ::ioctl(fd, LPGETSTATUS, &reg) == 0;
+  uint8_t s = port_printer_status(fd);
   ::close(fd);
-  if (!got) return port_status_ready;
+  return s;
+}
+
+uint8_t port_printer_status(int fd) {
+  if (fd < 0) return port_status_ready;
+  // Only a character device can be a parallel port: the ioctl is not sent
+  // to files, pipes or terminals, whose request numbers mean other things.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ::isatty(fd)) return port_status_ready;
+  int reg = 0;
+  if (::ioctl(fd, LPGETSTATUS, &reg) != 0) return port_status_ready;
   // The register's error and acknowledge lines read 1 when inactive; the
   // PC status byte has them the other way round.
   return uint8_t((reg & 0xF8) ^ 0x48);

@@ -4,6 +4,7 @@
 // never blocks the interpreter: when the deadline passes the owner is asked
 // whether to go on waiting (message 146) or to give up.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ class PortSink : public ReportSink {
            const PrinterDriver* driver = nullptr, TranslationState state = {});
   ~PortSink() override;
 
+  // Where the status byte comes from before each buffer is written (the
+  // device's LPGETSTATUS by default; tests give their own).
+  void set_status_source(std::function<uint8_t()> status) { status_ = std::move(status); }
+
   bool ok() const { return fd_ >= 0; }
   int open_error() const { return open_error_; }
   bool abandoned() const { return abandoned_; }
@@ -37,12 +42,17 @@ class PortSink : public ReportSink {
  private:
   void put(std::string_view bytes);
   bool write_all(std::string_view bytes, int timeout_seconds);
+  // Waits while the status tells paper out, off line or an error, asking
+  // the owner each time; false when it gives up.
+  bool ready();
+  uint8_t status() const;
 
   std::string path_;
   int fd_ = -1;
   int open_error_ = 0;
   int timeout_seconds_;
   std::function<bool()> keep_waiting_;
+  std::function<uint8_t()> status_;
   const PrinterDriver* driver_;
   TranslationState state_;
   std::string buffer_;
@@ -61,6 +71,8 @@ namespace sestava::reports {
 // file, a pipe, a terminal) reports ready.
 constexpr uint8_t port_status_ready = 0x90;
 uint8_t port_printer_status(const std::string& path);
+// The status of an open device; ready when it is no parallel port.
+uint8_t port_printer_status(int fd);
 // Paper out, off line or an error: status bits 0x29, or the values 128 and 2.
 inline bool port_status_failed(uint8_t status) { return (status & 0x29) != 0 || status == 128 || status == 2; }
 

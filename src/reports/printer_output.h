@@ -19,7 +19,14 @@ struct TranslationState {
 // The bytes that start printing: the reset sequence (with `.lpreset`), the
 // initialisation sequences 3 and 4, a type 1 printer's font area when it
 // needs one, and sequence 5.
-std::string printer_start_bytes(const PrinterDriver& d, bool reset);
+// `needle_page_length` (the `ra` switch, -1: none) replaces the count byte
+// of an ESC 'C' n page-length sequence among the initialisation sequences.
+std::string printer_start_bytes(const PrinterDriver& d, bool reset, int needle_page_length = -1);
+
+// An attribute's sequences: group 0, 1 and 2 by the octal digits that
+// changed; an attribute with high hex digit 3 (condensed pitch) sends
+// control sequence 6 + its low digit instead.
+std::string attribute_sequences(const PrinterDriver& d, uint8_t from, uint8_t to);
 
 // One line's bytes. `state` carries the attribute and character set from
 // one line to the next.

@@ -60,8 +60,19 @@ QueuePaper queue_paper(const std::string& name) {
   return paper;
 }
 
+JobOptions queue_job_options(int orientation) {
+  JobOptions o;
+  if (orientation == 0) return o;
+  constexpr const char* portrait = "3";
+  constexpr const char* landscape = "4";
+  o.emplace_back("orientation-requested", (orientation & 3) == 1 ? landscape : portrait);
+  if (orientation & 4) o.emplace_back("media", "iso_a4_210x297mm");
+  else if (orientation & 8) o.emplace_back("media", "iso_a3_297x420mm");
+  return o;
+}
+
 QueueSink::QueueSink(const std::string& name, const std::string& title, const PrinterDriver* driver,
-                     TranslationState state)
+                     TranslationState state, const JobOptions& options)
     : driver_(driver), state_(state) {
   NamedDest d(name);
   if (!d.dest) {
@@ -78,7 +89,13 @@ QueueSink::QueueSink(const std::string& name, const std::string& title, const Pr
   }
   // The job carries the report's title; the bytes go to the printer as
   // they are (the driver already made them the printer's language).
-  job_ = cupsCreateJob(http(), queue_.c_str(), title.empty() ? document_name : title.c_str(), 0, nullptr);
+  cups_option_t* cups_options = nullptr;
+  int option_count = 0;
+  for (const auto& [key, value] : options)
+    option_count = cupsAddOption(key.c_str(), value.c_str(), option_count, &cups_options);
+  job_ = cupsCreateJob(http(), queue_.c_str(), title.empty() ? document_name : title.c_str(), option_count,
+                       cups_options);
+  cupsFreeOptions(option_count, cups_options);
   if (job_ <= 0) {
     job_ = 0;
     error_ = cupsLastErrorString();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "reports/line_stream.h"
@@ -30,11 +31,19 @@ bool queue_exists(const std::string& name);
 // The paper the destination uses by default; A4 when it does not say.
 QueuePaper queue_paper(const std::string& name);
 
+// Job options (IPP attribute names and values).
+using JobOptions = std::vector<std::pair<std::string, std::string>>;
+
+// The job options of the `la` switch: the orientation ((n & 3) = 1
+// landscape, otherwise portrait) and the paper of bits 2 (A4) and 3 (A3);
+// none when `la` was not given (orientation 0).
+JobOptions queue_job_options(int orientation);
+
 class QueueSink : public ReportSink {
  public:
   // Creates the job `title` on queue `name` (empty: the default queue).
   QueueSink(const std::string& name, const std::string& title, const PrinterDriver* driver = nullptr,
-            TranslationState state = {});
+            TranslationState state = {}, const JobOptions& options = {});
   ~QueueSink() override;  // cancels a job that was not finished
 
   bool ok() const { return job_ > 0; }

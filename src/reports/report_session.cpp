@@ -1,5 +1,6 @@
 #include "reports/report_session.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -88,7 +89,8 @@ ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks b
         file_->control(b);
         return true;
       });
-    if (kind == FileKind::printer && driver) file_->control(printer_start_bytes(*driver, st.reset_on_start));
+    if (kind == FileKind::printer && driver)
+      file_->control(printer_start_bytes(*driver, st.reset_on_start, s.needle_page_length));
     sink = file_.get();
   } else if (start.channel == screen_channel) {
     screen_ = std::make_unique<ScreenSink>([&rt](std::string_view t) { rt.host.window_text(t, 1); },
@@ -100,9 +102,9 @@ ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks b
     ts.czech_unchanged = st.czech_unchanged;
     std::string title = start.heading.substr(0, start.heading.find('\n'));
     if (title.empty()) title = start.relation_name;
-    queue_ = std::make_unique<QueueSink>(st.queue, koi8::to_utf8(title), driver, ts);
+    queue_ = std::make_unique<QueueSink>(st.queue, koi8::to_utf8(title), driver, ts, queue_job_options(s.orientation));
     if (!queue_->ok()) fail_statement(rt, errors::printer_cannot_open, st.queue.empty() ? queue_->error() : st.queue);
-    if (driver) queue_->control(printer_start_bytes(*driver, st.reset_on_start));
+    if (driver) queue_->control(printer_start_bytes(*driver, st.reset_on_start, s.needle_page_length));
     sink = queue_.get();
   } else {
     std::string path = port_printer_path(st, st.port);
@@ -117,7 +119,7 @@ ReportSession::ReportSession(Runtime& rt, const ReportStart& start, PageBlocks b
         },
         driver, ts);
     if (!port_->ok()) fail_statement(rt, errors::printer_cannot_open, path);
-    if (driver) port_->control(printer_start_bytes(*driver, st.reset_on_start));
+    if (driver) port_->control(printer_start_bytes(*driver, st.reset_on_start, s.needle_page_length));
     sink = port_.get();
   }
   if (sink != screen_.get()) rt.host.message_line(message(message_printing));
@@ -232,6 +234,25 @@ bool choose_output_file(Runtime& rt, ReportSettings& s, const AskAnswer& ask) {
     // "No" asks for another name; Esc (and every unattended run) ends the report.
     if (key == key_esc || !s.fixed_output.empty()) return false;
   }
+}
+
+void update_print_context(PrintContext& c, Runtime& rt, const LineStream& stream) {
+  const ReportSettings& s = reports_state(rt).settings;
+  const ReportStart& start = stream.started_with();
+  c.page = stream.page().page;
+  c.line_on_page = stream.page().lines_written;
+  c.lines_printed = int32_t(std::min<int64_t>(stream.lines_total(), 0x7FFFFFFF));
+  c.clock = start.clock;
+  c.relation = start.relation_name;
+  c.heading = start.heading;
+  c.decimal_point = s.decimal_point;
+  c.left_margin = stream.page().margin;
+  c.underline_char = s.underline_char;
+  c.table_mode = s.table_mode();
+  c.attribute = s.attribute;
+  c.field_colour = s.colours.size() >= 3 ? s.colours[2] : 0;
+  c.text_colour = s.colours.size() >= 4 ? s.colours[3] : 0;
+  c.running = &rt.in_print_block;
 }
 
 }  // namespace sestava::reports

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "reports/line_stream.h"
+#include "reports/print_block.h"
 #include "reports/report_output.h"
 
 namespace sestava {
@@ -61,6 +62,12 @@ class ReportSession {
 // the current folder or on the system path). After a failure message 202
 // is shown and a key read: Esc or C gives up, any other key starts again.
 bool send_laser_fonts(Runtime& rt, const PrinterDriver& d, const std::function<bool(std::string_view)>& send);
+
+// What the items of a print block read from the running report: page and
+// line numbers, the clock, the relation, the heading, the table mode, the
+// colours of the `cl` list (3 field values, 4 texts) and the runtime's
+// print-block flag.
+void update_print_context(PrintContext& c, Runtime& rt, const LineStream& stream);
 
 // For the operations that keep a report's results in system variables:
 // $poc1 the printed pages (last printed page - first page + 1). Whether it

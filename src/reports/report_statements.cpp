@@ -13,6 +13,7 @@
 #include "reports/port_printer.h"
 #include "reports/printer_queue.h"
 #include "reports/report_session.h"
+#include "reports/printer_information.h"
 #include "reports/reports_state.h"
 #include "reports/switch_list.h"
 #include "runtime/expressions.h"
@@ -107,6 +108,26 @@ StatementResult settxt(Runtime& rt) {
   return StatementResult::next_line;
 }
 
+// The screen mode the status line names, from the rows the screen has.
+constexpr struct {
+  int rows;
+  int mode;
+} screen_modes_by_rows[] = {{25, 13}, {28, 15}, {30, 25}};
+
+int video_mode(Runtime& rt) {
+  int rows = 0, columns = 0;
+  rt.host.screen_size(rows, columns);
+  for (const auto& m : screen_modes_by_rows)
+    if (m.rows == rows) return m.mode;
+  return 0;
+}
+
+// The window's printing items see the printer the directives chose (only
+// when a window offers them).
+void publish_printer(const ReportsState& st) {
+  if (st.menu) st.menu->publish(st);
+}
+
 void apply_driver_settings(ReportsState& st) {
   reports::ReportSettings::PrinterDefaults p;
   if (st.driver && st.driver->has_settings) {
@@ -138,6 +159,7 @@ void load_driver(Runtime& rt, const std::string& name) {
     all << in.rdbuf();
     text = all.str();
     found = true;
+    st.driver_name = n;
     break;
   }
   reports::DriverLoad load = found ? reports::parse_printer_driver(text)
@@ -170,8 +192,8 @@ StatementResult setprn(Runtime& rt) {
     });
     st.printer_initialised = sent && port.flush();
   }
-  rt.host.status_line(std::string("PRN4W ") + (st.driver ? "ano" : " ne") + " INIT4W " +
-                      (st.printer_initialised ? "ano" : " ne"));
+  rt.host.status_line(reports::driver_status_line(st.driver.has_value(), st.printer_initialised, video_mode(rt)));
+  publish_printer(st);
   return reports_state(rt).driver_error ? StatementResult::unwind : StatementResult::next_line;
 }
 
@@ -179,6 +201,7 @@ StatementResult setprnnum(Runtime& rt) {
   int64_t port = read_int(rt);
   if (port < 0 || port > 9) fail_statement(rt, errors::invalid_number, std::to_string(port));
   reports_state(rt).port = int(port);
+  publish_printer(reports_state(rt));
   return StatementResult::continue_line;
 }
 
@@ -233,6 +256,7 @@ StatementResult setprns(Runtime& rt) {
   ReportsState& st = reports_state(rt);
   st.queue = name;
   st.queue_chosen = true;
+  publish_printer(st);
   return StatementResult::next_line;
 }
 

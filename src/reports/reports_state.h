@@ -3,6 +3,7 @@
 #pragma once
 #include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ struct ReportsState {
   // one chosen the printer channel goes to the queue instead of the port.
   std::string queue;
   bool queue_chosen = false;
+  std::string driver_name;          // the driver file the last `.setprn` read
+  // What the window's printing items read (made on first use).
+  std::shared_ptr<class PrinterMenu> menu;
 };
 
 ReportsState& reports_state(Runtime& rt);

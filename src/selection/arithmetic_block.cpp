@@ -93,7 +93,7 @@ ArithmeticBlock::~ArithmeticBlock() = default;
 ArithmeticBlock::ArithmeticBlock(ArithmeticBlock&&) noexcept = default;
 ArithmeticBlock& ArithmeticBlock::operator=(ArithmeticBlock&&) noexcept = default;
 
-bool ArithmeticBlock::empty() const { return program_->statements.empty(); }
+bool ArithmeticBlock::empty() const { return !driver_ && program_->statements.empty(); }
 const std::vector<int>& ArithmeticBlock::assigned_fields() const { return program_->assigned_fields; }
 Registers& ArithmeticBlock::registers() { return *env_->registers; }
 SpecialValues& ArithmeticBlock::special() { return *env_->special; }
@@ -101,6 +101,10 @@ SpecialValues& ArithmeticBlock::special() { return *env_->special; }
 void ArithmeticBlock::run(store::Bytes& record, const store::Bytes* second) {
   if (abandoned_) return;
   if (record.size() < size_t(env_->structure.record_bytes)) record.resize(size_t(env_->structure.record_bytes), '\0');
+  if (driver_) {
+    driver_(record, second);
+    return;
+  }
   RecordView view;
   view.record = &record;
   view.writable = &record;

@@ -2,6 +2,7 @@
 // řádkem? "): statements, each optionally guarded by a condition, that
 // compute fields of the current record, registers q0..q99 and variables.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,12 @@ class ArithmeticBlock {
   void run(store::Bytes& record, const store::Bytes* second = nullptr);
   void run(uint8_t* record, const uint8_t* second = nullptr);
 
+  // A block whose statements are run by groups and loops of a layer above
+  // (the count blocks of reports): `run` hands the record to the driver.
+  // The block keeps its registers and special values.
+  using Driver = std::function<void(store::Bytes& record, const store::Bytes* second)>;
+  void drive_with(Driver driver) { driver_ = std::move(driver); }
+
   bool abandoned() const { return abandoned_; }
   bool empty() const;
   // Field indices (into the structure) the block may assign.
@@ -39,6 +46,7 @@ class ArithmeticBlock {
   std::unique_ptr<BlockProgram> program_;
   std::shared_ptr<SelectionEnvironment> env_;
   bool abandoned_ = false;
+  Driver driver_;
   store::Bytes scratch_, scratch2_;
 };
 

@@ -27,6 +27,7 @@
 #include "platform/close_request.h"
 #include "shell/system.h"
 #include "console/statements/console_state.h"
+#include "reports/printer_information.h"
 #include "shell/startup_headless_keys.h"
 
 namespace sestava {
@@ -140,11 +141,19 @@ int run_program(int argc, char** argv) {
     });
     Runtime rt(*screen_host, ring, cl.settings);
     assemble_system(rt);
+    // The window's printer items are answered by the printing subsystem.
+    screen_host->menu_bar().set_printing_service(
+        [&rt](int id) -> std::optional<console::MenuBarState::Box> {
+          std::optional<reports::PrinterBox> b = reports::choose_printer_item(rt, id);
+          if (!b) return std::nullopt;
+          return console::MenuBarState::Box{b->text, b->title};
+        });
     set_close_request(rt, &close_state);
     apply_startup_init(rt, *screen_host, init_name, home);
     code = run_interpreter(rt, cl.args);
     report_time_limit(rt);
     shutdown_runtime(rt);
+    screen_host->menu_bar().set_printing_service({});
     set_close_request(rt, nullptr);
   } else {
     // Headless: a batch run. Output streams to standard output and is shown

@@ -376,5 +376,27 @@ TEST(MenuCommands, TheInterpreterShowsOneBoxAtATime) {
   EXPECT_EQ(s.pending_command(), 0);
 }
 
+TEST(MenuCommands, ThePrintingServiceAnswersThePrinterItems) {
+  SlowEnter keys;
+  ConsoleHost console(ConsoleOptions{}, &keys);
+  MenuBarState& s = console.menu_bar();
+  std::vector<std::string> seen;
+  console.add_idle_hook([&] { seen.push_back(screen_text_utf8(console.screen())); });
+  std::vector<int> asked;
+  s.set_printing_service([&](int id) -> std::optional<MenuBarState::Box> {
+    asked.push_back(id);
+    if (id == menu_command::print_setup) return std::nullopt;  // no answer: the plain box
+    return MenuBarState::Box{koi8::from_utf8("na kanál: 0 - LPT1"), koi8::from_utf8("Parametry tisku -")};
+  });
+  s.post_command(menu_command::print_parameters);
+  EXPECT_TRUE(serve_menu_command(console, s));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_NE(seen.back().find("na kanál: 0 - LPT1"), std::string::npos);
+  s.post_command(menu_command::print_setup);
+  EXPECT_TRUE(serve_menu_command(console, s));
+  EXPECT_NE(seen.back().find("Tisk zatím není k dispozici."), std::string::npos);
+  EXPECT_EQ(asked, (std::vector<int>{menu_command::print_parameters, menu_command::print_setup}));
+}
+
 }  // namespace
 }  // namespace sestava::console

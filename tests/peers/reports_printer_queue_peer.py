@@ -27,6 +27,7 @@ fi
 dir="${DEVICE_URI#capture:}"
 if [ -n "$6" ]; then cat "$6" > "$dir/job-$1.part"; else cat > "$dir/job-$1.part"; fi
 printf '%s' "$3" > "$dir/title-$1"
+printf '%s' "$5" > "$dir/options-$1"
 mv "$dir/job-$1.part" "$dir/job-$1"
 exit 0
 """
@@ -153,7 +154,7 @@ def main():
                     f.write(f"radek {i:02d} X ".encode() + b"\n")
             write(os.path.join(work, "case.cmd"),
                   ".setprn jehla.drv\n.setprns surovy\n"
-                  "%lst\ntext.txt\nfo:12:60.\n%\n"
+                  "%lst\ntext.txt\nfo:12:60,la:5.\n%\n"
                   ".fix_output tisk.prn\n%lst\ntext.txt\nfo:12:60,sb.\n%\n"
                   "%lst\ntext.txt\nfo:12:60,pg:-1.\n%\n;konec\n")
             env = dict(os.environ, HOME=work, SESTAVA_CLOCK="2027-01-03 09:05:07", CUPS_SERVER=sock)
@@ -187,6 +188,10 @@ def main():
                 title = open(jobs[0].replace("job-", "title-"), "rb").read().decode("utf-8", "replace")
                 if title != "Výpis souboru: text.txt":
                     failures.append(f"the job's title is {title!r}")
+                # la:5 asks for landscape on A4.
+                options = open(jobs[0].replace("job-", "options-"), "rb").read().decode("utf-8", "replace")
+                if "orientation-requested=4" not in options or "media=iso_a4_210x297mm" not in options:
+                    failures.append(f"the job's options {options!r} are not landscape on A4")
             listing = subprocess.run(["lpstat", "-h", sock, "-o", "surovy"], capture_output=True, text=True)
             if listing.stdout.strip():
                 failures.append("jobs are still waiting: " + listing.stdout.strip())

@@ -162,6 +162,38 @@ TEST(LineStream, SingleSheetsAbortWhenNobodyChangesThePaper) {
   EXPECT_EQ(out.bytes, "A\r\f");
 }
 
+TEST(LineStream, TableModeEndsEveryRowAndColoursTheHeadingBlock) {
+  ReportSettings settings;
+  settings.table_flags = 1;
+  settings.colours = {1, 2, 3, 4, 5};
+  Capture out;
+  LineStream stream(settings, out);
+  PageBlocks blocks;
+  blocks.heading = [&] { stream.emit("hlava"); };
+  ReportStart s = start(10, 40);
+  s.heading = "Nadpis";
+  stream.start(s, blocks);
+  stream.emit("a\x14" "b");
+  stream.emit("c\x13");  // a row already ended is not ended twice
+  stream.finish(false);
+  const std::string cells = out.bytes;
+  // The header line (narrow: "List" over the time) keeps its cell markers.
+  EXPECT_EQ(cells.substr(0, 3), "\x01\x11\x01");
+  EXPECT_EQ(count_of(cells, "data                  \x14WB53"), 1);
+  EXPECT_EQ(count_of(cells, "\x14List    1\x14\x13"), 1);
+  EXPECT_EQ(count_of(cells, "\x01\x11\x02Nadpis\x13"), 1);
+  EXPECT_EQ(count_of(cells, "\x01\x11\x05hlava\x13"), 1);  // colour 5
+  EXPECT_EQ(count_of(cells, "a\x14" "b\x13"), 1);
+  EXPECT_EQ(count_of(cells, "c\x13\x13"), 0);
+  // With exactly four colours the heading block takes colour 1.
+  settings.colours = {7, 2, 3, 4};
+  Capture four;
+  LineStream again(settings, four);
+  again.start(s, {[&] { again.emit("hlava"); }, {}});
+  again.emit("x");
+  EXPECT_EQ(count_of(four.bytes, "\x01\x11\x07hlava"), 1);
+}
+
 TEST(SwitchList, SharedSwitchesAndOwnCodes) {
   ReportSettings s;
   reset_for_switch_list(s, '.');

@@ -1,3 +1,4 @@
+.enable substitution
 _openw o osoby.rvs osoby
 _null o
 o.cislo = 1

@@ -19,6 +19,7 @@ void register_operations(Runtime& rt) {
   rt.operations[op::zmt.code] = operations::run_zmt;
   rt.operations[op::typ.code] = operations::run_typ;
   rt.operations[op::edd.code] = operations::run_edd;
+  rt.operations[op::opt.code] = operations::run_opt;
 }
 
 }  // namespace sestava

@@ -317,7 +317,8 @@ std::string clipboard_text(std::string_view text, bool already_windows) {
       continue;
     }
     char32_t u = koi8::to_unicode(c);
-    if (c >= 0x80 && u >= 0x2500 && u <= 0x259F && console::page_from_unicode(code_page_windows1250, u) == 0) {
+    if (c >= 0x80 && u >= 0x2500 && u <= 0x259F &&
+        console::page_unicode(code_page_windows1250, console::page_from_unicode(code_page_windows1250, u)) != u) {
       std::optional<FrameShape> f = frame_shape(u);
       bool double_line = f && !f->block && (f->up == 2 || f->down == 2 || f->left == 2 || f->right == 2);
       if (double_line) out += '=';

@@ -20,6 +20,7 @@ void register_operations(Runtime& rt) {
   rt.operations[op::typ.code] = operations::run_typ;
   rt.operations[op::edd.code] = operations::run_edd;
   rt.operations[op::cmt.code] = operations::run_cmt;
+  rt.operations[op::opt.code] = operations::run_opt;
 }
 
 }  // namespace sestava

@@ -19,6 +19,7 @@ int run_roz(Runtime& rt, OperationContext& op);
 int run_sje(Runtime& rt, OperationContext& op);
 int run_tbn(Runtime& rt, OperationContext& op);
 int run_zmt(Runtime& rt, OperationContext& op);
+int run_opt(Runtime& rt, OperationContext& op);
 int run_typ(Runtime& rt, OperationContext& op);
 int run_edd(Runtime& rt, OperationContext& op);
 int run_cmt(Runtime& rt, OperationContext& op);

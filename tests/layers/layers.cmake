@@ -19,7 +19,9 @@ set(layer_probes
     "store_statements|operations/operations.h"
     "console_statements|comm/statements/comm_state.h"
     "frontends|shell/system.h"
-    "reports|console/screen.h")
+    "reports|console/screen.h"
+    "reports|reports/exchange/exchange_statements.h"
+    "exchange|operations/operations.h")
 set(probe_dir ${CMAKE_BINARY_DIR}/layer-probes)
 foreach(row ${layer_probes})
   string(REPLACE "|" ";" fields ${row})

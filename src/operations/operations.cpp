@@ -19,6 +19,10 @@ void register_operations(Runtime& rt) {
   rt.operations[op::zmt.code] = operations::run_zmt;
   rt.operations[op::typ.code] = operations::run_typ;
   rt.operations[op::edd.code] = operations::run_edd;
+  rt.operations[op::edk.code] = operations::run_edk;
+  rt.operations[op::akk.code] = operations::run_akk;
+  rt.operations[op::kon.code] = operations::run_kon;
+  rt.operations[op::vsk.code] = operations::run_vsk;
 }
 
 }  // namespace sestava

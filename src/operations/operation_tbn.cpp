@@ -105,7 +105,7 @@ int run_tbn(Runtime& rt, OperationContext& op) {
   }
   const bool every_record = number_answer(run, 105, 0, 1, 1) == 1;
   const int k = int(number_answer(run, 106, 0, tbn_keys_max, 0));
-  if (sw.on(tbn_code::ar)) number_answer(run, 107, 0, 10000, 0);
+  const int declared_registers = sw.on(tbn_code::ar) ? int(number_answer(run, 107, 0, register_count, 0)) : 0;
   int repeats = 1;
   if (sw.on(tbn_code::da)) {
     repeats = int(number_answer(run, 108, 0, 10000, 1));
@@ -159,6 +159,13 @@ int run_tbn(Runtime& rt, OperationContext& op) {
     footer[size_t(level)] = reports::compile_print_block(read_block_answer(run, 116), s, ss);
   }
   if (rt.regs.abort_state) return stopped;
+  // The auxiliary variables (the registers q0..q99) the texts name must
+  // have been declared: the run ends before printing, saying how many.
+  const int registers_needed = ss.registers->highest_used + 1;
+  if (registers_needed > declared_registers) {
+    run.out->message_line(message(134) + std::to_string(registers_needed));
+    return stopped;
+  }
 
   // The run-time selection is a question for a person: a command file
   // that answers the rest has nobody to answer it.

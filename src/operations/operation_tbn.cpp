@@ -13,6 +13,7 @@
 #include "operations/operations.h"
 #include "operations/parameter_table.h"
 #include "operations/printed_report.h"
+#include "operations/printing_keys.h"
 #include "operations/relation_answers.h"
 #include "platform/paths.h"
 #include "reports/print_block.h"
@@ -213,8 +214,14 @@ int run_tbn(Runtime& rt, OperationContext& op) {
   session_ptr = &session;
 
   std::vector<std::vector<Decimal>> sums(size_t(levels + 1), std::vector<Decimal>(summed.fields.size()));
+  bool stopped_by_user = false;
   auto print = [&](reports::PrintBlock& block, store::Bytes& rec) {
     if (session.stream().aborted()) return;
+    if (stop_requested(rt)) {
+      stopped_by_user = true;
+      session.stream().abort();
+      return;
+    }
     context.page = session.stream().page().page;
     reports::run_print_block(block, rec, s, emit_to_stream, context);
   };
@@ -299,6 +306,7 @@ int run_tbn(Runtime& rt, OperationContext& op) {
   reports::ReportSummary summary = session.finish(true, true);
   // The screen's last report line is ended, so that what follows starts a line of its own.
   if (start.channel == 5 && settings.file.kind == reports::FileKind::none) rt.host.window_newline();
+  if (stopped_by_user) return stopped_by_key;
   return summary.aborted ? stopped : completed;
 }
 

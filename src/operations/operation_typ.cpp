@@ -9,6 +9,7 @@
 #include "base/error_numbers.h"
 #include "operations/operation_run.h"
 #include "operations/operations.h"
+#include "operations/printing_keys.h"
 #include "platform/paths.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
@@ -68,6 +69,7 @@ int run_typ(Runtime& rt, OperationContext& op) {
       if (!in) fail_file(rt, *answer, errors::file_cannot_open, errno);
       std::string line;
       while (std::getline(in, line)) {
+        if (stop_requested(rt)) return stopped_by_key;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line == "\f") {
           for (int i = 0; i < typ_form_feed_lines; ++i) run.out->emit("");

@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "operations/field_list.h"
+#include "operations/numbered_texts.h"
 #include "operations/operation_run.h"
 #include "operations/operations.h"
 #include "operations/parameter_table.h"
@@ -16,6 +17,7 @@
 #include "operations/printing_keys.h"
 #include "operations/relation_answers.h"
 #include "platform/paths.h"
+#include "reports/attributed_line.h"
 #include "reports/print_block.h"
 #include "reports/reports_state.h"
 #include "runtime/messages.h"
@@ -34,6 +36,7 @@ constexpr int tbn_width_min = 5, tbn_width_max = 280;
 constexpr int tbn_keys_max = 97;          // level numbers stay two characters
 constexpr int tbn_date_text_length = 12;  // what "datum.dat" gives and the heading reserves
 constexpr const char* tbn_date_file = "datum.dat";
+constexpr std::string_view tbn_texts_code = "tg";
 
 namespace {
 
@@ -74,9 +77,11 @@ int run_tbn(Runtime& rt, OperationContext& op) {
   OperationRun run(rt, op);
   std::optional<std::string> source_answer = run.answer(97);
   if (!source_answer) return stopped;
-  std::optional<SwitchValues> switches = read_report_switches(run, switch_tables::tbn, run.answer_or_empty(switch_list_parameter));
+  auto [switch_text, texts_text] = split_after_switch_list(run.answer_or_empty(switch_list_parameter), tbn_texts_code);
+  std::optional<SwitchValues> switches = read_report_switches(run, switch_tables::tbn, switch_text);
   if (!switches) return stopped;
   const SwitchValues& sw = *switches;
+  const std::map<int, std::string> numbered_texts = parse_numbered_texts(texts_text);
   reports::ReportSettings& settings = reports::reports_state(rt).settings;
   const int margin_from_switches = settings.left_margin;
   int page_length = settings.lines_per_page;
@@ -266,7 +271,16 @@ int run_tbn(Runtime& rt, OperationContext& op) {
       }
       current = rec;
       context.record_number = int32_t(number);
-      for (int level = changed; level >= lowest_header; --level) print(header[size_t(level)], rec);
+      for (int level = changed; level >= lowest_header; --level) {
+        // The numbered text of a level stands above its header.
+        auto text = numbered_texts.find(level);
+        if (text != numbered_texts.end() && !session.stream().aborted()) {
+          std::string a;
+          reports::append_text(a, text->second);
+          session.stream().emit(a);
+        }
+        print(header[size_t(level)], rec);
+      }
       for (size_t i = 0; i < summed.fields.size(); ++i) {
         Decimal v = store::get_decimal(rec, s.fields[size_t(summed.fields[i])]);
         for (int level = 2; level <= levels; ++level) {

@@ -139,13 +139,16 @@ int run_tbn(Runtime& rt, OperationContext& op) {
     row_pab = reports::compile_count_block(read_block_answer(run, 113), s, ss);
     print_pab = reports::compile_count_block(read_block_answer(run, 114), s, ss);
   }
-  std::optional<reports::PrintBlock> page_heading, page_end;
+  std::optional<reports::PrintBlock> page_heading, page_end, last_page_end;
   const int zs = sw.of(tbn_code::zs);
+  int page_end_lines = 0;
   if (zs & 1) page_heading = reports::compile_print_block(read_block_answer(run, 115), s, ss);
   if (zs & 2) {
-    number_answer(run, 98, 0, 10000, 0);
+    page_end_lines = int(number_answer(run, 98, 0, 10000, 0));
+    // Two page-end blocks: the first ends every page but the last, the
+    // second the last page of the report.
     page_end = reports::compile_print_block(read_block_answer(run, 115), s, ss);
-    reports::compile_print_block(read_block_answer(run, 115), s, ss);
+    last_page_end = reports::compile_print_block(read_block_answer(run, 115), s, ss);
   }
 
   // The level blocks: headers of the top level down, the record line,
@@ -213,8 +216,12 @@ int run_tbn(Runtime& rt, OperationContext& op) {
   auto emit_to_stream = [&session_ptr](const std::string& l) { session_ptr->stream().emit(l); };
   if (page_heading)
     page_blocks.heading = [&] { reports::run_print_block(*page_heading, current, s, emit_to_stream, context); };
+  page_blocks.footer_lines = page_end_lines;
+  bool last_page = false;  // set when the report is being finished
   if (page_end)
-    page_blocks.footer = [&] { reports::run_print_block(*page_end, current, s, emit_to_stream, context); };
+    page_blocks.footer = [&] {
+      reports::run_print_block(last_page ? *last_page_end : *page_end, current, s, emit_to_stream, context);
+    };
   reports::ReportSession session(rt, start, page_blocks);
   session_ptr = &session;
 
@@ -317,6 +324,7 @@ int run_tbn(Runtime& rt, OperationContext& op) {
     if (!first)
       for (int level = 2; level <= levels; ++level) print_footer(level, previous);
   }
+  last_page = true;
   reports::ReportSummary summary = session.finish(true, true);
   // The screen's last report line is ended, so that what follows starts a line of its own.
   if (start.channel == 5 && settings.file.kind == reports::FileKind::none) rt.host.window_newline();

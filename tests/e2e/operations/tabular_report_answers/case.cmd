@@ -67,6 +67,27 @@ jmeno.
 "T" castka
 %
 ;tbn stav '$stav'
+;zs:2: první blok konce stránky končí každou stránku kromě poslední, druhý poslední
+%tbn
+osoby.rvs osoby
+zs:2,hs:1.
+7
+Přehled
+0
+60
+1
+0
+1
+castka.
+1
+"-- pokračuje --"
+"-- konec --"
+.bpr
+.epr
+"R" castka
+"T" castka
+%
+;tbn stav '$stav'
 ;více než sto číslovaných textů je chyba
 %tbn
 osoby.rvs osoby

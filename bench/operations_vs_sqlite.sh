@@ -4,7 +4,8 @@
 # print file), each a command file run by `sestava --headless`, against the
 # sqlite3 CLI doing the same job in one run: a LEFT JOIN into a new table,
 # and GROUP BY sums per name and number, per name and in total. The same
-# rows are loaded into both beforehand; only the operation is timed.
+# rows are loaded into both beforehand; only the operation is timed. A
+# Python dict join of the same rows (from CSV to CSV) is timed beside spo.
 # Usage: operations_vs_sqlite.sh [binary] [n ...]   (default n: 10000 100000 1000000)
 set -euo pipefail
 bin=$(realpath "${1:-$(dirname "$0")/../build/sestava}")
@@ -59,17 +60,35 @@ PY
   sqlite3 "$dir/t.db" "create table spoj as select t1.cislo, t1.jmeno, t1.castka, w.plat from t1 left join
     (select jmeno, plat, row_number() over (partition by jmeno order by pos) rn from t2) w
     on w.jmeno = t1.jmeno and w.rn = 1 order by t1.pos;"; t2=$(date +%s.%N)
+  # A Python dict join of the same rows: first partner per name, every row of T1 once.
+  tp0=$(date +%s.%N)
+  /usr/bin/python3 - "$dir" <<'PY'
+import os, sys
+d = sys.argv[1]
+first = {}
+for line in open(os.path.join(d, "mzdy.csv")):
+    pos, j, p = line.rstrip("\n").split(",")
+    first.setdefault(j, p)
+with open(os.path.join(d, "py_join.csv"), "w") as out:
+    for line in open(os.path.join(d, "osoby.csv")):
+        pos, c, j, k = line.rstrip("\n").split(",")
+        out.write(f"{c},{j},{k},{first.get(j, '')}\n")
+PY
+  tp1=$(date +%s.%N)
   (cd "$dir" && SESTAVA_CLOCK="2027-01-03 09:05:07" "$bin" --headless report >/dev/null); t3=$(date +%s.%N)
   sqlite3 "$dir/t.db" "select jmeno, cislo, sum(castka) from t1 group by jmeno, cislo
     union all select jmeno, null, sum(castka) from t1 group by jmeno
     union all select null, null, sum(castka) from t1;" > "$dir/sqlite.out"; t4=$(date +%s.%N)
   joined=$(sqlite3 "$dir/t.db" "select count(*) from spoj")
-  /usr/bin/python3 - "$n" "$t0" "$t1" "$t2" "$t3" "$t4" "$joined" "$(wc -l < "$dir/sestava.lis")" <<'PY'
+  /usr/bin/python3 - "$n" "$t0" "$t1" "$t2" "$tp0" "$tp1" "$t3" "$t4" "$joined" "$(wc -l < "$dir/sestava.lis")" <<'PY'
 import sys
-n = int(sys.argv[1]); t0, t1, t2, t3, t4 = map(float, sys.argv[2:7])
-spo, join, tbn, group = t1 - t0, t2 - t1, t3 - t2, t4 - t3
-print(f"n={n}: spo {spo:.3f} s, sqlite join {join:.3f} s ({sys.argv[7]} rows), spo/sqlite = {spo / join:.2f}; "
-      f"tbn {tbn:.3f} s ({sys.argv[8]} lines), sqlite group by {group:.3f} s, tbn/sqlite = {tbn / group:.2f}")
+n = int(sys.argv[1])
+t0, t1, t2, tp0, tp1, t3, t4 = map(float, sys.argv[2:9])
+joined, lines = sys.argv[9], sys.argv[10]
+spo, join, py, tbn, group = t1 - t0, t2 - t1, tp1 - tp0, t3 - tp1, t4 - t3
+print(f"n={n}: spo {spo:.3f} s, sqlite join {join:.3f} s ({joined} rows), spo/sqlite = {spo / join:.2f}, "
+      f"python dict join {py:.3f} s, spo/python = {spo / py:.2f}; "
+      f"tbn {tbn:.3f} s ({lines} lines), sqlite group by {group:.3f} s, tbn/sqlite = {tbn / group:.2f}")
 PY
   [ -n "${KEEP:-}" ] || rm -rf "$dir"
   trap - EXIT

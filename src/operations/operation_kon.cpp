@@ -116,6 +116,9 @@ int run_kon(Runtime& rt, OperationContext& op) {
   if (rt.regs.abort_state) return stopped;
 
   Conversion conv = read_description(run, *description);
+  // Neither the description nor the data file may be the output.
+  for (const std::string& read : {*description, *data_name})
+    if (std::optional<platform::FileIdentity> id = identity_of_name(rt, read)) run.inputs.push_back(*id);
   const bool definition_only = output->size() >= 3 && output->compare(output->size() - 3, 3, kon_definition_suffix) == 0;
   if (definition_only) {
     run.check_output(*output);

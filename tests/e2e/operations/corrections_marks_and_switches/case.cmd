@@ -23,5 +23,26 @@ _list o
 _close o
 ;kon s vykřičníkem: hodnoty v plné šířce, bez řádku se středníkem
 kon prevod!|osoby|plne.txt
+;vsk s prázdnou první položkou nic nezapíše a vypíše prázdný seznam
+%vsk
+osoby.rvs
+osoby
+pr.
+
+%
+;vsk s vypnutým nu: po N začne další věta prázdná
+%vsk
+osoby.rvs
+osoby
+nu,pr.
+8
+Osmička
+8
+N
+9
+
+Y
+
+%
 ;neznámá položka v opravě je chyba 151, věta zůstane
 akk osoby.rvs osoby|1|vek = 3|Y|;

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <vector>
 
+#include "base/error.h"
+#include "base/error_numbers.h"
+
 namespace sestava::operations {
 
 RunChangeMark::RunChangeMark(store::DataFile& d) {
@@ -57,7 +60,12 @@ void RunChangeMark::list_and_clear(store::DataFile& d, const std::function<void(
       headed = true;
       each(r, rec, (status & store::status_deleted) != 0);
       store::Bytes previous = rec;
-      d.update(r, rec, &previous);
+      try {
+        d.update(r, rec, &previous);
+      } catch (const Unwind& u) {
+        // Rewritten by another station just now: its mark is no longer ours.
+        if (u.kind != UnwindKind::failed || u.number != errors::record_changed) throw;
+      }
     }
   }
   d.settings().change_mark = kept;

@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/error_numbers.h"
+#include "operations/correction_list.h"
 #include "operations/operation_run.h"
 #include "operations/operations.h"
 #include "operations/parameter_table.h"
@@ -65,7 +66,7 @@ struct Command {
 
 const store::Field& field_named(const store::Structure& s, const std::string& name, int& index) {
   index = s.find_index(name);
-  if (index < 0) fail(errors::no_such_field, name);
+  if (index < 0) fail(unknown_correction_field, name);
   return s.fields[size_t(index)];
 }
 

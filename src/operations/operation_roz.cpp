@@ -72,6 +72,7 @@ int run_roz(Runtime& rt, OperationContext& op) {
 
   for (Distribution& d : targets) {
     d.target.create(run);
+    d.target.file->settings().batch = true;  // written in blocks, one header lock each
     d.transfer = std::make_unique<FieldTransfer>(s, d.target.file->structure());
     d.blank = d.target.file->blank_record();
   }

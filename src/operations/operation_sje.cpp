@@ -48,6 +48,7 @@ int run_sje(Runtime& rt, OperationContext& op) {
 
   if (!identity_of_name(rt, rel.data_name)) store::DataFile::create_new(run.files, rel.data_name, rel.structure, run.data);
   auto out = store::DataFile::open(run.files, rel.data_name, store::FileMode::read_write, given, run.data);
+  out->settings().batch = true;  // written in blocks, one header lock each
   const platform::FileIdentity target_id = run.files.identity(out->slot());
   const uint32_t target_start = out->refresh_count();
   store::Bytes rec;

@@ -244,6 +244,9 @@ int run_spo(Runtime& rt, OperationContext& op) {
 
   target.create(run);
   store::DataFile& out = *target.file;
+  // The joined records go out in blocks, each written under one lock of
+  // the header, instead of one locked write per record.
+  out.settings().batch = true;
   FieldTransfer from_t1(s1, out.structure());
   FieldTransfer from_t2(s2, out.structure());
   const store::Bytes blank = out.blank_record();

@@ -9,12 +9,15 @@
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "operations/field_list.h"
+#include "operations/numbered_texts.h"
 #include "operations/operation_run.h"
 #include "operations/operations.h"
 #include "operations/parameter_table.h"
 #include "operations/printed_report.h"
+#include "operations/printing_keys.h"
 #include "operations/relation_answers.h"
 #include "platform/paths.h"
+#include "reports/attributed_line.h"
 #include "reports/print_block.h"
 #include "reports/reports_state.h"
 #include "runtime/messages.h"
@@ -33,6 +36,7 @@ constexpr int tbn_width_min = 5, tbn_width_max = 280;
 constexpr int tbn_keys_max = 97;          // level numbers stay two characters
 constexpr int tbn_date_text_length = 12;  // what "datum.dat" gives and the heading reserves
 constexpr const char* tbn_date_file = "datum.dat";
+constexpr std::string_view tbn_texts_code = "tg";
 
 namespace {
 
@@ -73,9 +77,11 @@ int run_tbn(Runtime& rt, OperationContext& op) {
   OperationRun run(rt, op);
   std::optional<std::string> source_answer = run.answer(97);
   if (!source_answer) return stopped;
-  std::optional<SwitchValues> switches = read_report_switches(run, switch_tables::tbn, run.answer_or_empty(switch_list_parameter));
+  auto [switch_text, texts_text] = split_after_switch_list(run.answer_or_empty(switch_list_parameter), tbn_texts_code);
+  std::optional<SwitchValues> switches = read_report_switches(run, switch_tables::tbn, switch_text);
   if (!switches) return stopped;
   const SwitchValues& sw = *switches;
+  const std::map<int, std::string> numbered_texts = parse_numbered_texts(texts_text);
   reports::ReportSettings& settings = reports::reports_state(rt).settings;
   const int margin_from_switches = settings.left_margin;
   int page_length = settings.lines_per_page;
@@ -105,7 +111,7 @@ int run_tbn(Runtime& rt, OperationContext& op) {
   }
   const bool every_record = number_answer(run, 105, 0, 1, 1) == 1;
   const int k = int(number_answer(run, 106, 0, tbn_keys_max, 0));
-  if (sw.on(tbn_code::ar)) number_answer(run, 107, 0, 10000, 0);
+  const int declared_registers = sw.on(tbn_code::ar) ? int(number_answer(run, 107, 0, register_count, 0)) : 0;
   int repeats = 1;
   if (sw.on(tbn_code::da)) {
     repeats = int(number_answer(run, 108, 0, 10000, 1));
@@ -133,13 +139,16 @@ int run_tbn(Runtime& rt, OperationContext& op) {
     row_pab = compile_count_answer(run, 113, s, ss);
     print_pab = compile_count_answer(run, 114, s, ss);
   }
-  std::optional<reports::PrintBlock> page_heading, page_end;
+  std::optional<reports::PrintBlock> page_heading, page_end, last_page_end;
   const int zs = sw.of(tbn_code::zs);
+  int page_end_lines = 0;
   if (zs & 1) page_heading = compile_print_answer(run, 115, s, ss);
   if (zs & 2) {
-    number_answer(run, 98, 0, 10000, 0);
+    page_end_lines = int(number_answer(run, 98, 0, 10000, 0));
+    // Two page-end blocks: the first ends every page but the last, the
+    // second the last page of the report.
     page_end = compile_print_answer(run, 115, s, ss);
-    compile_print_answer(run, 115, s, ss);
+    last_page_end = compile_print_answer(run, 115, s, ss);
   }
 
   // The level blocks: headers of the top level down, the record line,
@@ -159,6 +168,13 @@ int run_tbn(Runtime& rt, OperationContext& op) {
     footer[size_t(level)] = compile_print_answer(run, 116, s, ss);
   }
   if (rt.regs.abort_state) return stopped;
+  // The auxiliary variables (the registers q0..q99) the texts name must
+  // have been declared: the run ends before printing, saying how many.
+  const int registers_needed = ss.registers->highest_used + 1;
+  if (registers_needed > declared_registers) {
+    run.out->message_line(message(134) + std::to_string(registers_needed));
+    return stopped;
+  }
 
   // The run-time selection is a question for a person: a command file
   // that answers the rest has nobody to answer it.
@@ -204,17 +220,25 @@ int run_tbn(Runtime& rt, OperationContext& op) {
       reports::update_print_context(context, rt, session_ptr->stream());
       reports::run_print_block(*page_heading, current, s, emit_to_stream, context);
     };
+  page_blocks.footer_lines = page_end_lines;
+  bool last_page = false;  // set when the report is being finished
   if (page_end)
     page_blocks.footer = [&] {
       reports::update_print_context(context, rt, session_ptr->stream());
-      reports::run_print_block(*page_end, current, s, emit_to_stream, context);
+      reports::run_print_block(last_page ? *last_page_end : *page_end, current, s, emit_to_stream, context);
     };
   reports::ReportSession session(rt, start, page_blocks);
   session_ptr = &session;
 
   std::vector<std::vector<Decimal>> sums(size_t(levels + 1), std::vector<Decimal>(summed.fields.size()));
+  bool stopped_by_user = false;
   auto print = [&](reports::PrintBlock& block, store::Bytes& rec) {
     if (session.stream().aborted()) return;
+    if (stop_requested(rt)) {
+      stopped_by_user = true;
+      session.stream().abort();
+      return;
+    }
     reports::update_print_context(context, rt, session.stream());
     reports::run_print_block(block, rec, s, emit_to_stream, context);
   };
@@ -259,7 +283,16 @@ int run_tbn(Runtime& rt, OperationContext& op) {
       }
       current = rec;
       context.record_number = int32_t(number);
-      for (int level = changed; level >= lowest_header; --level) print(header[size_t(level)], rec);
+      for (int level = changed; level >= lowest_header; --level) {
+        // The numbered text of a level stands above its header.
+        auto text = numbered_texts.find(level);
+        if (text != numbered_texts.end() && !session.stream().aborted()) {
+          std::string a;
+          reports::append_text(a, text->second);
+          session.stream().emit(a);
+        }
+        print(header[size_t(level)], rec);
+      }
       for (size_t i = 0; i < summed.fields.size(); ++i) {
         Decimal v = store::get_decimal(rec, s.fields[size_t(summed.fields[i])]);
         for (int level = 2; level <= levels; ++level) {
@@ -296,9 +329,11 @@ int run_tbn(Runtime& rt, OperationContext& op) {
     if (!first)
       for (int level = 2; level <= levels; ++level) print_footer(level, previous);
   }
+  last_page = true;
   reports::ReportSummary summary = session.finish(true, true);
   // The screen's last report line is ended, so that what follows starts a line of its own.
   if (start.channel == 5 && settings.file.kind == reports::FileKind::none) rt.host.window_newline();
+  if (stopped_by_user) return stopped_by_key;
   return summary.aborted ? stopped : completed;
 }
 

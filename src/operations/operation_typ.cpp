@@ -9,9 +9,11 @@
 #include "base/error_numbers.h"
 #include "operations/operation_run.h"
 #include "operations/operations.h"
+#include "operations/printing_keys.h"
 #include "platform/paths.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "store/data_file.h"
 #include "store/relation_spec.h"
 
 namespace sestava::operations {
@@ -31,6 +33,16 @@ std::vector<std::string> matching_files(Runtime& rt, std::string name) {
   return out;
 }
 
+// A data file enciphered with the system-wide key: its header begins with
+// the marker and carries the key's flag. Its bytes are never shown.
+bool enciphered_with_system_key(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  uint8_t raw[store::header_read_bytes] = {};
+  if (!in.read(reinterpret_cast<char*>(raw), sizeof raw)) return false;
+  if (store::get32(reinterpret_cast<const char*>(raw)) != store::header_marker) return false;
+  return (store::FileHeader::parse(raw).flags & store::file_flag_system_key) != 0;
+}
+
 }  // namespace
 
 int run_typ(Runtime& rt, OperationContext& op) {
@@ -48,10 +60,16 @@ int run_typ(Runtime& rt, OperationContext& op) {
       continue;
     }
     for (const std::string& path : files) {
+      if (enciphered_with_system_key(path)) {
+        file_error(rt, *answer, errors::file_cannot_open, EACCES);
+        rt.regs.abort_state = 0;
+        continue;
+      }
       std::ifstream in(path, std::ios::binary);
       if (!in) fail_file(rt, *answer, errors::file_cannot_open, errno);
       std::string line;
       while (std::getline(in, line)) {
+        if (stop_requested(rt)) return stopped_by_key;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line == "\f") {
           for (int i = 0; i < typ_form_feed_lines; ++i) run.out->emit("");

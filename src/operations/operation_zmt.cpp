@@ -18,6 +18,7 @@
 #include "operations/parameter_table.h"
 #include "operations/printed_report.h"
 #include "operations/relation_answers.h"
+#include "operations/replacing_file.h"
 #include "platform/paths.h"
 #include "reports/print_block.h"
 #include "reports/reports_state.h"
@@ -30,71 +31,8 @@ namespace zmt_code {
 inline constexpr int ap = 3, fv = 4, vm = 5, ds = 7, ff = 8, ruler_on_report = 9, ti = 11;
 }
 constexpr int64_t zmt_record_length_max = 65535;
-constexpr char end_of_file_byte = 26;
 constexpr const char* zmt_ruler = "12345678911234567892123456789312345678941234567895123456789612345678971234567898";
 
-namespace {
-
-// The temporary file beside the output, made exclusively.
-class OutputFile {
- public:
-  OutputFile(Runtime& rt, const std::string& name, bool append) : rt_(rt), name_(name) {
-    path_ = sestava::to_linux_path(name, rt.settings.drives);
-    std::string old;
-    if (append) {
-      std::ifstream in(path_, std::ios::binary);
-      if (in) {
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        old = ss.str();
-      }
-      // The end-of-file bytes of the old file are written over.
-      while (!old.empty() && old.back() == end_of_file_byte) old.pop_back();
-    }
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      temporary_ = path_ + ".#zmt" + std::to_string(attempt);
-      fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-      if (fd_ < 0 && errno != EEXIST) break;
-    }
-    if (fd_ < 0) fail_file(rt, name, errors::file_cannot_create, errno);
-    write(old);
-  }
-  ~OutputFile() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-      ::unlink(temporary_.c_str());
-    }
-  }
-  void write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) fail_file(rt_, name_, errors::file_write_error, n < 0 ? errno : ENOSPC);
-      bytes.remove_prefix(size_t(n));
-    }
-  }
-  void commit() {
-    if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
-      int e = errno;
-      fd_ = -1;
-      ::unlink(temporary_.c_str());
-      fail_file(rt_, name_, errors::file_write_error, e);
-    }
-    fd_ = -1;
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-      int e = errno;
-      ::unlink(temporary_.c_str());
-      fail_file(rt_, name_, errors::file_write_error, e);
-    }
-  }
-
- private:
-  Runtime& rt_;
-  std::string name_, path_, temporary_;
-  int fd_ = -1;
-};
-
-}  // namespace
 
 int run_zmt(Runtime& rt, OperationContext& op) {
   OperationRun run(rt, op);
@@ -129,7 +67,7 @@ int run_zmt(Runtime& rt, OperationContext& op) {
   reports::PrintBlock block = compile_print_answer(run, 61, s, ss);
   if (rt.regs.abort_state) return stopped;
 
-  OutputFile out(rt, *output, sw.on(zmt_code::ap));
+  ReplacingFile out(rt, *output, sw.on(zmt_code::ap));
   const bool show = sw.on(zmt_code::ti) || sw.on(zmt_code::ruler_on_report);
   bool cut_reported = false;
   uint64_t written = 0;

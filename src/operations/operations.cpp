@@ -21,6 +21,10 @@ void register_operations(Runtime& rt) {
   rt.operations[op::edd.code] = operations::run_edd;
   rt.operations[op::cmt.code] = operations::run_cmt;
   rt.operations[op::opt.code] = operations::run_opt;
+  rt.operations[op::edk.code] = operations::run_edk;
+  rt.operations[op::akk.code] = operations::run_akk;
+  rt.operations[op::kon.code] = operations::run_kon;
+  rt.operations[op::vsk.code] = operations::run_vsk;
 }
 
 }  // namespace sestava

@@ -23,6 +23,10 @@ int run_opt(Runtime& rt, OperationContext& op);
 int run_typ(Runtime& rt, OperationContext& op);
 int run_edd(Runtime& rt, OperationContext& op);
 int run_cmt(Runtime& rt, OperationContext& op);
+int run_edk(Runtime& rt, OperationContext& op);
+int run_akk(Runtime& rt, OperationContext& op);
+int run_kon(Runtime& rt, OperationContext& op);
+int run_vsk(Runtime& rt, OperationContext& op);
 
 }  // namespace sestava::operations
 

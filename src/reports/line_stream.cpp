@@ -93,7 +93,11 @@ void LineStream::emit(std::string_view line) {
     if (page_.channel != 0) sink_.control(line.substr(0, 1));
     line.remove_prefix(1);
   }
-  if (page_.line >= page_length_) {
+  // The body of a page ends where the lines kept for its footer begin.
+  int body_end = page_length_;
+  if (!in_page_edge_ && blocks_.footer && blocks_.footer_lines > 0 && blocks_.footer_lines < page_length_)
+    body_end = page_length_ - blocks_.footer_lines;
+  if (page_.line >= body_end) {
     if (line.empty() || in_page_edge_) return;
     if (page_.page >= settings_.last_page) {
       ++page_.page;

@@ -57,6 +57,7 @@ struct ReportStart {
 struct PageBlocks {
   std::function<void()> heading;  // below the report heading, colour 5
   std::function<void()> footer;   // until the page is full
+  int footer_lines = 0;           // lines at the page end kept for the footer
 };
 
 class LineStream {

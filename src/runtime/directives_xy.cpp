@@ -160,8 +160,10 @@ std::vector<std::string> wrap_text(std::string_view text, int width) {
 }
 
 // `.xywr column, row, left, right, width, colour, text`: the text wrapped
-// into a box of `width` cells with the margins inside it. The frame colour
-// is read; drawing frames is the text windows' business.
+// into a box of `width` cells with the margins inside it. A colour other
+// than 0 draws a single frame in that colour around the box, in the cells
+// just outside it (those beyond the screen's edge are left out); 0 writes the
+// text alone.
 StatementResult xy_wrapped(Runtime& rt) {
   Area a = area_for(rt, false);
   CellPosition p = read_position(rt, a);
@@ -172,7 +174,7 @@ StatementResult xy_wrapped(Runtime& rt) {
   skip_separator(rt.line);
   int width = read_cells(rt);
   skip_separator(rt.line);
-  read_cells(rt);  // frame colour
+  const int colour = read_cells(rt);
   std::string text = read_text_argument(rt, false);
   if (width <= 0 || width > a.columns - p.column) width = a.columns - p.column;
   left = std::max(0, left);
@@ -185,6 +187,9 @@ StatementResult xy_wrapped(Runtime& rt) {
     rt.host.place_text(a.top + row, a.left + p.column + left, line, text_colour_class);
     ++row;
   }
+  if (colour != 0)
+    if (Host* screen = rt.host.screen_host())
+      screen->frame_box(a.top + p.row - 1, a.left + p.column - 1, std::max(row - p.row, 1) + 2, width + 2, colour);
   return StatementResult::continue_line;
 }
 

@@ -1,0 +1,2 @@
+.xywr 3,3,1,1,14,7,"dlouhý text zalomený do rámečku"
+.xywr 1,10,0,0,8,0,"bez rámu"

@@ -46,6 +46,7 @@ inline constexpr WaitingStatement waiting_statements[] = {
 // Statements that work (they keep their setting) but whose setting only a
 // piece not built yet reads.
 inline constexpr WaitingStatement kept_settings[] = {
+    {kw::xy, "grafický textový režim", "graphic text mode (alignment characters and anchor letters)"},
     {kw::defn, "seznamy a menu", "scrolling lists and menus"},
     {kw::setdir, "výběr souborů", "file and disk pickers"},
     {kw::command, "příkazový procesor", "the command shell (Ctrl+F3)"},

@@ -21,7 +21,7 @@ namespace sestava::console {
 namespace key {
 constexpr KeyCode backspace = 8, tab = 9, enter = 13, escape = 27, ctrl_backspace = 127;
 constexpr KeyCode ctrl_enter = 10, ctrl_a = 1, ctrl_c = 3, ctrl_k = 11, ctrl_o = 15, ctrl_u = 21,
-                  ctrl_v = 22, ctrl_x = 24;
+                  ctrl_v = 22, ctrl_w = 23, ctrl_x = 24;
 constexpr KeyCode alt_escape = 0x101, alt_backspace = 0x10E, shift_tab = 0x10F;
 constexpr KeyCode f1 = 0x13B, f2 = 0x13C, f3 = 0x13D, f4 = 0x13E, f5 = 0x13F, f6 = 0x140,
                   f7 = 0x141, f8 = 0x142, f9 = 0x143, f10 = 0x144, f11 = 0x185, f12 = 0x186;

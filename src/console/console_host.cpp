@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "console/console_setup.h"
+#include "console/frame_drawing.h"
 #include "base/text_codec.h"
 
 namespace sestava::console {
@@ -150,6 +151,16 @@ void ConsoleHost::place_text(int row, int column, std::string_view text, int col
   std::string shown(text.substr(0, size_t(screen_.columns() - column)));
   if (!shown.empty()) screen_.write_text(row * screen_.cell_height(), column * screen_.cell_width(), shown, attr);
   screen_.set_caret(row, std::min(screen_.columns() - 1, column + int(shown.size())), screen_.caret_shape());
+}
+
+void ConsoleHost::frame_box(int row, int column, int height, int width, int colour) {
+  if (height < 2 || width < 2) return;
+  const TextWindow* w = windows_.current_window();
+  const uint16_t base = w ? w->attr : colours_[colour_entry::text];
+  const uint16_t attr = uint16_t((base & 0xFF00) | (colour & 0xFF));
+  FrameDrawing drawing(screen_);
+  drawing.box(row, column, height, width, LineKind::single, LineKind::single, LineKind::single, LineKind::single, attr);
+  drawing.commit();
 }
 
 void ConsoleHost::show_field(int row, int column, std::string_view text, int width, int cursor) {

@@ -110,6 +110,7 @@ class ConsoleHost : public Host {
   void screen_size(int& rows, int& columns) const override;
   bool window_area(int& top, int& left, int& bottom, int& right) const override;
   Host* screen_host() override { return this; }
+  void frame_box(int row, int column, int height, int width, int colour) override;
 
   // The program message box of `.messagebox`: icon 1..4 (information,
   // warning, question, error), buttons 1..6 (OK; OK Cancel; Retry Cancel;

@@ -21,6 +21,7 @@
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "runtime/waiting_pieces.h"
 
 namespace sestava {
 namespace {
@@ -202,6 +203,7 @@ void register_language_statements(Runtime& rt) {
   register_functions(rt);
   register_substitution(rt); register_macros(rt); register_tests_statements(rt);
   register_pro_operation(rt);
+  register_waiting_statements(rt);
 }
 
 }  // namespace sestava

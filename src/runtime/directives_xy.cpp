@@ -23,6 +23,18 @@ constexpr KeyCode key_left = 0x14B, key_right = 0x14D, key_home = 0x147, key_end
 // graphic text mode; in text mode they are read and have no effect.
 constexpr std::string_view alignment_characters = "+%[.]!";
 
+// An anchor letter: a letter written straight after `.xy` and followed by
+// the position (a blank, a digit or a sign). Like the alignment characters
+// it places the text in graphic text mode and is read and passed over in
+// text mode. (The letters r, x and z make other keywords and never get here.)
+bool is_anchor_letter(const Line& L) {
+  const uint8_t c = L.peek_statement();
+  if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  if (L.stmt + 1 >= L.text.size()) return false;
+  const uint8_t next = uint8_t(L.text[L.stmt + 1]);
+  return next == ' ' || next == '-' || (next >= '0' && next <= '9');
+}
+
 enum class FieldKind { string, number, logical };
 
 struct XyForm {
@@ -117,8 +129,11 @@ std::string read_text_argument(Runtime& rt, bool rest_of_line) {
 StatementResult xy_text(Runtime& rt) {
   const XyForm& f = form_of(rt.regs);
   Line& L = rt.line;
-  if (f.keyword == kw::xy && alignment_characters.find(char(L.peek_statement())) != std::string_view::npos)
-    L.take_statement();
+  if (f.keyword == kw::xy) {
+    const uint8_t c = L.peek_statement();
+    if (alignment_characters.find(char(c)) != std::string_view::npos) L.take_statement();
+    else if (is_anchor_letter(L)) L.take_statement();
+  }
   Area a = area_for(rt, f.relative);
   CellPosition p = read_position(rt, a);
   std::string text = read_text_argument(rt, f.rest_of_line);
@@ -160,8 +175,10 @@ std::vector<std::string> wrap_text(std::string_view text, int width) {
 }
 
 // `.xywr column, row, left, right, width, colour, text`: the text wrapped
-// into a box of `width` cells with the margins inside it. The frame colour
-// is read; drawing frames is the text windows' business.
+// into a box of `width` cells with the margins inside it. A colour other
+// than 0 draws a single frame in that colour around the box, in the cells
+// just outside it (those beyond the screen's edge are left out); 0 writes the
+// text alone.
 StatementResult xy_wrapped(Runtime& rt) {
   Area a = area_for(rt, false);
   CellPosition p = read_position(rt, a);
@@ -172,7 +189,7 @@ StatementResult xy_wrapped(Runtime& rt) {
   skip_separator(rt.line);
   int width = read_cells(rt);
   skip_separator(rt.line);
-  read_cells(rt);  // frame colour
+  const int colour = read_cells(rt);
   std::string text = read_text_argument(rt, false);
   if (width <= 0 || width > a.columns - p.column) width = a.columns - p.column;
   left = std::max(0, left);
@@ -185,6 +202,9 @@ StatementResult xy_wrapped(Runtime& rt) {
     rt.host.place_text(a.top + row, a.left + p.column + left, line, text_colour_class);
     ++row;
   }
+  if (colour != 0)
+    if (Host* screen = rt.host.screen_host())
+      screen->frame_box(a.top + p.row - 1, a.left + p.column - 1, std::max(row - p.row, 1) + 2, width + 2, colour);
   return StatementResult::continue_line;
 }
 

@@ -16,7 +16,9 @@
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "runtime/functions_calendar.h"
+#include "runtime/functions_layout.h"
 #include "runtime/functions_math.h"
+#include "runtime/functions_numbers.h"
 #include "runtime/functions_text.h"
 #include "runtime/messages.h"
 #include "runtime/output.h"
@@ -260,6 +262,10 @@ Value evaluate_function(Runtime& rt, int number, const std::vector<Value>& a) {
     case fn::and_: case fn::ior: case fn::xor_: return checked(rt, bitwise(number, num(0), num(1)));
     case fn::sgn: return number_value(sign_of(num(0)));
     case fn::col: return checked(rt, colour_code(num(0), num(1)));
+    case fn::cf: return checked(rt, digits_of(num(0), integer(1), integer(2)));
+    case fn::dv: return checked(rt, safe_divide(num(0), num(1), integer(2)));
+    case fn::se: return checked(rt, round_to_step(num(0), num(1), integer(2)));
+    case fn::dtpr: return checked(rt, date_time_part(num(0), integer(1)));
 
     // Texts.
     case fn::e0: case fn::e1: case fn::e2: case fn::e3:
@@ -284,6 +290,9 @@ Value evaluate_function(Runtime& rt, int number, const std::vector<Value>& a) {
       return text_value(std::string(1, char(c)));
     }
     case fn::conv: return text_value(convert_code_pages(text(0), integer(1)));
+    case fn::pa: return text_value(translate_characters(text(0), text(1), text(2), integer(3)));
+    case fn::smem: return text_value(list_item(text(0), text(1), integer(2), text(3), text(4)));
+    case fn::prnt: return text_value(picture_number(text(0), num(1), text(2), rt.decimal_point));
     case fn::topa: return text_value(checked(rt, to_sortable(num(0), integer(1))));
     case fn::frpa: return checked(rt, from_sortable(text(0), integer(1)));
     case fn::atps: return variable_as_text(rt, text(0));

@@ -65,6 +65,9 @@ class Host {
   // gives the console it mirrors its output onto. Nothing when there is no
   // screen at all. The console statements know what lies behind it.
   virtual Host* screen_host() { return nullptr; }
+  // A single-line frame of the given outer size in colour `colour` (the
+  // attribute byte); a host without a screen draws none.
+  virtual void frame_box(int /*row*/, int /*column*/, int /*height*/, int /*width*/, int /*colour*/) {}
 };
 
 }  // namespace sestava

@@ -16,6 +16,7 @@
 #include "runtime/keyword_ids.h"
 #include "runtime/keywords.h"
 #include "runtime/runtime.h"
+#include "runtime/waiting_pieces.h"
 #include "batch_system.h"
 
 namespace sestava {
@@ -28,6 +29,9 @@ constexpr const char* file_heading =
     "# \"handler\" or \"not built yet\" for statements (\"operation ...\" for the\n"
     "# operations of groups 4 and 5); option words, operators and the network\n"
     "# words that take the path of statements that are no keyword say so.\n"
+    "# What waits for a piece not built yet names it (runtime/waiting_pieces.h):\n"
+    "# statements that answer with error 442, settings and option words kept\n"
+    "# until what reads them is built, and the hot keys at the end.\n"
     "# A table to keep the gap visible, not a target. After a change to what the\n"
     "# program registers, rewrite it with\n"
     "#   SESTAVA_UPDATE_KEYWORD_COVERAGE=1 build/sestava_tests --gtest_filter='KeywordCoverage.*'\n"
@@ -45,11 +49,17 @@ std::string status_of(Runtime& rt, KeywordId k) {
     case kw_group::percent_operations:
     case kw_group::operations:
       return rt.operations[k.code] ? "operation handler" : "operation not built yet";
-    case kw_group::option_words: return "option word";
+    case kw_group::option_words:
+      if (const WaitingStatement* w = kept_option(k.code)) return "option word, kept for " + std::string(w->part);
+      return "option word";
     case kw_group::comparison_operators:
     case kw_group::logical_operators: return "operator";
     case kw_group::network: return "runs as no keyword";
-    default: return rt.statements.get(dispatch_place(k)) ? "handler" : "not built yet";
+    default:
+      if (const WaitingStatement* w = waiting_statement(k)) return "error 442, waits for " + std::string(w->part);
+      if (!rt.statements.get(dispatch_place(k))) return "not built yet";
+      if (const WaitingStatement* w = kept_setting(k)) return "handler, its setting waits for " + std::string(w->part);
+      return "handler";
   }
 }
 
@@ -84,6 +94,10 @@ TEST(KeywordCoverage, EveryKeywordHasWhatTheExpectedFileSays) {
     actual.push_back(padded('"' + std::string(k.text) + '"', 22) + padded(std::to_string(k.group), 2) +
                      padded(std::to_string(k.code), 3) + padded(names[{k.group, k.code}], 24) + status_of(rt, id));
   }
+
+  // The hot keys that wait for a piece, after the keywords.
+  for (const WaitingHotKey& h : waiting_hot_keys)
+    actual.push_back(padded('"' + std::string(h.name) + '"', 22) + "hot key, error 442, waits for " + std::string(h.part));
 
   if (std::getenv("SESTAVA_UPDATE_KEYWORD_COVERAGE")) {
     std::ofstream f(expected_path, std::ios::binary);

@@ -9,6 +9,7 @@
 #include "console/console_host.h"
 #include "console/statements/console_state.h"
 #include "console/statements/console_statements.h"
+#include "console/statements/hot_key_statements.h"
 #include "console/statements/statement_args.h"
 #include "console/statements/window_geometry.h"
 #include "base/decimal.h"
@@ -297,6 +298,7 @@ void register_console_statements(Runtime& rt) {
   register_event_statements(rt);
   register_font_statements(rt);  // src/console/statements/font_statements.cpp
   register_frame_statement(rt);  // src/console/statements/frame_statement.cpp
+  register_hot_keys(rt);         // src/console/statements/hot_key_statements.cpp
   StatementTable& t = rt.statements;
   t.add(kw::ask, ask_yes_no);
   t.add(kw::askt, ask_yes_no);

@@ -1,0 +1,3 @@
+.es
+.asks x "Jméno"
+;['x']

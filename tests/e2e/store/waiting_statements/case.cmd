@@ -1,0 +1,3 @@
+;před
+_getlibrary knihovna
+;nikdy

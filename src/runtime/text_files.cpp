@@ -154,6 +154,7 @@ int close_slot(TextSlot& s) {
   if (s.fd >= 0 && ::close(s.fd) != 0 && error == 0 && errno != EINTR) error = errno;
   s.fd = -1;
   s.pending = std::string{};
+  s.shared = false;
   s.open = false;
   s.writing = false;
   s.long_lines = false;
@@ -161,6 +162,18 @@ int close_slot(TextSlot& s) {
   s.path.clear();
   s.reader = Source{};
   return error;
+}
+
+// Two slots writing one file keep the order of the statements: each line
+// waits only while the other slot holds none.
+void mark_shared_files(Runtime& rt, TextSlot& opened) {
+  struct stat mine{};
+  if (::fstat(opened.fd, &mine) != 0) return;
+  for (TextSlot& other : rt.text_slots_) {
+    struct stat st{};
+    if (&other == &opened || other.fd < 0 || ::fstat(other.fd, &st) != 0) continue;
+    if (st.st_dev == mine.st_dev && st.st_ino == mine.st_ino) opened.shared = other.shared = true;
+  }
 }
 
 void report_lost(const TextSlot& s, int error) {
@@ -184,6 +197,7 @@ void open_for_writing(Runtime& rt, bool append) {
   // Always at the end of the file, even after another station appended.
   s.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (append ? 0 : O_TRUNC), 0666);
   if (s.fd < 0) fail_file(rt, name, errors::cannot_open, errno);
+  mark_shared_files(rt, s);
   s.open = true;
   s.writing = true;
   s.name = name;
@@ -340,6 +354,10 @@ void write_text_line(Runtime& rt, int index, std::string_view text, bool locked)
   if (index < 0) return;
   TextSlot& s = rt.text_slots_[size_t(index)];
   if (!s.open || !s.writing || s.fd < 0) return;
+  if (s.shared)
+    for (TextSlot& other : rt.text_slots_)
+      if (&other != &s && other.shared)
+        if (int error = flush_slot(other)) fail_file(rt, other.name, errors::cannot_open, error);
   s.pending.append(text);
   s.pending.append(text_line_end);
   s.pending_locked = s.pending_locked || locked;

@@ -546,6 +546,13 @@ void DataFile::write_header() {
   files_.write(slot_, 0, raw, sizeof raw);
 }
 
+bool DataFile::change_mark(ChangeMark& out) {
+  if (files_.is_remote(slot_) || !files_.stamp(slot_, out.stamp)) return false;
+  out.header.fill(0);
+  if (!native_) return true;  // a headerless file changes its size or its times
+  return files_.read(slot_, 0, out.header.data(), out.header.size()) == out.header.size();
+}
+
 uint32_t DataFile::refresh_count() {
   if (native_) {
     uint8_t raw[header_read_bytes];

@@ -577,7 +577,7 @@ uint32_t DataFile::refresh_count() {
     load_headerless();
     count_ = std::max(before, count_);
   }
-  return count();
+  return count_;
 }
 
 // --- Records ----------------------------------------------------------------
@@ -941,30 +941,6 @@ uint32_t DataFile::append(Bytes& record) {
   // numbered 0 and written far past the end.
   if (count_ >= record_count_limit) fail(errors::write_failed, reason(name_, "record count full"));
   wrote_ = true;
-  if (reserving()) {
-    // One header lock per buffer's worth of records, one write for them:
-    // the numbers are this copy's from the moment they are reserved, so
-    // the record number is known at once, and another station appending
-    // meanwhile takes the numbers after them.
-    if (reserved_next_ == 0 || reserved_next_ > reserved_end_) reserve_records();
-    const uint32_t r = reserved_next_++;
-    Bytes rec = record;
-    finish_record(rec, true, 0);
-    if (checksum_word_ >= 0) pending_checksum_ += int(word_at(rec, checksum_word_)) - placeholder_checksum_;
-    std::string stored = stored_form(rec);
-    scramble_.apply(record_offset(r), stored.data(), stored.size());
-    if (held_.empty()) {
-      held_first_ = r;
-      files_.hold_back_writes(slot_, this, [this] { write_held(); });
-    }
-    held_ += stored;
-    touched_ = true;
-    run_cacheable_ = false;  // a cached block may show the reserved record as it was
-    cache_.clear();
-    cache_first_ = 0;
-    if (reserved_next_ > reserved_end_) write_held();
-    return r;
-  }
   if (settings_.batch) {
     buffer_.push_back(record);
     ++count_;
@@ -986,92 +962,7 @@ uint32_t DataFile::append(Bytes& record) {
   return count_;
 }
 
-bool DataFile::reserving() const {
-  return settings_.reserve_appends && !settings_.batch && native_ && !variable_ && !structure_.has_audit() &&
-         !journal_ && indexes_.empty() && !files_.is_remote(slot_) && !files_.in_volume(slot_) && buffer_.empty() &&
-         files_.openers(slot_) == 1;
-}
-
-// Under one header lock: the next buffer's worth of record numbers, written
-// as deleted records (readers pass over them) and counted in the header.
-// The checksum changes of the records filled since the last reservation
-// go into the header in the same write.
-void DataFile::reserve_records() {
-  write_held();
-  HeaderLock lock(*this);
-  if (sort_changed_) flush_locked();
-  read_header_locked();
-  uint64_t room = record_count_limit - count_;
-  uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(room, static_cast<uint64_t>(std::max(1, settings_.write_buffer_records))));
-  if (k == 0) fail(errors::write_failed, reason(name_, "record count full"));
-  Bytes placeholder(structure_.record_bytes, '\0');
-  set_word(placeholder, 0, status_deleted);
-  finish_record(placeholder, true, 0);
-  placeholder_checksum_ = checksum_word_ >= 0 ? word_at(placeholder, checksum_word_) : 0;
-  const uint32_t first = count_ + 1;
-  std::string stored = stored_form(placeholder), all;
-  all.reserve(stored.size() * k);
-  for (uint32_t i = 0; i < k; ++i) all += stored;
-  scramble_.apply(record_offset(first), all.data(), all.size());
-  cache_.clear();
-  cache_first_ = 0;
-  drop_blocks();
-  files_.write(slot_, record_offset(first), all.data(), all.size());
-  count_ += k;
-  header_.checksum_total = static_cast<uint16_t>(header_.checksum_total + int(k) * placeholder_checksum_ + pending_checksum_);
-  pending_checksum_ = 0;
-  header_.last_record = count_;
-  header_.updated = static_cast<uint32_t>(now().unix_seconds);
-  touched_ = false;
-  write_header();
-  reserved_next_ = first;
-  reserved_end_ = count_;
-  files_.hold_reservation(slot_, this, [this] { give_back_reserved(); });
-}
-
-void DataFile::give_back_reserved() {
-  if (reserved_next_ == 0) return;
-  HeaderLock lock(*this);
-  give_back_reserved_locked();
-}
-
-// The filled reserved records, in one write. Nothing needs the lock: the
-// numbers are this copy's.
-void DataFile::write_held() {
-  if (held_.empty()) return;
-  files_.release_held_writes(slot_, this);
-  std::string out;
-  out.swap(held_);
-  cache_.clear();
-  cache_first_ = 0;
-  drop_blocks();
-  files_.write(slot_, record_offset(held_first_), out.data(), out.size());
-  held_first_ = 0;
-}
-
-// Under the header lock: reserved numbers left unfilled are given back
-// when nothing was appended after them (the file ends where the last
-// filled record does); else they stay as deleted records.
-void DataFile::give_back_reserved_locked() {
-  if (reserved_next_ == 0) return;
-  write_held();
-  files_.release_reservation(slot_, this);
-  const uint32_t next = reserved_next_, end = reserved_end_;
-  reserved_next_ = reserved_end_ = 0;
-  if (next > end) return;
-  read_header_locked();
-  if (count_ != end) return;
-  const uint32_t unused = end - next + 1;
-  count_ = next - 1;
-  header_.checksum_total = static_cast<uint16_t>(header_.checksum_total + pending_checksum_ - int(unused) * placeholder_checksum_);
-  pending_checksum_ = 0;
-  header_.last_record = count_;
-  write_header();
-  files_.truncate(slot_, record_offset(next));
-}
-
 void DataFile::flush() {
-  write_held();
   if (buffer_.empty() && pending_checksum_ == 0 && !sort_changed_ && !touched_) return;
   HeaderLock lock(*this);
   flush_locked();
@@ -1311,15 +1202,11 @@ void DataFile::close() {
   try {
     if (mode_ != FileMode::read && (wrote_ || !buffer_.empty() || sort_changed_ || pending_checksum_)) {
       HeaderLock lock(*this);
-      give_back_reserved_locked();
       // Re-read under the lock and write back only this copy's changes:
       // appends of other stations since our last look stay counted.
       flush_locked();
     }
   } catch (...) {
-    // What was held back is lost with the failed close, which reports it.
-    files_.release_held_writes(slot_, this);
-    files_.release_reservation(slot_, this);
     if (journal_) journal_->close();
     files_.close(slot_);
     throw;

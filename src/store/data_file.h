@@ -97,10 +97,6 @@ struct DataFileSettings {
   bool memo_compression = true;  // deflate memo values when it makes them shorter
   bool batch = false;            // header written per buffer flush, not per write
   int write_buffer_records = 256;
-  // Appends one at a time (cursors) reserve their record numbers a buffer's
-  // worth at once under one header lock, and the records go out together
-  // (see DataFile::append).
-  bool reserve_appends = false;
   uint16_t change_mark = 0;      // bits 1-14 of the status word of writes
   std::string user;              // #au: user of the last change
   bool verbose = false;
@@ -175,11 +171,7 @@ class DataFile {
   bool change_mark(ChangeMark& out);
 
   // Records known to this copy; refresh_count re-reads them from the file.
-  // Numbers reserved for appends and not filled yet are not counted while
-  // nothing follows them.
-  uint32_t count() const {
-    return reserved_next_ != 0 && reserved_next_ <= reserved_end_ && count_ == reserved_end_ ? reserved_next_ - 1 : count_;
-  }
+  uint32_t count() const { return count_; }
   uint32_t refresh_count();
   uint32_t sorted_count() const { return header_.sorted_count; }
   uint16_t checksum_total() const { return header_.checksum_total; }
@@ -248,9 +240,6 @@ class DataFile {
   void restore(uint32_t r);
   // Writes the batch buffer out now.
   void flush();
-  // Records appended into reserved numbers so far, while numbers reserved
-  // for appends are left (0 otherwise): the count an append goes after.
-  uint32_t reserved_filled() const { return reserved_next_ != 0 && reserved_next_ <= reserved_end_ ? reserved_next_ - 1 : 0; }
 
   // Locks for cursors: r <= 0 or variable-length records lock the header.
   void lock_record(int64_t r);
@@ -367,18 +356,6 @@ class DataFile {
   uint16_t pending_key_count_ = 0, pending_flags_set_ = 0, pending_flags_clear_ = 0;
   uint32_t pending_sorted_ = 0;
   std::vector<Bytes> buffer_;  // batch appends not yet written
-  // Reserved appends: records reserved_next_..reserved_end_ are this copy's
-  // (written as deleted records until filled); held_ holds the filled ones
-  // from held_first_ on, not yet written.
-  bool reserving() const;
-  void reserve_records();
-  void write_held();
-  void give_back_reserved_locked();
-  void give_back_reserved();
-  uint32_t reserved_next_ = 0, reserved_end_ = 0;
-  uint32_t held_first_ = 0;
-  std::string held_;
-  int placeholder_checksum_ = 0;
   // Directory path cache: the block offset of each level for the index bits
   // last used.
   std::vector<uint64_t> path_block_;

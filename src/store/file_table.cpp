@@ -159,11 +159,6 @@ int FileTable::open(std::string_view name, FileMode mode, Sharing sharing) {
   bool exclusive = sharing == Sharing::exclusive;
   if (int existing = find_shared(id)) {
     SharedEntry& e = shared_[existing];
-    while (!e.reservations.empty()) {
-      std::function<void()> give_back = std::move(e.reservations.back().second);
-      e.reservations.pop_back();
-      give_back();
-    }
     if (e.exclusive || (exclusive && settings_.locks.network_mode))
       fail(errors::file_cannot_open, full + " (sharing violation)");
     if (want_write && !e.writable) fail(errors::file_write_error, full);
@@ -280,7 +275,6 @@ std::string FileTable::read_whole(std::string_view name, uint64_t limit, int too
 
 size_t FileTable::read(int slot, uint64_t offset, void* buffer, size_t length) {
   SharedEntry& e = entry(slot);
-  write_held(e);
   const Slot& sl = slots_[slot];
   if (sl.volume) {
     // A volume ends where the next one begins.
@@ -311,7 +305,6 @@ void FileTable::write(int slot, uint64_t offset, const void* buffer, size_t leng
 }
 
 uint64_t FileTable::size(int slot) {
-  write_held(entry(slot));
   int64_t n = entry(slot).file.size();
   if (n < 0) disk_error(slot, static_cast<int>(-n), errors::disk_read_error);
   const Slot& sl = slots_[slot];
@@ -343,25 +336,7 @@ void FileTable::sync(int slot) { entry(slot).file.sync(); }
 const std::string& FileTable::name(int slot) const { return entry(slot).full_name; }
 bool FileTable::is_writable(int slot) const { return entry(slot).writable; }
 platform::FileIdentity FileTable::identity(int slot) const { return entry(slot).id; }
-bool FileTable::stamp(int slot, platform::FileStamp& out) {
-  write_held(entry(slot));
-  return entry(slot).file.stamp(out).ok();
-}
-void FileTable::hold_back_writes(int slot, const void* owner, std::function<void()> write_out) {
-  release_held_writes(slot, owner);
-  entry(slot).held_writes.emplace_back(owner, std::move(write_out));
-}
-void FileTable::hold_reservation(int slot, const void* owner, std::function<void()> give_back) {
-  release_reservation(slot, owner);
-  entry(slot).reservations.emplace_back(owner, std::move(give_back));
-}
-void FileTable::release_reservation(int slot, const void* owner) {
-  std::erase_if(entry(slot).reservations, [owner](const auto& h) { return h.first == owner; });
-}
-void FileTable::release_held_writes(int slot, const void* owner) {
-  auto& held = entry(slot).held_writes;
-  std::erase_if(held, [owner](const auto& h) { return h.first == owner; });
-}
+bool FileTable::stamp(int slot, platform::FileStamp& out) { return entry(slot).file.stamp(out).ok(); }
 bool FileTable::is_remote(int slot) const { return entry(slot).remote; }
 int FileTable::openers(int slot) const { return entry(slot).openers; }
 void FileTable::set_structure_number(int slot, int number) {

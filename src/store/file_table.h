@@ -93,17 +93,6 @@ class FileTable {
   // Size and change times of the slot's file; false when the system cannot
   // say.
   bool stamp(int slot, platform::FileStamp& out);
-  // Records one opener keeps back for a moment (appends into record numbers
-  // it reserved): whoever looks at the file through the table next (reads,
-  // asks its size or times, opens it again) has them written out first, so
-  // that this copy never sees its own file without them.
-  void hold_back_writes(int slot, const void* owner, std::function<void()> write_out);
-  void release_held_writes(int slot, const void* owner);
-  // Record numbers one opener reserved for its appends: when the file is
-  // opened once more in this copy, they are given back first, so that the
-  // copy's openers append one after the other without gaps.
-  void hold_reservation(int slot, const void* owner, std::function<void()> give_back);
-  void release_reservation(int slot, const void* owner);
   // True for a file on a network file system: other hosts' writes need not
   // move its times in step with this host's clock.
   bool is_remote(int slot) const;
@@ -144,17 +133,7 @@ class FileTable {
     bool exclusive = false;
     bool lockable = false;  // network mode and (remote or local_lock)
     bool remote = false;    // on a network file system
-    // See hold_back_writes: by opener, each written out (and dropped) once.
-    std::vector<std::pair<const void*, std::function<void()>>> held_writes;
-    std::vector<std::pair<const void*, std::function<void()>>> reservations;
   };
-  void write_held(SharedEntry& e) {
-    while (!e.held_writes.empty()) {
-      std::function<void()> out = std::move(e.held_writes.back().second);
-      e.held_writes.pop_back();
-      out();
-    }
-  }
   struct Slot {
     int shared = 0;          // shared entry number, 0 = free
     bool writing = false;

@@ -22,7 +22,6 @@
 namespace sestava {
 
 class Runtime;
-class RecordSelection;
 
 enum class CursorMode { read, write, read_write };
 
@@ -66,11 +65,6 @@ struct Cursor {
   // of the binary search.
   store::SortedPrefixMemo sorted_prefix;
   store::EqualSearch equal_search;
-  // The selection of the last `_find` or `_cstat` and its text as written:
-  // a loop that finds with the same condition prepares it once. (Shared so
-  // that this header need not know its type.)
-  std::string selection_text;
-  std::shared_ptr<RecordSelection> selection;
 
   // The position remembered by `_savetag`; tagged = false until then.
   bool tagged = false;

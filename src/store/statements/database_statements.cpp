@@ -214,14 +214,10 @@ StatementResult open_cursor(Runtime& rt, CursorMode mode) {
   c->mode = mode;
   c->writes = &db.writes;
   ++db.writes;  // `_openw` may have created a file anew under other cursors
-  // `_write` appends one record per statement: numbers are reserved a
-  // buffer at a time, so that a loop of appends locks once per buffer.
-  store::DataFileSettings ds = cursor_data_settings(rt);
-  ds.reserve_appends = true;
   if (names_virtual_relation(text)) {
-    open_virtual(rt, *c, text, ds);
+    open_virtual(rt, *c, text, cursor_data_settings(rt));
   } else {
-    open_plain(rt, *c, text, ds);
+    open_plain(rt, *c, text, cursor_data_settings(rt));
   }
   c->record = c->blank_record();
   int slot = c->file->slot();
@@ -405,11 +401,7 @@ StatementResult write(Runtime& rt) {
     return StatementResult::continue_line;
   }
   int64_t n = statement_ends(rt) ? 0 : to_int64(eval_number(rt));
-  // Appending into numbers this copy reserved: no other station's record
-  // can come before the next one, and asking the file would write out the
-  // records held back for one write.
-  uint32_t filled = n == 0 ? c.file->reserved_filled() : 0;
-  int64_t count = filled ? int64_t(filled) : int64_t(fresh_count(c));
+  int64_t count = fresh_count(c);
   if (n == 0) {
     if (c.mode == CursorMode::write && c.current + 1 <= count) {
       rewrite(rt, c, uint32_t(c.current + 1));
@@ -446,22 +438,11 @@ std::string key_list_text(std::string text) {
   return text;
 }
 
-// The cursor's selection for this text, prepared when the text differs
-// from the last one the cursor was given.
-RecordSelection& cursor_selection(Runtime& rt, Cursor& c, const std::string& expression) {
-  if (!c.selection || c.selection_text != expression) {
-    c.selection.reset();
-    c.selection = std::make_shared<RecordSelection>(rt, c, expression);
-    c.selection_text = expression;
-  }
-  return *c.selection;
-}
-
 StatementResult find(Runtime& rt) {
   CursorRef ref = read_cursor(rt);
   Cursor& c = *ref.cursor;
   std::string expression = statement_text(rt);
-  RecordSelection& selection = cursor_selection(rt, c, expression);
+  RecordSelection selection(rt, c, expression);
   int direction = ref.prefix == "-" ? -1 : 1;
   if (c.is_virtual()) {
     while (virtual_step(c, direction))
@@ -482,7 +463,7 @@ StatementResult find(Runtime& rt) {
 StatementResult cstat(Runtime& rt) {
   CursorRef ref = read_cursor(rt);
   std::string expression = statement_text(rt);
-  RecordSelection& selection = cursor_selection(rt, *ref.cursor, expression);
+  RecordSelection selection(rt, *ref.cursor, expression);
   set_eof(rt, !selection.matches());
   return StatementResult::continue_line;
 }

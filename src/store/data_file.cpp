@@ -533,8 +533,10 @@ void DataFile::read_header_locked() {
     fail(errors::header_unreadable, reason(name_, "header changed its layout"));
   // A count the file cannot hold (another copy wrote it, or a damaged
   // disk did) would put the next record far past the end and wrap the
-  // count to 0, hiding every record: nothing is written after it.
-  check_count(h.record_count, files_.size(slot_));
+  // count to 0, hiding every record: nothing is written after it. The
+  // count this copy already holds was checked when it was taken (or this
+  // copy wrote those records): an append does not ask the file's size again.
+  if (h.record_count != count_) check_count(h.record_count, files_.size(slot_));
   header_ = h;
   count_ = h.record_count;
 }
@@ -544,6 +546,12 @@ void DataFile::write_header() {
   header_.record_count = count_;
   header_.write(raw);
   files_.write(slot_, 0, raw, sizeof raw);
+}
+
+void DataFile::forget_cached_records() {
+  cache_.clear();
+  cache_first_ = 0;
+  drop_blocks();
 }
 
 bool DataFile::change_mark(ChangeMark& out) {

@@ -169,6 +169,9 @@ class DataFile {
     bool operator==(const ChangeMark&) const = default;
   };
   bool change_mark(ChangeMark& out);
+  // Forgets the records read ahead and the cached blocks: the file changed
+  // under this copy (another copy wrote it).
+  void forget_cached_records();
 
   // Records known to this copy; refresh_count re-reads them from the file.
   uint32_t count() const { return count_; }

@@ -39,6 +39,9 @@ uint32_t sorted_prefix(DataFile& d, const KeyList& keys, bool needs_order, const
     if (needs_order) report_partly_sorted(d, memo.sorted, memo.count, settings);
     return memo.sorted;
   }
+  // The file changed since the last search: what was read ahead then may
+  // show records as they were.
+  if (marked && memo.known && !(memo.mark == before)) d.forget_cached_records();
   memo.known = false;
   uint32_t sorted = sorted_prefix(d, keys, needs_order, settings);
   // Kept only when nothing wrote the file during the check: when the check

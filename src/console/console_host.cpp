@@ -55,6 +55,7 @@ ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySi
 #else
   screen_.set_font_dir(options.font_dir);
 #endif
+  screen_.set_painting(options.paint);
   screen_.set_mode(options.mode);
   screen_.clear(colours_[colour_entry::text]);
   editor_.set_beep([this] { beep(); });

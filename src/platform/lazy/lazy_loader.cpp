@@ -1,0 +1,53 @@
+#include "platform/lazy/lazy_loader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace sestava::platform {
+namespace {
+
+std::mutex& loader_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+// A function the library does not have: called, it says which and ends.
+[[noreturn]] void missing_function() {
+  std::fprintf(stderr, "sestava: a function of a library loaded on demand is missing\n");
+  _exit(127);
+}
+
+}  // namespace
+
+bool lazy_library_loaded(const LazyLibrary& library) {
+  std::lock_guard<std::mutex> lock(loader_mutex());
+  return library.count > 0 && library.table[library.count] != nullptr;
+}
+
+bool load_lazy_library(LazyLibrary& library) {
+  std::lock_guard<std::mutex> lock(loader_mutex());
+  // The entry after the stubs' ones holds the handle once loaded.
+  if (library.table[library.count] != nullptr) return true;
+  void* handle = nullptr;
+  for (const char* const* f = library.file_names; *f && !handle; ++f) handle = dlopen(*f, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return false;
+  for (unsigned i = 0; i < library.count; ++i) {
+    void* p = dlsym(handle, library.symbols[i]);
+    library.table[i] = p ? p : reinterpret_cast<void*>(&missing_function);
+  }
+  library.table[library.count] = handle;
+  return true;
+}
+
+}  // namespace sestava::platform
+
+extern "C" void* sestava_lazy_resolve(sestava::platform::LazyLibrary* library, unsigned index) {
+  if (!sestava::platform::load_lazy_library(*library)) {
+    std::fprintf(stderr, "sestava: the library %s cannot be loaded: %s\n", library->name, dlerror());
+    _exit(127);
+  }
+  return library->table[index];
+}

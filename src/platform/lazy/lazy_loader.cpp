@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace sestava::platform {
 namespace {
@@ -20,7 +22,27 @@ std::mutex& loader_mutex() {
   _exit(127);
 }
 
+std::vector<LazyLibrary*>& registered() {
+  static std::vector<LazyLibrary*> libraries;
+  return libraries;
+}
+
 }  // namespace
+
+void register_lazy_library(LazyLibrary& library) {
+  std::lock_guard<std::mutex> lock(loader_mutex());
+  registered().push_back(&library);
+}
+
+bool load_library_on_demand(const char* name) {
+  LazyLibrary* found = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(loader_mutex());
+    for (LazyLibrary* l : registered())
+      if (std::strcmp(l->name, name) == 0) found = l;
+  }
+  return !found || load_lazy_library(*found);
+}
 
 bool lazy_library_loaded(const LazyLibrary& library) {
   std::lock_guard<std::mutex> lock(loader_mutex());

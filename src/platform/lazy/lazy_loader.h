@@ -24,6 +24,14 @@ bool load_lazy_library(LazyLibrary& library);
 // Whether the library has been loaded in this process.
 bool lazy_library_loaded(const LazyLibrary& library);
 
+// Each generated library makes itself known under its name ("sdl2",
+// "curl", "crypto", "fontconfig", "freetype"), so that the code that is
+// about to use one can ask for it first and go on without it.
+void register_lazy_library(LazyLibrary& library);
+// Loads the library of that name now: false when it cannot be loaded. A
+// name that is not loaded on demand (linked as usual) is always there.
+bool load_library_on_demand(const char* name);
+
 }  // namespace sestava::platform
 
 // Called by a stub whose library is not loaded yet: loads it and returns

@@ -555,6 +555,13 @@ void DataFile::forget_cached_records() {
 }
 
 bool DataFile::change_mark(ChangeMark& out) {
+  // Inside a read run the file was looked at when the run began, and what
+  // the run trusts holds for the mark too.
+  if (run_depth_ > 0 && run_cacheable_ && run_header_known_) {
+    out.stamp = run_stamp_;
+    out.header = run_header_;
+    return true;
+  }
   if (files_.is_remote(slot_) || !files_.stamp(slot_, out.stamp)) return false;
   out.header.fill(0);
   if (!native_) return true;  // a headerless file changes its size or its times

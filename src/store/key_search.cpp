@@ -35,7 +35,7 @@ uint32_t sorted_prefix(DataFile& d, const KeyList& keys, bool needs_order, const
   DataFile::ChangeMark before;
   bool marked = !computed && d.change_mark(before);
   if (marked && memo.known && memo.mark == before && memo.keys == keys.keys) {
-    d.refresh_count();
+    // The header is as it was: so is the count (this copy knows it already).
     if (needs_order) report_partly_sorted(d, memo.sorted, memo.count, settings);
     return memo.sorted;
   }

@@ -61,7 +61,9 @@ std::vector<uint32_t> equal_records(Runtime& rt, Cursor& c, const store::Structu
                                     const Bytes& probe) {
   store::DataFile& file = *c.file;
   store::SearchSettings ss = search_settings(rt);
-  file.refresh_count();
+  // The check reads the count anew whenever the file changed. One read run
+  // for the whole search: the file is looked at once.
+  store::DataFile::ReadRun run(file);
   uint32_t sorted = store::sorted_prefix(file, keys, true, ss, c.sorted_prefix);
   store::find_equal(file, keys, sorted, s, probe, keys, c.equal_search, ss);
   std::vector<uint32_t> hits = c.equal_search.matches;
@@ -237,6 +239,8 @@ bool search_cursor(Runtime& rt, Cursor& c, const store::KeyList& keys, const std
       return false;
     }
   } else if (!c.index) {
+    // The hit is read in the same run as the search: from the block it was found in.
+    store::DataFile::ReadRun run(*c.file);
     for (uint32_t h : equal_records(rt, c, c.structure(), keys, probe)) {
       if (read_cursor_position(c, h)) {
         c.current = h;

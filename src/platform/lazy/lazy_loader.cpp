@@ -16,7 +16,8 @@ std::mutex& loader_mutex() {
   return m;
 }
 
-// A function the library does not have: called, it says which and ends.
+// A function the library does not have (an older version of it): called,
+// it says so and ends, as the dynamic loader would have at start-up.
 [[noreturn]] void missing_function() {
   std::fprintf(stderr, "sestava: a function of a library loaded on demand is missing\n");
   _exit(127);
@@ -44,14 +45,10 @@ bool load_library_on_demand(const char* name) {
   return !found || load_lazy_library(*found);
 }
 
-bool lazy_library_loaded(const LazyLibrary& library) {
-  std::lock_guard<std::mutex> lock(loader_mutex());
-  return library.count > 0 && library.table[library.count] != nullptr;
-}
-
 bool load_lazy_library(LazyLibrary& library) {
   std::lock_guard<std::mutex> lock(loader_mutex());
-  // The entry after the stubs' ones holds the handle once loaded.
+  // The entry after the stubs' ones holds the handle once loaded. Each
+  // library is loaded once per process, whichever thread calls first.
   if (library.table[library.count] != nullptr) return true;
   void* handle = nullptr;
   for (const char* const* f = library.file_names; *f && !handle; ++f) handle = dlopen(*f, RTLD_NOW | RTLD_LOCAL);

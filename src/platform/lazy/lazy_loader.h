@@ -13,16 +13,13 @@ struct LazyLibrary {
   const char* name;                // for messages ("SDL2")
   const char* const* file_names;   // tried in order, ending with null
   const char* const* symbols;      // one per stub
-  void** table;                    // the stubs jump through these
+  void** table;                    // the stubs jump through these; one more entry: the handle
   unsigned count;
 };
 
 // Loads the library now unless it is loaded already: false when it cannot
 // be (the caller then goes on without it). Thread-safe.
 bool load_lazy_library(LazyLibrary& library);
-
-// Whether the library has been loaded in this process.
-bool lazy_library_loaded(const LazyLibrary& library);
 
 // Each generated library makes itself known under its name ("sdl2",
 // "curl", "crypto", "fontconfig", "freetype"), so that the code that is

@@ -5,8 +5,8 @@ pkg_check_modules(CONSOLE_SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(CONSOLE_PNG REQUIRED IMPORTED_TARGET libpng)
 # The window front end and the sound device of the Linux layer use SDL2; the
 # console writes its PNG dumps itself.
-target_link_libraries(platform PUBLIC PkgConfig::CONSOLE_SDL2)
-target_link_libraries(frontends PUBLIC PkgConfig::CONSOLE_SDL2)
+target_link_libraries(platform PUBLIC lazy_sdl2)  # loaded when first used: lazy_libraries.cmake
+target_link_libraries(frontends PUBLIC lazy_sdl2)
 # The terminal front end reads its key sequences and colours from terminfo.
 pkg_check_modules(CONSOLE_TINFO REQUIRED IMPORTED_TARGET tinfo)
 target_link_libraries(frontends PUBLIC PkgConfig::CONSOLE_TINFO)

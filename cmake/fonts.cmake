@@ -3,4 +3,4 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FONTS_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTS_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
-target_link_libraries(console PUBLIC PkgConfig::FONTS_FREETYPE PkgConfig::FONTS_FONTCONFIG)
+target_link_libraries(console PUBLIC lazy_freetype lazy_fontconfig)  # loaded when first used: lazy_libraries.cmake

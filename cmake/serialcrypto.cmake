@@ -1,6 +1,6 @@
 # Cryptography of the .crypt_ statements and the PDF signature: OpenSSL 3.
 find_package(OpenSSL 3.0 REQUIRED)
-target_link_libraries(comm PUBLIC OpenSSL::Crypto)
+target_link_libraries(comm PUBLIC lazy_crypto)  # loaded when first used: lazy_libraries.cmake
 
 # Fuzz targets for the item lists and key blobs, built in the fuzz
 # configuration (-DSESTAVA_FUZZ=ON, clang); each has a short smoke run.

@@ -68,7 +68,7 @@ row "" "$(median_time "$bin" --headless startup)" python3 "$(median_time $py "$h
 n=$(size 1000000)
 lookups=$(( n < 10000 ? n : 10000 ))
 step=$(( n / lookups ))
-limit=$($py -c "print(int($n * 1.25 * 0.9))")
+limit=$($py -c "print(int($n * 0.75 * 0.9))")
 cp "$here/data.rvs" "$work/data.rvs"
 prepare store_append "$n"
 prepare store_scan "$n" -e "s/@LIMIT@/$limit/g"
@@ -78,7 +78,7 @@ CREATE TABLE IF NOT EXISTS t(cislo INTEGER, jmeno TEXT, castka REAL);
 DELETE FROM t;
 BEGIN;
 WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < $n)
-INSERT INTO t SELECT i, 'jméno' || i, i * 1.25 FROM c;
+INSERT INTO t SELECT i, 'jméno' || i, i * 0.75 FROM c;
 COMMIT;
 SQL
 echo "SELECT count(*), sum(castka) FROM t WHERE castka > $limit;" > "$work/scan.sql"

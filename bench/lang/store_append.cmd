@@ -6,7 +6,7 @@ i = 0
 _null o
 o.cislo = i
 o.jmeno := jméno'i'
-o.castka = i * 1.25
+o.castka = i * 0.75
 _write o 0
 .end_do
 _close o

@@ -72,6 +72,7 @@ ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySi
       windows_(screen_),
       editor_(screen_, input_, own_clipboard_) {
   screen_.set_font_dir(options.font_dir.empty() ? installed_font_dir() : options.font_dir);
+  screen_.set_painting(options.paint);
   screen_.set_mode(options.mode);
   screen_.clear(colours_[colour_entry::text]);
   editor_.set_beep([this] { beep(); });

@@ -86,6 +86,9 @@ struct ConsoleOptions {
   // The window's menu bar strip above the character cells (the window
   // front end only; the menu-less frame has none).
   bool menu_bar = true;
+  // False: the screen's cells are kept but nothing is painted into its
+  // raster (a headless run that makes no picture of it).
+  bool paint = true;
 };
 
 class ConsoleHost : public Host {

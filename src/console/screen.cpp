@@ -329,6 +329,7 @@ void Screen::render_rect(int row0, int col0, int row1, int col1) {
 }
 
 void Screen::render_cells(int row, int col, int count) {
+  if (!painting_) return;  // the cells stay unlike what the raster shows: painted when switched on
   std::lock_guard lock(raster_mutex_);
   if (graphic_text_) {
     // Each glyph is drawn from its first cell over the cells it covers.
@@ -360,6 +361,7 @@ void Screen::render_cells(int row, int col, int count) {
 }
 
 void Screen::render_glyph(int row, int col) {
+  if (!painting_) return;
   int nr, nc;
   glyph_extent(row, col, nr, nc);
   for (int r = row; r < row + nr; ++r)
@@ -442,6 +444,14 @@ void Screen::end_deferred() {
   int col1 = std::min((d.right * 10 + cell_w_ - 1) / cell_w_, cols_);
   render_rect(row0, col0, row1, col1);
   notify(d);
+}
+
+void Screen::set_painting(bool on) {
+  if (painting_ == on) return;
+  painting_ = on;
+  if (!on || deferred()) return;
+  render_rect(0, 0, rows_, cols_);
+  invalidate_screen();
 }
 
 void Screen::repaint_all() {

@@ -163,6 +163,10 @@ class Screen {
   void set_sink(DisplaySink* sink) { sink_ = sink; }
   // Renders every cell again (after a font or palette change).
   void repaint_all();
+  // A screen nobody looks at (a headless run without a picture) keeps its
+  // cells and paints nothing; switched on again, it paints what changed.
+  void set_painting(bool on);
+  bool painting() const { return painting_; }
 
   // --- raster -----------------------------------------------------------
   // Top-down RGB rows of raster_width() pixels. Read under raster_mutex().
@@ -243,6 +247,7 @@ class Screen {
   Palette palette_;
   std::array<Rgb, 28> user_pairs_{};     // 14 pairs of fg, bg
   int deferred_depth_ = 0;
+  bool painting_ = true;
   PixelRect dirty_;
   DisplaySink* sink_ = nullptr;
   uint16_t mask_char_ = 0;

@@ -5,6 +5,7 @@
 #include "console/layout_keyboard.h"
 #include "console/shared_key_ring.h"
 #include "console/menu_bar.h"
+#include "platform/lazy/lazy_loader.h"
 
 #include <algorithm>
 #include <array>
@@ -479,6 +480,8 @@ class WindowConsole : private RingAdapter, public ConsoleHost {
 
 std::unique_ptr<ConsoleHost> make_window_host(const ConsoleOptions& options, std::string title,
                                               sestava::KeyRing* ring, std::function<void()> on_close) {
+  // The window library is loaded now; without it no window opens.
+  if (!platform::load_library_on_demand("sdl2")) return nullptr;
   auto host = std::make_unique<WindowConsole>(options, std::move(title), ring);
   if (on_close) host->set_close_handler(std::move(on_close));
   if (!host->start()) return nullptr;

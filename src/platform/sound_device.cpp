@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/lazy/lazy_loader.h"
+
 namespace sestava {
 
 namespace {
@@ -17,7 +19,8 @@ bool SdlSoundDevice::open_locked() {
   if (device_) return true;
   if (failed_ && std::chrono::steady_clock::now() - failed_at_ < sound_reopen_interval) return false;
   if (!subsystem_) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    // The sound library is loaded now, at the first sound; without it there is none.
+    if (!platform::load_library_on_demand("sdl2") || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       failed_ = true;
       failed_at_ = std::chrono::steady_clock::now();
       return false;

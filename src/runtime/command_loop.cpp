@@ -25,6 +25,7 @@
 #include "runtime/output.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "runtime/text_files.h"
 #include "runtime/tracing.h"
 #include "runtime/typed_input.h"
 
@@ -125,6 +126,7 @@ std::string find_command_file(Runtime& rt, const std::string& name, int* os_erro
 
 bool open_command_file(Runtime& rt, const std::string& name, const std::string& args, int* os_error) {
   if (rt.depth() >= input_levels_max) fail_statement(rt, errors::too_many_levels, name);
+  flush_text_output(rt);  // a program may run the command file it has just written
   int why = ENOENT;
   std::string path = find_command_file(rt, name, &why);
   if (path.empty() && !drive_of_name_ready(name, rt.settings.drives)) fail_statement(rt, errors::drive_not_ready, name);

@@ -17,6 +17,7 @@
 #include "runtime/output.h"
 #include "runtime/runtime.h"
 #include "runtime/secret_masking.h"
+#include "runtime/text_files.h"
 
 namespace sestava {
 namespace {
@@ -156,6 +157,9 @@ void warning_sound(Runtime& rt, int seconds) {
 
 void raise_error(Runtime& rt, int n, std::string_view detail) {
   if (rt.regs.abort_state != 0) return;  // the first error of a statement wins
+  // The handler or the user who reads the files after the error finds every
+  // line written before it.
+  flush_text_output_quietly(rt);
   const Source* src = reporting_source(rt);
   std::string text = error_text(rt, n < 0 ? -n : n);
   if (!detail.empty()) {

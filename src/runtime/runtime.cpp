@@ -9,6 +9,7 @@
 #include "runtime/keywords.h"
 #include "runtime/shipped_error_file.h"
 #include "runtime/substitution.h"
+#include "runtime/text_files.h"
 
 namespace sestava {
 
@@ -66,11 +67,7 @@ void Runtime::set_login_directory() {
 }
 
 void Runtime::reset_command_level() {
-  for (auto& slot : text_slots_) {
-    if (slot.stream.is_open()) slot.stream.close();
-    slot.open = false;
-    slot.name.clear();
-  }
+  close_all_text_slots(*this);
   // What the command file opened is closed (relations flushed and unlocked).
   for (auto at_reset : hooks.at_reset) at_reset(*this);
   if (regs.abort_state != 999) {

@@ -111,7 +111,10 @@ struct TextSlot {
   bool long_lines = false;  // `.openl`: lines are not cut at 1,023 characters
   std::string name;
   std::string path;
-  std::fstream stream;
+  int fd = -1;            // writing: the file, open from `.open` to `.close`
+  std::string pending;    // writing: lines not yet in the file
+  bool pending_locked = false;  // a `.write` among them: the end is locked while they go out
+  bool shared = false;    // another slot writes the same file: lines go out in statement order
   Source reader;          // reading goes through the command-file reader
 };
 

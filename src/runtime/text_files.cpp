@@ -6,7 +6,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "base/koi8.h"
@@ -99,15 +100,84 @@ std::string path_of(Runtime& rt, const std::string& name) {
   return to_linux_path(name, rt.settings.drives);
 }
 
-void close_slot(TextSlot& s) {
-  if (s.stream.is_open()) s.stream.close();
-  s.stream.clear();
+// Locks the end of the file, from its current end on, for one flush: two
+// stations appending to one file never interleave their lines.
+int lock_end(int fd) {
+  struct flock fl{};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_END;
+  fl.l_start = 0;
+  fl.l_len = 0;  // from the end on, whatever is appended
+  for (int attempt = 0; ::fcntl(fd, F_SETLK, &fl) != 0;) {
+    if (errno == EINTR) continue;
+    if ((errno != EAGAIN && errno != EACCES) || ++attempt >= text_write_lock_attempts) return sharing_violation;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return 0;
+}
+
+void unlock_all(int fd) {
+  struct flock fl{};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  ::fcntl(fd, F_SETLK, &fl);
+}
+
+// Writes the slot's pending lines: 0, or the system's error code. The lines
+// are handed over either way: a failure is reported once, by the caller.
+int flush_slot(TextSlot& s) {
+  if (s.fd < 0 || s.pending.empty()) return 0;
+  int error = s.pending_locked ? lock_end(s.fd) : 0;
+  if (error == 0) {
+    const char* p = s.pending.data();
+    size_t left = s.pending.size();
+    while (left > 0) {
+      ssize_t n = ::write(s.fd, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : ENOSPC;
+        break;
+      }
+      p += n;
+      left -= size_t(n);
+    }
+    if (s.pending_locked) unlock_all(s.fd);
+  }
+  s.pending.clear();
+  s.pending_locked = false;
+  return error;
+}
+
+// Closes the slot, writing what it holds first: 0, or the system's error code.
+int close_slot(TextSlot& s) {
+  int error = flush_slot(s);
+  if (s.fd >= 0 && ::close(s.fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  s.fd = -1;
+  s.pending = std::string{};
+  s.shared = false;
   s.open = false;
   s.writing = false;
   s.long_lines = false;
   s.name.clear();
   s.path.clear();
   s.reader = Source{};
+  return error;
+}
+
+// Two slots writing one file keep the order of the statements: each line
+// waits only while the other slot holds none.
+void mark_shared_files(Runtime& rt, TextSlot& opened) {
+  struct stat mine{};
+  if (::fstat(opened.fd, &mine) != 0) return;
+  for (TextSlot& other : rt.text_slots_) {
+    struct stat st{};
+    if (&other == &opened || other.fd < 0 || ::fstat(other.fd, &st) != 0) continue;
+    if (st.st_dev == mine.st_dev && st.st_ino == mine.st_ino) opened.shared = other.shared = true;
+  }
+}
+
+void report_lost(const TextSlot& s, int error) {
+  std::fprintf(stderr, "sestava: %s could not be written completely: %s\n", s.path.c_str(), std::strerror(error));
 }
 
 TextSlot& free_slot(Runtime& rt, int index, const std::string& name) {
@@ -122,12 +192,12 @@ void open_for_writing(Runtime& rt, bool append) {
   std::string name = read_file_name(rt);
   TextSlot& s = free_slot(rt, index, name);
   std::string path = path_of(rt, name);
-  s.stream.open(path, std::ios::binary | std::ios::out | (append ? std::ios::app : std::ios::trunc));
-  if (!s.stream.is_open()) {
-    int err = errno;
-    s.stream.clear();
-    fail_file(rt, name, errors::cannot_open, err);
-  }
+  // Another slot may hold lines for this very file: they go first.
+  flush_text_output(rt);
+  // Always at the end of the file, even after another station appended.
+  s.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (append ? 0 : O_TRUNC), 0666);
+  if (s.fd < 0) fail_file(rt, name, errors::cannot_open, errno);
+  mark_shared_files(rt, s);
   s.open = true;
   s.writing = true;
   s.name = name;
@@ -149,6 +219,7 @@ void open_for_reading(Runtime& rt, bool long_lines) {
   std::string name = read_file_name(rt);
   TextSlot& s = free_slot(rt, index, name);
   std::string path = path_of(rt, name);
+  flush_text_output(rt);  // the lines written so far are read back
   // A compiled program is no text: it is never handed out line by line.
   std::string ext = extension_of(path);
   if (ext == "cmp" || ext == "crt") fail_file(rt, name, errors::cannot_open, EACCES);
@@ -236,16 +307,15 @@ StatementResult close_statement(Runtime& rt) {
   }
   int index = read_slot(rt);
   TextSlot& s = rt.text_slots_[size_t(index)];
-  bool failed = s.writing && s.stream.is_open() && !s.stream.flush();
   std::string name = s.name;
-  close_slot(s);
-  if (failed) fail_file(rt, name, errors::cannot_open, ENOSPC);
+  if (int error = close_slot(s)) fail_file(rt, name, errors::cannot_open, error);
   return StatementResult::continue_line;
 }
 
 StatementResult testfile_statement(Runtime& rt) {
   std::string name = read_file_name(rt);
   std::string path = path_of(rt, name);
+  flush_text_output(rt);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   bool ok = fd >= 0;
   if (ok) {
@@ -273,14 +343,6 @@ bool word_at(std::string_view s, size_t& i, std::string_view word) {
   return true;
 }
 
-// Releases the lock taken for one `.write`.
-struct EndLock {
-  int fd = -1;
-  ~EndLock() {
-    if (fd >= 0) ::close(fd);  // closing drops the process's locks on the file
-  }
-};
-
 }  // namespace
 
 int text_slot_index(int n) {
@@ -291,31 +353,25 @@ int text_slot_index(int n) {
 void write_text_line(Runtime& rt, int index, std::string_view text, bool locked) {
   if (index < 0) return;
   TextSlot& s = rt.text_slots_[size_t(index)];
-  if (!s.open || !s.writing || !s.stream.is_open()) return;
-  EndLock lock;
-  if (locked) {
-    lock.fd = ::open(s.path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (lock.fd >= 0) {
-      struct flock fl{};
-      fl.l_type = F_WRLCK;
-      fl.l_whence = SEEK_END;
-      fl.l_start = 0;
-      fl.l_len = 0;  // from the end on, whatever is appended
-      int attempt = 0;
-      while (::fcntl(lock.fd, F_SETLK, &fl) != 0) {
-        if ((errno != EAGAIN && errno != EACCES) || ++attempt >= text_write_lock_attempts)
-          fail_file(rt, s.name, errors::cannot_open, sharing_violation);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-    }
-  }
-  const std::string line = encode_text_file_line(rt.settings.text_files, text);
-  s.stream.write(line.data(), std::streamsize(line.size()));
-  s.stream.flush();
-  if (!s.stream) {
-    s.stream.clear();
-    fail_file(rt, s.name, errors::cannot_open, ENOSPC);
-  }
+  if (!s.open || !s.writing || s.fd < 0) return;
+  if (s.shared)
+    for (TextSlot& other : rt.text_slots_)
+      if (&other != &s && other.shared)
+        if (int error = flush_slot(other)) fail_file(rt, other.name, errors::cannot_open, error);
+  s.pending.append(encode_text_file_line(rt.settings.text_files, text));
+  s.pending_locked = s.pending_locked || locked;
+  if (s.pending.size() < text_write_buffer_bytes) return;
+  if (int error = flush_slot(s)) fail_file(rt, s.name, errors::cannot_open, error);
+}
+
+void flush_text_output(Runtime& rt) {
+  for (TextSlot& s : rt.text_slots_)
+    if (int error = flush_slot(s)) fail_file(rt, s.name, errors::cannot_open, error);
+}
+
+void flush_text_output_quietly(Runtime& rt) {
+  for (TextSlot& s : rt.text_slots_)
+    if (int error = flush_slot(s)) report_lost(s, error);
 }
 
 bool read_text_line(Runtime& rt, int index, std::string& out) {
@@ -393,7 +449,10 @@ StatementResult copy_data_block(Runtime& rt, int index) {
 }
 
 void close_all_text_slots(Runtime& rt) {
-  for (auto& s : rt.text_slots_) close_slot(s);
+  for (auto& s : rt.text_slots_) {
+    std::string path = s.path;
+    if (int error = close_slot(s)) std::fprintf(stderr, "sestava: %s could not be written completely: %s\n", path.c_str(), std::strerror(error));
+  }
 }
 
 void register_text_files(Runtime& rt) {

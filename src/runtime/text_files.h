@@ -14,6 +14,9 @@ class Runtime;
 
 constexpr int text_slot_first = 1;            // slots are numbered 1..50
 constexpr int text_write_lock_attempts = 100; // 50 ms apart: five seconds for another station
+// Lines written into a slot are kept until this many bytes wait, so that a
+// loop of `.write` costs one lock and one write per buffer, not per line.
+constexpr size_t text_write_buffer_bytes = 4096;
 // `.openr` and `.openl` read the file whole: a larger one is refused.
 constexpr size_t text_file_bytes_max = size_t(1) << 30;
 
@@ -39,7 +42,19 @@ StatementResult copy_data_block(Runtime& rt, int index);
 // when the line is a statement that is still to be executed (`.close`).
 bool is_data_block_end(std::string_view line, bool& runs);
 
-// Closes every slot (the reset of the command level does the same).
+// Puts what the slots hold into their files, so that whoever reads a file
+// next (a statement of this run, another program) finds every line written
+// so far: before a file is opened, before a command file is run, before an
+// error is reported. A failed write is error 111 with the file's name.
+void flush_text_output(Runtime& rt);
+
+// The same when an error is already under way: a failed write is reported
+// on the standard error, never raised.
+void flush_text_output_quietly(Runtime& rt);
+
+// Closes every slot, writing what they hold first (the reset of the command
+// level and the end of the program do this); a failed write is reported on
+// the standard error.
 void close_all_text_slots(Runtime& rt);
 
 // Registers `.open`, `.opena`, `.openr`, `.openl`, `.read`, `.write`,

@@ -2,10 +2,14 @@
 
 #include "runtime/line.h"
 #include "runtime/runtime.h"
+#include "runtime/text_files.h"
 
 namespace sestava {
 
 KeyCode read_answer_key(Runtime& rt) {
+  // While the program waits for the user another program may read the
+  // files it writes: they hold every line written so far.
+  flush_text_output_quietly(rt);
   for (;;) {
     if (KeyCode k = rt.keys.read()) return k;
     if (rt.host.input_exhausted()) return key_escape;
@@ -14,6 +18,7 @@ KeyCode read_answer_key(Runtime& rt) {
 }
 
 std::optional<std::string> read_typed_line(Runtime& rt, const std::string& prompt) {
+  flush_text_output_quietly(rt);  // as for read_answer_key
   if (!prompt.empty()) rt.host.window_text(prompt, 5);
   std::string text;
   for (;;) {

@@ -163,10 +163,12 @@ int run_program(int argc, char** argv) {
     // The mirror reads the same key file, so that its questions and message
     // boxes are answered as the typed ones are.
     HeadlessKeySource mirror_keys(host, ring);
+    // Its raster is painted only for a picture asked for (--png).
+    options.paint = !cl.png_file.empty();
     console::ConsoleHost screen(options, &mirror_keys);
     host.set_mirror(&screen);
     // Nobody looks at the raster while a headless run goes on: it is painted
-    // once at the end, for the picture.
+    // once at the end, when there is a picture to make.
     screen.screen().begin_deferred();
     {
       Runtime rt(host, ring, cl.settings);

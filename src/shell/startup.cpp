@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "base/error.h"
 #include "runtime/runtime.h"
+#include "runtime/text_files.h"
 #include "store/file_table.h"
 #include "store/statements/database_state.h"
 
@@ -224,15 +225,7 @@ std::optional<std::string> apply_startup_init(Runtime& rt, console::ConsoleHost&
 }
 
 void shutdown_runtime(Runtime& rt) {
-  for (TextSlot& slot : rt.text_slots_) {
-    if (!slot.open) continue;
-    if (slot.writing) {
-      slot.stream.flush();
-      if (!slot.stream) std::fprintf(stderr, "sestava: %s could not be written completely\n", slot.path.c_str());
-    }
-    slot.stream.close();
-    slot.open = false;
-  }
+  close_all_text_slots(rt);
   // Relations: written through to the disk, then the cursors and the file
   // table go, which closes every descriptor and so drops every record and
   // header lock this copy held.

@@ -534,8 +534,10 @@ void DataFile::read_header_locked() {
     fail(errors::header_unreadable, reason(name_, "header changed its layout"));
   // A count the file cannot hold (another copy wrote it, or a damaged
   // disk did) would put the next record far past the end and wrap the
-  // count to 0, hiding every record: nothing is written after it.
-  check_count(h.record_count, files_.size(slot_));
+  // count to 0, hiding every record: nothing is written after it. The
+  // count this copy already holds was checked when it was taken (or this
+  // copy wrote those records): an append does not ask the file's size again.
+  if (h.record_count != count_) check_count(h.record_count, files_.size(slot_));
   header_ = h;
   count_ = h.record_count;
 }
@@ -545,6 +547,26 @@ void DataFile::write_header() {
   header_.record_count = count_;
   header_.write(raw);
   files_.write(slot_, 0, raw, sizeof raw);
+}
+
+void DataFile::forget_cached_records() {
+  cache_.clear();
+  cache_first_ = 0;
+  drop_blocks();
+}
+
+bool DataFile::change_mark(ChangeMark& out) {
+  // Inside a read run the file was looked at when the run began, and what
+  // the run trusts holds for the mark too.
+  if (run_depth_ > 0 && run_cacheable_ && run_header_known_) {
+    out.stamp = run_stamp_;
+    out.header = run_header_;
+    return true;
+  }
+  if (files_.is_remote(slot_) || !files_.stamp(slot_, out.stamp)) return false;
+  out.header.fill(0);
+  if (!native_) return true;  // a headerless file changes its size or its times
+  return files_.read(slot_, 0, out.header.data(), out.header.size()) == out.header.size();
 }
 
 uint32_t DataFile::refresh_count() {

@@ -158,6 +158,21 @@ class DataFile {
   int file_code_page() const { return code_page_.file_page(); }
   bool in_volume() const { return files_.in_volume(slot_); }
 
+  // What tells whether the file changed since it was last looked at: its
+  // size and change times and its header as stored (every write of every
+  // copy rewrites the header, with the count, the checksum total and the
+  // time of the update). False when it cannot be told (the file is on
+  // another host, whose writes need not move the times here).
+  struct ChangeMark {
+    platform::FileStamp stamp;
+    std::array<uint8_t, header_read_bytes> header{};
+    bool operator==(const ChangeMark&) const = default;
+  };
+  bool change_mark(ChangeMark& out);
+  // Forgets the records read ahead and the cached blocks: the file changed
+  // under this copy (another copy wrote it).
+  void forget_cached_records();
+
   // Records known to this copy; refresh_count re-reads them from the file.
   uint32_t count() const { return count_; }
   uint32_t refresh_count();

@@ -15,7 +15,48 @@ namespace {
 constexpr std::string_view text_partly_sorted = " setříděna na %d %%, sekvenční dohledání";
 constexpr std::string_view text_partly_sorted_full = " setříděna na %d , sekvenční dohledání";
 
+// A search that needs order over a relation sorted only in part says so
+// on the message line.
+void report_partly_sorted(DataFile& d, uint32_t sorted, uint32_t count, const SearchSettings& settings) {
+  if (sorted >= count || !settings.message_line) return;
+  int percent = count ? static_cast<int>(uint64_t{sorted} * 100 / count) : 0;
+  char buf[96];
+  std::string pattern(percent >= 100 ? text_partly_sorted_full : text_partly_sorted);
+  std::snprintf(buf, sizeof buf, pattern.c_str(), percent);
+  settings.message_line(d.structure().short_name + koi8::from_utf8(buf));
+}
+
 }  // namespace
+
+uint32_t sorted_prefix(DataFile& d, const KeyList& keys, bool needs_order, const SearchSettings& settings,
+                       SortedPrefixMemo& memo) {
+  bool computed = false;
+  for (const Key& k : keys.keys) computed = computed || k.type == type_rj;
+  DataFile::ChangeMark before;
+  bool marked = !computed && d.change_mark(before);
+  if (marked && memo.known && memo.mark == before && memo.keys == keys.keys) {
+    // The header is as it was: so is the count (this copy knows it already).
+    if (needs_order) report_partly_sorted(d, memo.sorted, memo.count, settings);
+    return memo.sorted;
+  }
+  // The file changed since the last search: what was read ahead then may
+  // show records as they were.
+  if (marked && memo.known && !(memo.mark == before)) d.forget_cached_records();
+  memo.known = false;
+  uint32_t sorted = sorted_prefix(d, keys, needs_order, settings);
+  // Kept only when nothing wrote the file during the check: when the check
+  // itself wrote the sort state, the next search checks once more (cheaply,
+  // the state now says how far the order goes) and keeps that.
+  DataFile::ChangeMark after;
+  if (marked && d.change_mark(after) && after == before) {
+    memo.known = true;
+    memo.keys = keys.keys;
+    memo.mark = after;
+    memo.sorted = sorted;
+    memo.count = d.count();
+  }
+  return sorted;
+}
 
 void mark_sorted(DataFile& d, const KeyList& keys, uint32_t sorted) {
   if (!d.has_header()) return;
@@ -77,13 +118,7 @@ uint32_t sorted_prefix(DataFile& d, const KeyList& keys, bool needs_order, const
     if (count > 0) in_order_from(1, good);
     result = good;
   }
-  if (result < count && needs_order && settings.message_line) {
-    int percent = count ? static_cast<int>(uint64_t{result} * 100 / count) : 0;
-    char buf[96];
-    std::string pattern(percent >= 100 ? text_partly_sorted_full : text_partly_sorted);
-    std::snprintf(buf, sizeof buf, pattern.c_str(), percent);
-    settings.message_line(d.structure().short_name + koi8::from_utf8(buf));
-  }
+  if (needs_order) report_partly_sorted(d, result, count, settings);
   return result;
 }
 

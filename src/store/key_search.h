@@ -27,6 +27,22 @@ struct SearchSettings {
 // message line: "<name> setříděna na xx %, sekvenční dohledání".
 uint32_t sorted_prefix(DataFile& d, const KeyList& keys, bool needs_order, const SearchSettings& settings = {});
 
+// The sorted prefix found by the last check of one open file, kept until
+// the file changes (its size, times or header: see DataFile::ChangeMark) or
+// the keys do, so that repeated searches by the same keys do not read the
+// relation again each time.
+struct SortedPrefixMemo {
+  bool known = false;
+  std::vector<Key> keys;
+  DataFile::ChangeMark mark;
+  uint32_t sorted = 0;
+  uint32_t count = 0;
+};
+// As above, answered from the memo while it holds. Computed keys depend on
+// the variables they read and are checked anew every time.
+uint32_t sorted_prefix(DataFile& d, const KeyList& keys, bool needs_order, const SearchSettings& settings,
+                       SortedPrefixMemo& memo);
+
 // Records it as sorted by `keys` over its first `sorted` records.
 void mark_sorted(DataFile& d, const KeyList& keys, uint32_t sorted);
 

@@ -54,16 +54,61 @@ struct SavedPosition {
   }
 };
 
-// Binary search over the sorted part of `file`, a scan over the rest; the
-// hits in record order.
-std::vector<uint32_t> equal_records(Runtime& rt, store::DataFile& file, const store::Structure& s,
-                                    const store::KeyList& keys, const Bytes& probe) {
+// Binary search over the sorted part of the cursor's file, a scan over the
+// rest; the hits in record order. The sorted part is found once and kept
+// while the file stays unchanged.
+std::vector<uint32_t> equal_records(Runtime& rt, Cursor& c, const store::Structure& s, const store::KeyList& keys,
+                                    const Bytes& probe) {
+  store::DataFile& file = *c.file;
   store::SearchSettings ss = search_settings(rt);
-  file.refresh_count();
-  uint32_t sorted = store::sorted_prefix(file, keys, true, ss);
-  std::vector<uint32_t> hits = store::find_equal(file, keys, sorted, s, probe, keys, ss);
+  // The check reads the count anew whenever the file changed. One read run
+  // for the whole search: the file is looked at once.
+  store::DataFile::ReadRun run(file);
+  uint32_t sorted = store::sorted_prefix(file, keys, true, ss, c.sorted_prefix);
+  store::find_equal(file, keys, sorted, s, probe, keys, c.equal_search, ss);
+  std::vector<uint32_t> hits = c.equal_search.matches;
   std::sort(hits.begin(), hits.end());
   return hits;
+}
+
+// Records read through an index stand in the index's key order: a search
+// by the index's leading keys is a binary search over that order, and the
+// first live record with equal keys is the one. False when the keys are
+// not the index's (the caller scans).
+bool search_index_order(Cursor& c, const store::KeyList& keys, const Bytes& probe, bool& found) {
+  const store::KeyList& ik = c.index->relation_keys();
+  if (keys.keys.empty() || keys.keys.size() > ik.keys.size()) return false;
+  for (size_t i = 0; i < keys.keys.size(); ++i) {
+    const store::Key& k = keys.keys[i];
+    // Kind 3 on a number matches everything above the value: no order to halve.
+    if (!(k == ik.keys[i]) || k.type == store::type_rj || k.base_kind() == 3) return false;
+  }
+  const store::Structure& s = c.structure();
+  store::KeyValues values = store::key_values(s, probe, keys);
+  store::Bytes record;
+  auto key_at = [&](uint32_t p) {  // -1 below the probe, 0 equal, 1 above; 2 unreadable
+    if (c.file->read(c.order[p - 1], record) < 0) return 2;
+    int d = store::compare_to_values(s, record, keys, values);
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
+  };
+  uint32_t lo = 1, hi = uint32_t(c.order.size()) + 1;  // the first not below the probe is in lo..hi
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    int d = key_at(mid);
+    if (d == 2) return false;  // a damaged record: the scan reports it as it reads
+    if (d < 0) lo = mid + 1; else hi = mid;
+  }
+  found = false;
+  for (uint32_t p = lo; p <= c.order.size(); ++p) {
+    int d = key_at(p);
+    if (d != 0 && d != 2) break;
+    if (d == 0 && read_cursor_position(c, p)) {
+      c.current = p;
+      found = true;
+      break;
+    }
+  }
+  return true;
 }
 
 // The keys over the main relation's own structure when every key is a
@@ -217,13 +262,15 @@ bool search_cursor(Runtime& rt, Cursor& c, const store::KeyList& keys, const std
     store::KeyList mk = main_keys(c, keys);
     if (!mk.keys.empty()) {
       Bytes main_probe = probe.substr(0, size_t(c.virtual_relation->part_structure(0).record_bytes));
-      for (uint32_t h : equal_records(rt, *c.file, c.virtual_relation->part_structure(0), mk, main_probe))
+      for (uint32_t h : equal_records(rt, c, c.virtual_relation->part_structure(0), mk, main_probe))
         if (virtual_read_at(c, h, 0)) return true;
       saved.restore();
       return false;
     }
   } else if (!c.index) {
-    for (uint32_t h : equal_records(rt, *c.file, c.structure(), keys, probe)) {
+    // The hit is read in the same run as the search: from the block it was found in.
+    store::DataFile::ReadRun run(*c.file);
+    for (uint32_t h : equal_records(rt, c, c.structure(), keys, probe)) {
       if (read_cursor_position(c, h)) {
         c.current = h;
         return true;
@@ -232,7 +279,15 @@ bool search_cursor(Runtime& rt, Cursor& c, const store::KeyList& keys, const std
     saved.restore();
     return false;
   }
-  // Keys over sub-relations, or records read through an index: in order.
+  if (c.index) {
+    bool found = false;
+    if (search_index_order(c, keys, probe, found)) {
+      if (found) return true;
+      saved.restore();
+      return false;
+    }
+  }
+  // Keys over sub-relations, or records read through an index by other keys: in order.
   if (scan(c, keys, probe)) return true;
   saved.restore();
   return false;

@@ -16,6 +16,7 @@
 #include "store/file_table.h"
 #include "store/index_file.h"
 #include "store/key_list.h"
+#include "store/key_search.h"
 #include "store/virtual_relation.h"
 
 namespace sestava {
@@ -59,6 +60,11 @@ struct Cursor {
   // the cursor's structure); empty = the relation's stored sort keys.
   std::string key_text;
   store::KeyList keys;
+  // What searches by key keep between statements: the sorted part of the
+  // relation while the file stays unchanged, and the buffers and midpoints
+  // of the binary search.
+  store::SortedPrefixMemo sorted_prefix;
+  store::EqualSearch equal_search;
 
   // The position remembered by `_savetag`; tagged = false until then.
   bool tagged = false;

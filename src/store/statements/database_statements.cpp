@@ -403,7 +403,9 @@ StatementResult write(Runtime& rt) {
     return StatementResult::continue_line;
   }
   int64_t n = statement_ends(rt) ? 0 : to_int64(eval_number(rt));
-  int64_t count = fresh_count(c);
+  // An append of `_openrw` needs no count: the append takes the file's own
+  // under the header lock (one read of the header less per record).
+  int64_t count = n == 0 && c.mode != CursorMode::write ? 0 : int64_t(fresh_count(c));
   if (n == 0) {
     if (c.mode == CursorMode::write && c.current + 1 <= count) {
       rewrite(rt, c, uint32_t(c.current + 1));

@@ -140,7 +140,7 @@ def main():
         w1, w2 = start(binary, tmp, "w1"), start(binary, tmp, "w2")
         finish(w1, "writer 1", failures)
         finish(w2, "writer 2", failures)
-        lines = open(os.path.join(tmp, "spolecny.txt"), "rb").read().split(b"\r\n")
+        lines = open(os.path.join(tmp, "spolecny.txt"), "rb").read().split(b"\n")
         if lines and lines[-1] == b"":
             lines.pop()
         want = sorted(f"kopie {c} radek {i} konec".encode()

@@ -21,7 +21,7 @@ def limited():
 
 def run(binary, tmp, name, text):
     with open(os.path.join(tmp, name + ".cmd"), "w", encoding="ascii") as f:
-        f.write(text)
+        f.write(".enable substitution\n" + text)
     return subprocess.run([binary, "--headless", "--log-dir", os.path.join(tmp, "log"),
                            "--system-dir", os.path.dirname(binary), name],
                           cwd=tmp, capture_output=True, timeout=30, preexec_fn=limited, stdin=subprocess.DEVNULL)

@@ -152,21 +152,7 @@ int run_opt(Runtime& rt, OperationContext& op) {
     ++count;
     return !session || !session->stream().aborted();
   };
-  if (src.plain()) {
-    store::DataFile& d = *src.file;
-    store::DataFile::ReadRun reads(d);
-    const uint32_t n = d.refresh_count();
-    store::Bytes rec;
-    for (uint32_t r = 1; r <= n; ++r) {
-      int status = d.read(r, rec);
-      if (status < 0) break;
-      if (d.has_header() && (status & store::status_deleted) && !sw.on(opt_code::vm)) continue;
-      if (!take(r, rec)) break;
-    }
-  } else {
-    Selection every = compile_selection("", s, ss);
-    read_source(src, every, take);
-  }
+  read_every_record(src, selection, sw.on(opt_code::vm), take);
   if (html) html->finish();
   if (xml) xml->finish();
   if (whole_file) {

@@ -30,21 +30,8 @@ namespace {
 
 // The live records of a source, in stored order.
 void each_record(SourceRelation& src, bool with_deleted, const std::function<void(uint32_t, store::Bytes&)>& f) {
-  if (src.plain()) {
-    store::DataFile& d = *src.file;
-    store::DataFile::ReadRun reads(d);
-    const uint32_t n = d.refresh_count();
-    store::Bytes rec;
-    for (uint32_t r = 1; r <= n; ++r) {
-      int status = d.read(r, rec);
-      if (status < 0) break;
-      if (d.has_header() && (status & store::status_deleted) && !with_deleted) continue;
-      f(r, rec);
-    }
-    return;
-  }
   Selection every = compile_selection("", src.structure(), {});
-  read_source(src, every, [&](uint32_t r, store::Bytes& rec) {
+  read_every_record(src, every, with_deleted, [&](uint32_t r, store::Bytes& rec) {
     f(r, rec);
     return true;
   });

@@ -152,26 +152,10 @@ int run_sum(Runtime& rt, OperationContext& op) {
     if (!counter.none) add_into(group, os.fields[size_t(counter.fields[0])], one);
     running_pab->run(group);
   };
-  if (src.plain()) {
-    // Read in stored order; only native files have a status word.
-    store::DataFile& d = *src.file;
-    store::DataFile::ReadRun reads(d);
-    const uint32_t n = d.refresh_count();
-    store::Bytes rec;
-    for (uint32_t r = 1; r <= n; ++r) {
-      int status = d.read(r, rec);
-      if (status < 0) break;
-      if (d.has_header() && (status & store::status_deleted) && !sw.on(sum_code::vm)) continue;
-      selection.special().put(SpecialOperand::xr, from_int(int32_t(r)));
-      take(rec);
-    }
-  } else {
-    Selection every = compile_selection("", s, ss);
-    read_source(src, every, [&](uint32_t, store::Bytes& rec) {
-      take(rec);
-      return true;
-    });
-  }
+  read_every_record(src, selection, sw.on(sum_code::vm), [&](uint32_t, store::Bytes& rec) {
+    take(rec);
+    return true;
+  });
   finish();
   printed.finish();
   out.flush();

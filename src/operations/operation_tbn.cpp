@@ -310,22 +310,7 @@ int run_tbn(Runtime& rt, OperationContext& op) {
       first = false;
       return true;
     };
-    if (src.plain()) {
-      store::DataFile& d = *src.file;
-      store::DataFile::ReadRun reads(d);
-      const uint32_t n = d.refresh_count();
-      store::Bytes rec;
-      for (uint32_t r = 1; r <= n; ++r) {
-        int status = d.read(r, rec);
-        if (status < 0) break;
-        if (d.has_header() && (status & store::status_deleted) && !sw.on(tbn_code::vm)) continue;
-        selection.special().put(SpecialOperand::xr, from_int(int32_t(r)));
-        if (!take(r, rec)) break;
-      }
-    } else {
-      Selection every = compile_selection("", s, ss);
-      read_source(src, every, take);
-    }
+    read_every_record(src, selection, sw.on(tbn_code::vm), take);
     if (!first)
       for (int level = 2; level <= levels; ++level) print_footer(level, previous);
   }

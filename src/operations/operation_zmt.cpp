@@ -108,21 +108,7 @@ int run_zmt(Runtime& rt, OperationContext& op) {
     ++written;
     return true;
   };
-  if (src.plain()) {
-    store::DataFile& d = *src.file;
-    store::DataFile::ReadRun reads(d);
-    const uint32_t n = d.refresh_count();
-    store::Bytes rec;
-    for (uint32_t r = 1; r <= n; ++r) {
-      int status = d.read(r, rec);
-      if (status < 0) break;
-      if (d.has_header() && (status & store::status_deleted) && !sw.on(zmt_code::vm)) continue;
-      take(r, rec);
-    }
-  } else {
-    Selection every = compile_selection("", s, ss);
-    read_source(src, every, take);
-  }
+  read_every_record(src, selection, sw.on(zmt_code::vm), take);
   out.commit();
   set_result_variables(rt, written);
   return completed;

@@ -92,6 +92,28 @@ void read_source(SourceRelation& src, Selection& selection, const SourceVisitor&
   select_records(*src.file, selection, each);
 }
 
+void read_every_record(SourceRelation& src, Selection& selection, bool with_deleted, const SourceVisitor& each) {
+  if (!src.plain()) {
+    Selection every = compile_selection("", src.structure(), {});
+    read_source(src, every, [&](uint32_t r, store::Bytes& rec) {
+      selection.special().put(SpecialOperand::xr, from_int(int32_t(r)));
+      return each(r, rec);
+    });
+    return;
+  }
+  store::DataFile& d = *src.file;
+  store::DataFile::ReadRun reads(d);
+  const uint32_t n = d.refresh_count();
+  store::Bytes rec;
+  for (uint32_t r = 1; r <= n; ++r) {
+    const int status = d.read(r, rec);
+    if (status < 0) break;
+    if (d.has_header() && (status & store::status_deleted) && !with_deleted) continue;
+    selection.special().put(SpecialOperand::xr, from_int(int32_t(r)));
+    if (!each(r, rec)) break;
+  }
+}
+
 bool fully_sorted(store::DataFile& d) {
   return d.header().key_count > 0 && d.sorted_count() == d.count();
 }

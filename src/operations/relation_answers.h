@@ -27,6 +27,13 @@ std::optional<LeadingSwitches> read_leading_switches(OperationRun& run, const Sw
 using SourceVisitor = std::function<bool(uint32_t number, store::Bytes& record)>;
 void read_source(SourceRelation& src, Selection& selection, const SourceVisitor& each);
 
+// Reads every record of a source in its order without a condition: a plain
+// relation in stored order (deleted records too when `with_deleted`; only
+// native files have a status word, so a foreign record is never skipped),
+// an indexed or joined one as read_source does. `selection` receives the
+// record number as xr.
+void read_every_record(SourceRelation& src, Selection& selection, bool with_deleted, const SourceVisitor& each);
+
 // Whether the relation is fully sorted by its stored description.
 bool fully_sorted(store::DataFile& d);
 

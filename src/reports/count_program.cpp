@@ -1,5 +1,7 @@
 #include "reports/count_program.h"
 
+#include "reports/block_text.h"
+
 #include <cctype>
 #include <string>
 
@@ -57,21 +59,7 @@ class Reader {
     return Word::none;
   }
   std::string until_close() {
-    int depth = 1;
-    char quote = 0;
-    size_t from = i_;
-    for (; i_ < t_.size(); ++i_) {
-      char c = t_[i_];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '(') {
-        ++depth;
-      } else if (c == ')' && --depth == 0) {
-        return std::string(t_.substr(from, i_++ - from));
-      }
-    }
+    if (auto text = text_until_close(t_, i_)) return *text;
     fail(errors::missing_parenthesis);
   }
   // A ';' right after `.break` or `.continue` belongs to the word.

@@ -1,5 +1,7 @@
 #include "reports/print_block.h"
 
+#include "reports/block_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -79,21 +81,7 @@ class Scanner {
   // The text up to the ')' that closes an already opened '(' (quotes and
   // nested parentheses kept).
   std::string until_close() {
-    int depth = 1;
-    char quote = 0;
-    size_t from = i_;
-    for (; i_ < t_.size(); ++i_) {
-      char c = t_[i_];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '(') {
-        ++depth;
-      } else if (c == ')' && --depth == 0) {
-        return std::string(t_.substr(from, i_++ - from));
-      }
-    }
+    if (auto text = text_until_close(t_, i_)) return *text;
     fail(errors::missing_parenthesis);
   }
   // The rest of the current line.

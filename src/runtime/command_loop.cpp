@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "platform/files.h"
+#include "runtime/compiled_lines.h"
 #include "runtime/keywords.h"
 #include "runtime/messages.h"
 #include "runtime/operation_line.h"
@@ -228,7 +229,7 @@ static KeywordMatch classify_keyword(Runtime& rt) {
   Line& L = rt.line;
   Source& s = rt.source();
   bool cacheable = rt.settings.remembered_forms && s.is_file() && L.source_offset >= 0 && L.stmt < line_max_chars + 1;
-  uint64_t key = (uint64_t(L.source_offset) << 11) | L.stmt;
+  uint64_t key = keyword_place(size_t(L.source_offset), L.stmt);
   if (cacheable) {
     if (const CachedKeyword* found = s.keyword_cache.find(key)) {
       const CachedKeyword& c = *found;
@@ -378,6 +379,15 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
     try {
       switch (next) {
         case Next::read_line: {
+          // A line compiled on an earlier pass runs without being read,
+          // classified and dispatched; one it cannot finish is read below.
+          if (rt.settings.remembered_forms && !rt.tracing && !rt.first_line_of_source) {
+            if (CompiledLine* compiled = compiled_line_here(rt)) {
+              poll_break_and_time(rt);
+              if (rt.hooks.before_statement.run) rt.hooks.before_statement.run(rt, rt.hooks.before_statement.context);
+              if (rt.exit_requested || run_compiled_line(rt, *compiled)) continue;
+            }
+          }
           int r = next_line(rt);
           if (r == -2) throw Unwind{UnwindKind::failed, 0, false, {}};
           if (r == -1) {

@@ -83,6 +83,11 @@ class VariableArea {
   void write_number_value_at(size_t value_offset, const NumberBytes& value) {
     std::memcpy(area_.data() + value_offset, value.data(), value.size());
   }
+  // The storage bytes of the number value at `value_offset`, for readers
+  // that decode them themselves (the compiled form of lines).
+  const uint8_t* number_bytes_at(size_t value_offset) const {
+    return reinterpret_cast<const uint8_t*>(area_.data()) + value_offset;
+  }
 
   // Values of the record at `offset`.
   VarType type_at(size_t offset) const;

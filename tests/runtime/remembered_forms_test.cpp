@@ -79,6 +79,30 @@ const Case cases[] = {
      ".enable substitution\ni = 0\n.do i < 4\ny = f(i, 2)\n;y='y'\n.inc i\n.end_do\n.exit\n"
      ".f:(a, b)\nr = g(a) + b\n.end_call (r)\n.g:(a)\nq = a * a + 1\n.end_call (q)\n",
      {"y", "i", "a", "q"}, "y=12"},
+    {"a number that takes decimal places, turns negative or becomes a text between passes",
+     ".enable substitution\ni = 0\na = 0\nd = 3\n.do i < 8\na = a + 2 * i - 1\nd = d - 4\n.dec d\n"
+     ".if i = 3 a = a + 0.25\n.if i = 5 d := \"t\"\n.if i = 5 d = 1\n.inc i\n.end_do\n;a='a' d='d'\n",
+     {"a", "d", "i"}, "a=48.25 d=-9"},
+    {"the forms of .if and .ifnot: a statement behind, .else, a block after a lone semicolon",
+     ".enable substitution\ni = 0\nn = 0\n.do i < 6\n.if i = 1 n = n + 10\n.ifnot i < 4 ; .inc n\n"
+     ".if i = 2 n = n + 1000 .else n = n + 1\n.if i = 5 ;\n.begin\nn = n + 5000\n.end\n.inc i\n.end_do\n;n='n'\n",
+     {"n", "i"}, "n=6017"},
+    {"nested loops, .break and .continue around compiled lines",
+     ".enable substitution\ni = 0\nt = 0\n.do i < 5\n.inc i\nj = 0\n.do j < 10\n.inc j\n.if j = 3 ;.continue\n"
+     ".if j > i ;.break\nt = t + j\n.end_do\n.end_do\n;t='t'\n",
+     {"t", "i", "j"}, "t=26"},
+    {"an overflow of .inc and of a product is reported at its line, and taken by .onerr on the pass that fails",
+     "x = 9999999999999995\ni = 0\n.do i < 8\n.onerr #\n.inc x\n.inc i\n.end_do\ny = 99999999 * 100000000\n"
+     "k = 0\n.do k < 3\ny = y * 2\n.inc k\n.end_do\n",
+     {"x", "i", "y", "k", "error"}, "prog:11"},
+    {"system variables read in a loop, $strlen after assignments",
+     ".enable substitution\ns := \"abc\"\ni = 0\nn = 0\n.do i < 4\nn = $strlen + n\ns = s + \"d\"\n.inc i\nm = i * 3\n.end_do\n"
+     ";n='n' len='$strlen'\n",
+     {"n", "m", "$strlen"}, "n=18 len=7"},
+    {"a procedure whose parameter has the name of a variable of its caller, called in a loop, with a loop of its own",
+     ".enable substitution\na = 100\ni = 0\n.do i < 3\ny = f(i)\n;y='y' a='a'\n.inc i\n.end_do\n.exit\n"
+     ".f:(a)\nr = 0\nk = 0\n.do k < a\nr = r + a\n.inc k\n.end_do\n.end_call (r)\n",
+     {"y", "a", "i"}, "y=4 a=2"},
 };
 
 TEST(RememberedForms, EveryProgramDoesTheSameWithAndWithoutThem) {

@@ -1,0 +1,410 @@
+#include "runtime/compiled_lines.h"
+
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/bytes_equal.h"
+#include "base/koi8.h"
+#include "base/decimal.h"
+#include "runtime/expressions.h"
+#include "runtime/keyword_ids.h"
+#include "runtime/runtime.h"
+#include "runtime/source.h"
+
+namespace sestava {
+
+enum class LineOperation : uint8_t {
+  assign_number,  // name = expression
+  loop_start,     // .do condition
+  loop_end,       // .end_do
+  one_line_if,    // .if condition statement (runs here only when the condition fails)
+  increment,      // .inc name, .dec name
+};
+
+// What a compiled line needs of an expression: the remembered tree (shared
+// with the general path, which keeps its variable slots).
+struct CompiledLine {
+  enum class State : uint8_t { waiting, compiled, general };
+  State state = State::waiting;
+  uint8_t attempts = 0;
+  std::string raw;  // the line's bytes with the LF (or CR LF) that ends it
+  LineOperation operation = LineOperation::loop_end;
+  KeywordId keyword{};
+  bool negate = false;  // `.ifnot`
+  int step = 1;         // `.inc` +1, `.dec` -1
+  std::string target;   // the variable assigned or counted
+  size_t target_slot = 0;
+  uint64_t target_generation = ~uint64_t(0);
+  RememberedExpressionPtr value;        // an assignment's value; a condition's left side
+  RememberedExpressionPtr right;        // a condition's right side
+  int compare = 0;
+  char decimal_point = '.';
+  int century_pivot = 0;
+};
+
+namespace {
+
+// A line is compiled after the general path has run it this many times
+// without leaving what the compiled form needs; then it stays general.
+constexpr int compile_attempts_max = 4;
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+size_t skip_blanks(std::string_view t, size_t at) {
+  while (at < t.size() && blank(t[at])) ++at;
+  return at;
+}
+bool only_blanks_from(std::string_view t, size_t at) { return skip_blanks(t, at) == t.size(); }
+
+// Bytes that give a line a meaning beyond what is compiled: substitution
+// quotes, text literals, the start of a comment block, continuations,
+// control bytes.
+bool plain_line(std::string_view t) {
+  for (char ch : t) {
+    uint8_t c = uint8_t(ch);
+    if ((c < ' ' && c != '\t') || c == '\'' || c == '"' || c == '\\' || c == 172) return false;
+  }
+  return t.find("<*") == std::string_view::npos;
+}
+
+// Only variables of the program itself: system variables ("$date" is the
+// current date when read) are read by the general path.
+bool program_names(const RememberedExpression& e) {
+  for (const std::string& n : e.names)
+    if (n.empty() || n[0] == '$') return false;
+  return true;
+}
+
+// Trees of whole-number work: "+", "-", "*" and negation, no fixed places,
+// literals without decimal places.
+bool whole_number_tree(const RememberedExpression& e) {
+  if (e.fixed >= 0 || e.literal_places != 0 || e.nodes.empty() || !program_names(e)) return false;
+  for (const RememberedNode& n : e.nodes) {
+    if (!n.op) {
+      if (n.var < 0 && n.value.places != 0) return false;
+      continue;
+    }
+    if (n.op != '+' && n.op != '-' && n.op != '*' && n.op != 'n') return false;
+  }
+  return true;
+}
+
+bool same_text_at(std::string_view line, size_t at, const std::string& text, bool at_line_end) {
+  return at + text.size() <= line.size() && bytes_equal(line.data() + at, text.data(), text.size()) &&
+         (!at_line_end || at + text.size() == line.size());
+}
+
+// The remembered expression of a condition at `at`, checked against the line.
+const RememberedCondition* condition_at(Source& s, size_t offset, std::string_view t, size_t at) {
+  auto* found = s.condition_cache.find(expression_place_of(offset, at, false));
+  if (!found || !*found) return nullptr;
+  const RememberedCondition& c = **found;
+  if (!same_text_at(t, at, c.text, c.at_line_end) || !c.left || !c.right) return nullptr;
+  if (!whole_number_tree(*c.left) || !whole_number_tree(*c.right)) return nullptr;
+  return &c;
+}
+
+bool take_condition(CompiledLine& cl, const RememberedCondition& c) {
+  cl.value = c.left;
+  cl.right = c.right;
+  cl.compare = c.compare;
+  cl.decimal_point = c.decimal_point;
+  cl.century_pivot = c.century_pivot;
+  return true;
+}
+
+// Builds the compiled form of line `t` at `offset` from what the general
+// path remembered there; false when the line is not one of the compiled
+// forms or something it needs is not remembered (yet).
+bool compile(Runtime& rt, Source& s, size_t offset, std::string_view t, CompiledLine& cl) {
+  size_t at = skip_blanks(t, 0);
+  if (at >= t.size() || t[at] == '!') return false;
+  const CachedKeyword* k = s.keyword_cache.find(keyword_place(offset, at));
+  if (!k || k->negated || k->boundary || !same_text_at(t, at, std::string(k->bytes()), k->line_ended)) return false;
+  KeywordId word{k->group, k->code};
+  cl.keyword = word;
+  cl.decimal_point = rt.decimal_point;
+  cl.century_pivot = rt.century_pivot;
+  if (word == slot::no_keyword) {
+    auto* found = s.assignment_cache.find(expression_place_of(offset, at, false));
+    if (!found || !*found) return false;
+    const RememberedAssignment& a = **found;
+    if (!same_text_at(t, at, a.text, a.at_line_end) || !only_blanks_from(t, at + a.consumed)) return false;
+    if (a.name.empty() || a.name[0] == '$' || !a.value || !whole_number_tree(*a.value)) return false;
+    cl.operation = LineOperation::assign_number;
+    cl.target = a.name;
+    cl.value = a.value;
+    cl.decimal_point = a.decimal_point;
+    cl.century_pivot = a.century_pivot;
+    return true;
+  }
+  size_t after = at + k->length;
+  if (word == kw::end_do) {
+    cl.operation = LineOperation::loop_end;
+    return only_blanks_from(t, after);
+  }
+  if (word == kw::do_) {
+    // `.do` reads its condition after the blanks; a `.do` without one loops
+    // for ever and is left to the general path.
+    size_t c_at = skip_blanks(t, after);
+    const RememberedCondition* c = condition_at(s, offset, t, c_at);
+    if (!c || !only_blanks_from(t, c_at + c->consumed)) return false;
+    cl.operation = LineOperation::loop_start;
+    return take_condition(cl, *c);
+  }
+  if (word == kw::if_ || word == kw::ifnot) {
+    // The one-line form only, with no " .else " anywhere after the
+    // condition: when the condition fails the line ends there. Where the
+    // statement after it begins is found as `.if` finds it: a "," is
+    // passed over, and a ";" before nothing, a "." or another ";".
+    const RememberedCondition* c = condition_at(s, offset, t, after);
+    if (!c) return false;
+    size_t rest = after + c->consumed;
+    size_t p = skip_blanks(t, rest);
+    if (p < t.size() && t[p] == ',') ++p;
+    if (p < t.size() && t[p] == ';') {
+      size_t q = p + 1;
+      while (q < t.size() && t[q] == ' ') ++q;
+      if (q == t.size() || t[q] == '.' || t[q] == ';') p = q;
+    }
+    if (only_blanks_from(t, p)) return false;  // the block form: `.begin` follows
+    for (size_t i = rest; i + 2 <= t.size(); ++i)
+      if (t[i] == ' ' && t[i + 1] == '.' && koi8::lower(uint8_t(t[i + 2])) == 'e') return false;
+    cl.operation = LineOperation::one_line_if;
+    cl.negate = word == kw::ifnot;
+    return take_condition(cl, *c);
+  }
+  if (word == kw::inc || word == kw::dec) {
+    auto* found = s.increment_cache.find(expression_place_of(offset, after, word == kw::inc));
+    if (!found || !*found) return false;
+    const RememberedAssignment& a = **found;
+    if (!same_text_at(t, after, a.text, a.at_line_end) || !only_blanks_from(t, after + a.consumed)) return false;
+    if (a.name.empty() || a.name[0] == '$') return false;
+    cl.operation = LineOperation::increment;
+    cl.step = word == kw::inc ? 1 : -1;
+    cl.target = a.name;
+    return true;
+  }
+  return false;
+}
+
+// ---- running
+
+// Finds the variables of a tree again after the variable area changed, as
+// the general path does; false when one is missing or no number.
+bool resolve(Runtime& rt, RememberedExpression& e) {
+  uint64_t g = rt.vars.generation();
+  if (e.slots_generation == g) return true;
+  e.slots_generation = ~uint64_t(0);
+  e.slots.resize(e.names.size());
+  for (size_t i = 0; i < e.names.size(); ++i) {
+    auto f = rt.vars.find(e.names[i]);
+    if (!f || f->type != VarType::number) return false;
+    e.slots[i] = rt.vars.value_offset(f->offset);
+  }
+  e.slots_generation = g;
+  return true;
+}
+
+// The target of an assignment or a count: a number outside the system area.
+bool resolve_target(Runtime& rt, CompiledLine& cl) {
+  uint64_t g = rt.vars.generation();
+  if (cl.target_generation == g) return true;
+  auto f = rt.vars.find(cl.target);
+  if (!f || f->type != VarType::number || f->offset < rt.vars.system_size()) return false;
+  cl.target_slot = rt.vars.value_offset(f->offset);
+  cl.target_generation = g;
+  return true;
+}
+
+constexpr int64_t whole_max = int64_t(decimal_max_magnitude);
+
+// A number without decimal places as a whole number. The groups are read
+// as one little-endian word (stored as one word below, so that a value
+// written by one line is read back by the next without a stall); other
+// forms than non-negative canonical groups are read by the decimal code.
+static_assert(std::endian::native == std::endian::little, "the storage form is read as a little-endian word");
+inline bool whole_of(const Decimal& d, int64_t& out) {
+  if (d.places != 0) return false;
+  const int64_t m = int64_t(magnitude(d));
+  out = is_negative(d) ? -m : m;
+  return true;
+}
+inline bool whole_at(const uint8_t* bytes, int64_t& out) {
+  if (bytes[8] != 0) return false;
+  uint64_t w;
+  std::memcpy(&w, bytes, 8);
+  const uint64_t g0 = w & 0xFFFF, g1 = (w >> 16) & 0xFFFF, g2 = (w >> 32) & 0xFFFF, g3 = w >> 48;
+  if (g0 < 10000 && g1 < 10000 && g2 < 10000 && g3 < 10000) {
+    out = int64_t(((g0 * 10000 + g1) * 10000 + g2) * 10000 + g3);
+    return true;
+  }
+  return whole_of(from_bytes(bytes), out);
+}
+// Writes a whole number in the storage form the decimal code gives it.
+inline void write_whole(Runtime& rt, size_t slot, int64_t v) {
+  if (v < 0) {
+    rt.vars.write_number_value_at(slot, to_bytes(make_decimal(uint64_t(-v), true, 0)));
+    return;
+  }
+  uint64_t m = uint64_t(v);
+  const uint64_t g3 = m % 10000, g2 = (m / 10000) % 10000, g1 = (m / 100000000) % 10000, g0 = m / 1000000000000;
+  const uint64_t w = g0 | (g1 << 16) | (g2 << 32) | (g3 << 48);
+  NumberBytes b;
+  std::memcpy(b.data(), &w, 8);
+  b[8] = 0;
+  rt.vars.write_number_value_at(slot, b);
+}
+
+// The value of a whole-number tree, worked out as the decimal code would
+// (every operand and result without places, so the same digits); false
+// where the decimal code reports an overflow or an operand has places.
+bool whole_value(const Runtime& rt, const RememberedExpression& e, int index, int64_t& out) {
+  const RememberedNode& n = e.nodes[size_t(index)];
+  if (!n.op) return n.var >= 0 ? whole_at(rt.vars.number_bytes_at(e.slots[size_t(n.var)]), out) : whole_of(n.value, out);
+  int64_t a;
+  if (!whole_value(rt, e, n.left, a)) return false;
+  if (n.op == 'n') {
+    out = -a;
+    return true;
+  }
+  int64_t b;
+  if (!whole_value(rt, e, n.right, b)) return false;
+  __int128 r = n.op == '+' ? __int128(a) + b : n.op == '-' ? __int128(a) - b : __int128(a) * b;
+  if (r > whole_max || r < -whole_max) return false;
+  out = int64_t(r);
+  return true;
+}
+
+inline bool value_of(Runtime& rt, RememberedExpression& e, int64_t& out) {
+  if (!resolve(rt, e)) return false;
+  if (e.nodes.size() == 1) {
+    const RememberedNode& n = e.nodes[0];
+    return n.var >= 0 ? whole_at(rt.vars.number_bytes_at(e.slots[size_t(n.var)]), out) : whole_of(n.value, out);
+  }
+  return whole_value(rt, e, e.root, out);
+}
+
+// The condition's truth; false when it cannot be worked out here.
+inline bool condition_of(Runtime& rt, CompiledLine& cl, bool& holds) {
+  int64_t a, b;
+  if (!value_of(rt, *cl.value, a) || !value_of(rt, *cl.right, b)) return false;
+  holds = comparison_holds(a < b ? -1 : (a > b ? 1 : 0), cl.compare);
+  return true;
+}
+
+}  // namespace
+
+CompiledLine* compiled_line_here(Runtime& rt) {
+  Source& s = rt.source();
+  if (s.kind != SourceKind::file && s.kind != SourceKind::memory) return nullptr;
+  if (s.flags & source_compiled) return nullptr;
+  const size_t at = s.read_pos;
+  std::shared_ptr<CompiledLine>* found = s.compiled_lines.find(at);
+  if (found && *found) {
+    CompiledLine& cl = **found;
+    if (cl.state == CompiledLine::State::compiled) {
+      if (at + cl.raw.size() <= s.data.size() && bytes_equal(s.data.data() + at, cl.raw.data(), cl.raw.size()) &&
+          cl.decimal_point == rt.decimal_point && cl.century_pivot == rt.century_pivot)
+        return &cl;
+      // Other bytes or other settings: compiled afresh from what the
+      // general path remembers next.
+      cl = CompiledLine{};
+      return nullptr;
+    }
+    if (cl.state == CompiledLine::State::general) return nullptr;
+  }
+  if (!found) {
+    if (s.compiled_lines.size() >= 65536 || at >= s.data.size()) return nullptr;
+    // The first pass goes the general way, which remembers the line's forms.
+    s.compiled_lines[at] = std::make_shared<CompiledLine>();
+    return nullptr;
+  }
+  CompiledLine& cl = **found;
+  const char* base = s.data.data();
+  const void* nl = std::memchr(base + at, '\n', s.data.size() - at);
+  if (!nl) {
+    cl.state = CompiledLine::State::general;
+    return nullptr;
+  }
+  size_t end = size_t(static_cast<const char*>(nl) - base);
+  size_t stop = end > at && base[end - 1] == '\r' ? end - 1 : end;
+  std::string_view text(base + at, stop - at);
+  if (text.size() >= line_max_chars || !plain_line(text)) {
+    cl.state = CompiledLine::State::general;
+    return nullptr;
+  }
+  CompiledLine built;
+  if (!compile(rt, s, at, text, built)) {
+    if (++cl.attempts >= compile_attempts_max) cl.state = CompiledLine::State::general;
+    return nullptr;
+  }
+  built.raw.assign(base + at, end + 1 - at);
+  built.state = CompiledLine::State::compiled;
+  cl = std::move(built);
+  return &cl;
+}
+
+bool run_compiled_line(Runtime& rt, CompiledLine& cl) {
+  Source& s = rt.source();
+  const size_t at = s.read_pos;
+  switch (cl.operation) {
+    case LineOperation::assign_number: {
+      int64_t v;
+      if (rt.vars.global_assignments || !resolve_target(rt, cl) || !value_of(rt, *cl.value, v)) return false;
+      write_whole(rt, cl.target_slot, v);
+      break;
+    }
+    case LineOperation::increment: {
+      int64_t v;
+      if (rt.vars.global_assignments || !resolve_target(rt, cl) ||
+          !whole_at(rt.vars.number_bytes_at(cl.target_slot), v) || v + cl.step > whole_max || v + cl.step < -whole_max)
+        return false;
+      write_whole(rt, cl.target_slot, v + cl.step);
+      break;
+    }
+    case LineOperation::one_line_if: {
+      // A condition that holds leads into the statement after it: the
+      // general path runs the line.
+      bool holds;
+      if (!condition_of(rt, cl, holds) || holds != cl.negate) return false;
+      break;
+    }
+    case LineOperation::loop_start: {
+      // A loop that ends skips its body: the general path does that.
+      bool holds;
+      if (!condition_of(rt, cl, holds) || !holds) return false;
+      bool again = !rt.loops.empty() && rt.loops.back().level == rt.depth() && rt.loops.back().start_pos == at;
+      if (!again) {
+        if (int(rt.loops.size()) >= loops_max) return false;
+        rt.loops.push_back(Loop{rt.depth(), at, s.line_number + 1, false});
+      }
+      break;
+    }
+    case LineOperation::loop_end: {
+      if (rt.loops.empty() || rt.loops.back().level != rt.depth()) return false;
+      const Loop& l = rt.loops.back();
+      rt.regs.group = cl.keyword.group;
+      rt.regs.code = cl.keyword.code;
+      rt.regs.abort_state = 0;
+      rt.error_shown = false;
+      if (l.start_pos < at + cl.raw.size()) s.revisits = true;
+      s.read_pos = std::min(l.start_pos, s.data.size());
+      s.line_number = l.start_line - 1;
+      s.exhausted = false;
+      return true;
+    }
+  }
+  rt.regs.group = cl.keyword.group;
+  rt.regs.code = cl.keyword.code;
+  rt.regs.abort_state = 0;
+  rt.error_shown = false;
+  s.read_pos = at + cl.raw.size();
+  ++s.line_number;
+  return true;
+}
+
+}  // namespace sestava

@@ -1,15 +1,19 @@
 #include "runtime/compiled_lines.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/bytes_equal.h"
 #include "base/koi8.h"
 #include "base/decimal.h"
+#include "runtime/control_flow.h"
 #include "runtime/expressions.h"
+#include "runtime/functions_table.h"
 #include "runtime/keyword_ids.h"
 #include "runtime/runtime.h"
 #include "runtime/source.h"
@@ -22,6 +26,13 @@ enum class LineOperation : uint8_t {
   loop_end,       // .end_do
   one_line_if,    // .if condition statement (runs here only when the condition fails)
   increment,      // .inc name, .dec name
+  call_for_value, // name = procedure(argument, ...): variables and whole literals as arguments
+};
+
+// An argument of a compiled call: a variable's value or a literal number.
+struct CompiledArgument {
+  std::string name;  // empty for a literal
+  Decimal literal;
 };
 
 // What a compiled line needs of an expression: the remembered tree (shared
@@ -41,6 +52,11 @@ struct CompiledLine {
   RememberedExpressionPtr value;        // an assignment's value; a condition's left side
   RememberedExpressionPtr right;        // a condition's right side
   int compare = 0;
+  std::string text;                     // a call's line as read: the line of its errors
+  std::string procedure;
+  std::vector<CompiledArgument> arguments;
+  ProcedureHead head;
+  size_t head_offset = 0;
   char decimal_point = '.';
   int century_pivot = 0;
 };
@@ -119,6 +135,69 @@ bool take_condition(CompiledLine& cl, const RememberedCondition& c) {
 // Builds the compiled form of line `t` at `offset` from what the general
 // path remembered there; false when the line is not one of the compiled
 // forms or something it needs is not remembered (yet).
+// A name written plainly in letters, digits and "_" at `at`, lower-cased;
+// empty when a character follows that could belong to a name or a field
+// ("$", ".", letters of the code page) and the general reader is needed.
+std::string plain_name_at(std::string_view t, size_t& at) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (at >= t.size() || !letter(t[at])) return {};
+  std::string name;
+  while (at < t.size() && (letter(t[at]) || digit(t[at]) || t[at] == '_'))
+    name.push_back(char(koi8::lower(uint8_t(t[at++]))));
+  if (at < t.size() && (t[at] == '$' || t[at] == '.' || t[at] == '{' || t[at] == '[' || uint8_t(t[at]) >= 128))
+    return {};
+  return name;
+}
+
+// "name = procedure(a, 2)": a procedure of the program (no built-in
+// function of that name) called for its value with variables and whole
+// literals as arguments, nothing after it.
+bool compile_call(Runtime& rt, std::string_view t, size_t at, CompiledLine& cl) {
+  std::string target = plain_name_at(t, at);
+  if (target.empty()) return false;
+  at = skip_blanks(t, at);
+  if (at + 1 >= t.size() || t[at] != '=' || t[at + 1] == '=') return false;
+  at = skip_blanks(t, at + 1);
+  std::string procedure = plain_name_at(t, at);
+  if (procedure.empty() || at >= t.size() || t[at] != '(' || find_function(procedure)) return false;
+  ++at;
+  std::vector<CompiledArgument> arguments;
+  for (;;) {
+    at = skip_blanks(t, at);
+    if (at < t.size() && t[at] == ')' && arguments.empty()) break;
+    CompiledArgument a;
+    if (at < t.size() && t[at] >= '0' && t[at] <= '9') {
+      size_t from = at;
+      while (at < t.size() && t[at] >= '0' && t[at] <= '9') ++at;
+      if (at - from > 15) return false;
+      a.literal = from_int64(std::stoll(std::string(t.substr(from, at - from)))).value;
+    } else {
+      a.name = plain_name_at(t, at);
+      if (a.name.empty()) return false;
+    }
+    arguments.push_back(std::move(a));
+    at = skip_blanks(t, at);
+    if (at < t.size() && t[at] == ',') {
+      ++at;
+      continue;
+    }
+    if (at < t.size() && t[at] == ')') break;
+    return false;
+  }
+  if (!only_blanks_from(t, at + 1)) return false;
+  auto hit = find_label(rt, procedure, JumpKind::call);
+  if (!hit) return false;
+  cl.operation = LineOperation::call_for_value;
+  cl.target = std::move(target);
+  cl.procedure = std::move(procedure);
+  cl.arguments = std::move(arguments);
+  cl.head = procedure_head(rt, *hit);
+  cl.head_offset = hit->label.offset;
+  cl.text = std::string(t);
+  return true;
+}
+
 bool compile(Runtime& rt, Source& s, size_t offset, std::string_view t, CompiledLine& cl) {
   size_t at = skip_blanks(t, 0);
   if (at >= t.size() || t[at] == '!') return false;
@@ -130,7 +209,7 @@ bool compile(Runtime& rt, Source& s, size_t offset, std::string_view t, Compiled
   cl.century_pivot = rt.century_pivot;
   if (word == slot::no_keyword) {
     auto* found = s.assignment_cache.find(expression_place_of(offset, at, false));
-    if (!found || !*found) return false;
+    if (!found || !*found) return compile_call(rt, t, at, cl);
     const RememberedAssignment& a = **found;
     if (!same_text_at(t, at, a.text, a.at_line_end) || !only_blanks_from(t, at + a.consumed)) return false;
     if (a.name.empty() || a.name[0] == '$' || !a.value || !whole_number_tree(*a.value)) return false;
@@ -383,6 +462,42 @@ bool run_compiled_line(Runtime& rt, CompiledLine& cl) {
         rt.loops.push_back(Loop{rt.depth(), at, s.line_number + 1, false});
       }
       break;
+    }
+    case LineOperation::call_for_value: {
+      if (rt.vars.global_assignments || int(rt.frames.size()) >= call_frames_max) return false;
+      auto hit = find_label(rt, cl.procedure, JumpKind::call);
+      if (!hit || hit->label.offset != cl.head_offset) return false;
+      const std::string& data = rt.input[size_t(hit->level)].data;
+      if (cl.head_offset + cl.head.text.size() > data.size() ||
+          !bytes_equal(data.data() + cl.head_offset, cl.head.text.data(), cl.head.text.size()))
+        return false;
+      std::vector<Value> values(cl.arguments.size());
+      for (size_t i = 0; i < cl.arguments.size(); ++i) {
+        const CompiledArgument& a = cl.arguments[i];
+        if (a.name.empty()) {
+          values[i].number = a.literal;
+        } else {
+          if (!rt.vars.find(a.name)) return false;  // the general path reports it
+          values[i] = variable_value(rt, a.name);
+        }
+      }
+      // From here the line runs: it stands in the line buffer as if read,
+      // for what reports an error of the call or of the assignment.
+      rt.line.text.assign(cl.text);
+      rt.line.forget_substitution();
+      rt.line.stmt = rt.line.scan = rt.line.text.size();
+      rt.line.token_start = rt.line.token_length = 0;
+      rt.line.source_offset = long(at);
+      rt.line.compiled = false;
+      rt.regs.group = cl.keyword.group;
+      rt.regs.code = cl.keyword.code;
+      rt.regs.abort_state = 0;
+      rt.error_shown = false;
+      s.read_pos = at + cl.raw.size();
+      ++s.line_number;
+      Value v = call_procedure_with_values(rt, cl.procedure, *hit, cl.head, values);
+      store_value(rt, cl.target, v);
+      return true;
     }
     case LineOperation::loop_end: {
       if (rt.loops.empty() || rt.loops.back().level != rt.depth()) return false;

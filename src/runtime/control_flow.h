@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/source.h"
 #include "runtime/statement_result.h"
@@ -33,6 +34,21 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
 // Runs a procedure of the command file for its value (a call inside an
 // expression); nullopt when there is no procedure of that name.
 std::optional<Value> call_procedure_for_value(Runtime& rt, const std::string& name, std::string_view args);
+
+// The head of a procedure ". name:(a, b)": its parameter names, where its
+// body begins, and the head's bytes (from the label's offset to the body)
+// that they were read from.
+struct ProcedureHead {
+  std::vector<std::string> params;
+  size_t body = 0;
+  std::string text;
+};
+// Reads the head of the procedure at `hit` from the source of its level.
+ProcedureHead procedure_head(Runtime& rt, const LabelHit& hit);
+// Runs the procedure at `hit` for its value with the arguments worked out
+// already, its head read before: nothing of the call is read as text.
+Value call_procedure_with_values(Runtime& rt, const std::string& name, const LabelHit& hit, const ProcedureHead& head,
+                                 const std::vector<Value>& args);
 
 // Registers the control-flow statements.
 void register_control_flow(Runtime& rt);

@@ -103,6 +103,15 @@ const Case cases[] = {
      ".enable substitution\na = 100\ni = 0\n.do i < 3\ny = f(i)\n;y='y' a='a'\n.inc i\n.end_do\n.exit\n"
      ".f:(a)\nr = 0\nk = 0\n.do k < a\nr = r + a\n.inc k\n.end_do\n.end_call (r)\n",
      {"y", "a", "i"}, "y=4 a=2"},
+    {"calls for a value with literals and variables: a text returned, an argument erased on one pass, recursion",
+     ".enable substitution\ni = 0\nt := \"\"\n.do i < 5\nv = i\n.if i = 2 .erase v\n.onerr #\ny = twice(v, 3)\n"
+     "t = t + \"/\" + y\nz = fact(i)\n.inc i\n.end_do\n;t='t' z='z' error='error'\n.exit\n"
+     ".twice:(a, b)\nr = a * 2 + b\nw := \"<\" + r + \">\"\n.end_call (w)\n"
+     ".fact:(n)\nf = 1\n.if n > 1 f = fact(n - 1) * n\n.end_call (f)\n",
+     {"t", "z", "i", "error"}, "t=/<3>/<5>/<5>/<9>/<11> z="},
+    {"a procedure that fails inside a compiled call is reported at its own line",
+     "i = 0\n.do i < 5\ny = f(i)\n.inc i\n.end_do\n.exit\n.f:(a)\nr = 10 / (3 - a) * 9999999999999999\n.end_call (r)\n",
+     {"y", "i"}, "prog:8"},
 };
 
 TEST(RememberedForms, EveryProgramDoesTheSameWithAndWithoutThem) {

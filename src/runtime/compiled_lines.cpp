@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/bytes_equal.h"
+#include "base/day_number.h"
 #include "base/koi8.h"
 #include "base/decimal.h"
 #include "runtime/control_flow.h"
@@ -27,6 +28,28 @@ enum class LineOperation : uint8_t {
   one_line_if,    // .if condition statement (runs here only when the condition fails)
   increment,      // .inc name, .dec name
   call_for_value, // name = procedure(argument, ...): variables and whole literals as arguments
+  assign_whole,   // name = or name[index] = a sum of products with array elements in it
+};
+
+// A whole-number expression that the general path keeps no tree of (array
+// elements stand in it): a sum of products of variables, elements of
+// arrays of one dimension with a variable or a literal as index, and whole
+// literals, worked out left to right as the general reader does.
+struct WholeOperand {
+  enum class Kind : uint8_t { literal, variable, element } kind = Kind::literal;
+  int64_t literal = 0;
+  int name = -1;        // a variable, or the array of an element: index in `names`
+  int index_name = -1;  // an element's index: a variable, or
+  int64_t index_literal = 0;
+};
+struct WholeExpression {
+  std::vector<WholeOperand> operands;
+  std::vector<char> operators;  // operators[i] stands between operands i and i + 1
+  std::vector<std::string> names;
+  std::vector<bool> arrays;      // names[i] is an array of numbers
+  std::vector<size_t> slots;     // value offsets of numbers, record offsets of arrays
+  std::vector<uint32_t> bounds;  // the bound of each array
+  uint64_t generation = ~uint64_t(0);
 };
 
 // An argument of a compiled call: a variable's value or a literal number.
@@ -57,6 +80,9 @@ struct CompiledLine {
   std::vector<CompiledArgument> arguments;
   ProcedureHead head;
   size_t head_offset = 0;
+  WholeExpression whole;                // assign_whole: the value
+  WholeExpression target_index;         // assign_whole to an element: the array and its index
+  bool element_target = false;
   char decimal_point = '.';
   int century_pivot = 0;
 };
@@ -138,16 +164,113 @@ bool take_condition(CompiledLine& cl, const RememberedCondition& c) {
 // A name written plainly in letters, digits and "_" at `at`, lower-cased;
 // empty when a character follows that could belong to a name or a field
 // ("$", ".", letters of the code page) and the general reader is needed.
-std::string plain_name_at(std::string_view t, size_t& at) {
+std::string plain_name_at(std::string_view t, size_t& at, bool bracket_may_follow = false) {
   auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
   if (at >= t.size() || !letter(t[at])) return {};
   std::string name;
   while (at < t.size() && (letter(t[at]) || digit(t[at]) || t[at] == '_'))
     name.push_back(char(koi8::lower(uint8_t(t[at++]))));
-  if (at < t.size() && (t[at] == '$' || t[at] == '.' || t[at] == '{' || t[at] == '[' || uint8_t(t[at]) >= 128))
+  if (at < t.size() && (t[at] == '$' || t[at] == '.' || t[at] == '{' || t[at] == '(' ||
+                        (t[at] == '[' && !bracket_may_follow) || uint8_t(t[at]) >= 128))
     return {};
   return name;
+}
+
+inline bool whole_of(const Decimal& d, int64_t& out);
+
+// A whole literal at `at` as the general reader takes it: no date, no
+// decimal places, the digits alone.
+bool whole_literal_at(Runtime& rt, std::string_view t, size_t& at, int64_t& out) {
+  size_t end = at;
+  while (end < t.size() && t[end] >= '0' && t[end] <= '9') ++end;
+  if (end == at || end - at > 16) return false;
+  std::string_view rest = t.substr(at);
+  if (scan_date_literal(rest, rt.century_pivot).status != DateLiteralStatus::not_a_date) return false;
+  ScannedDecimal d = scan_decimal(rest, rt.decimal_point);
+  if (!d.valid || d.length != end - at || d.value.places != 0) return false;
+  if (end < t.size() && (t[end] == '.' || t[end] == rt.decimal_point)) return false;
+  if (!whole_of(d.value, out)) return false;
+  at = end;
+  return true;
+}
+
+int name_index(WholeExpression& e, const std::string& name, bool array) {
+  for (size_t i = 0; i < e.names.size(); ++i)
+    if (e.names[i] == name && e.arrays[i] == array) return int(i);
+  e.names.push_back(name);
+  e.arrays.push_back(array);
+  return int(e.names.size() - 1);
+}
+
+// One operand of a whole expression at `at`.
+bool whole_operand_at(Runtime& rt, std::string_view t, size_t& at, WholeExpression& e) {
+  WholeOperand o;
+  if (at < t.size() && t[at] >= '0' && t[at] <= '9') {
+    if (!whole_literal_at(rt, t, at, o.literal)) return false;
+    e.operands.push_back(o);
+    return true;
+  }
+  std::string name = plain_name_at(t, at, true);
+  if (name.empty()) return false;
+  if (at < t.size() && t[at] == '[') {
+    o.kind = WholeOperand::Kind::element;
+    o.name = name_index(e, name, true);
+    at = skip_blanks(t, at + 1);
+    if (at < t.size() && t[at] >= '0' && t[at] <= '9') {
+      if (!whole_literal_at(rt, t, at, o.index_literal)) return false;
+    } else {
+      std::string index = plain_name_at(t, at);
+      if (index.empty()) return false;
+      o.index_name = name_index(e, index, false);
+    }
+    at = skip_blanks(t, at);
+    if (at >= t.size() || t[at] != ']') return false;
+    ++at;
+  } else {
+    o.kind = WholeOperand::Kind::variable;
+    o.name = name_index(e, name, false);
+  }
+  e.operands.push_back(o);
+  return true;
+}
+
+// A whole expression from `at` to the end of the line.
+bool compile_whole(Runtime& rt, std::string_view t, size_t at, WholeExpression& e) {
+  for (;;) {
+    at = skip_blanks(t, at);
+    if (!whole_operand_at(rt, t, at, e)) return false;
+    at = skip_blanks(t, at);
+    if (at == t.size()) return true;
+    char op = t[at];
+    if ((op != '+' && op != '-' && op != '*') || (at + 1 < t.size() && (t[at + 1] == '=' || t[at + 1] == op)))
+      return false;
+    e.operators.push_back(op);
+    ++at;
+  }
+}
+
+// "name = expression" or "name[index] = expression" with array elements.
+bool compile_whole_assignment(Runtime& rt, std::string_view t, size_t at, CompiledLine& cl) {
+  const size_t start = at;
+  std::string target = plain_name_at(t, at, true);
+  if (target.empty()) return false;
+  if (at < t.size() && t[at] == '[') {
+    // The target read as an element operand: its array and its index.
+    at = start;
+    if (!whole_operand_at(rt, t, at, cl.target_index)) return false;
+    cl.element_target = true;
+  }
+  at = skip_blanks(t, at);
+  if (at + 1 >= t.size() || t[at] != '=' || t[at + 1] == '=') return false;
+  if (!compile_whole(rt, t, at + 1, cl.whole)) return false;
+  bool element = false;
+  for (const WholeOperand& o : cl.whole.operands) element = element || o.kind == WholeOperand::Kind::element;
+  // Without elements the general path remembers the assignment itself.
+  if (!element && !cl.element_target) return false;
+  cl.operation = LineOperation::assign_whole;
+  cl.target = std::move(target);
+  return true;
 }
 
 // "name = procedure(a, 2)": a procedure of the program (no built-in
@@ -159,8 +282,18 @@ bool compile_call(Runtime& rt, std::string_view t, size_t at, CompiledLine& cl) 
   at = skip_blanks(t, at);
   if (at + 1 >= t.size() || t[at] != '=' || t[at + 1] == '=') return false;
   at = skip_blanks(t, at + 1);
-  std::string procedure = plain_name_at(t, at);
-  if (procedure.empty() || at >= t.size() || t[at] != '(' || find_function(procedure)) return false;
+  size_t name_at = at;
+  while (at < t.size() && t[at] != '(' && !blank(t[at])) ++at;
+  if (at >= t.size() || t[at] != '(') return false;
+  size_t name_end = at;
+  std::string procedure;
+  for (size_t i = name_at; i < name_end; ++i) {
+    char c = t[i];
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > name_at && ((c >= '0' && c <= '9') || c == '_'));
+    if (!ok) return false;
+    procedure.push_back(char(koi8::lower(uint8_t(c))));
+  }
+  if (procedure.empty() || find_function(procedure)) return false;
   ++at;
   std::vector<CompiledArgument> arguments;
   for (;;) {
@@ -168,10 +301,9 @@ bool compile_call(Runtime& rt, std::string_view t, size_t at, CompiledLine& cl) 
     if (at < t.size() && t[at] == ')' && arguments.empty()) break;
     CompiledArgument a;
     if (at < t.size() && t[at] >= '0' && t[at] <= '9') {
-      size_t from = at;
-      while (at < t.size() && t[at] >= '0' && t[at] <= '9') ++at;
-      if (at - from > 15) return false;
-      a.literal = from_int64(std::stoll(std::string(t.substr(from, at - from)))).value;
+      int64_t v;
+      if (rt.decimal_point != '.' || !whole_literal_at(rt, t, at, v)) return false;
+      a.literal = from_int64(v).value;
     } else {
       a.name = plain_name_at(t, at);
       if (a.name.empty()) return false;
@@ -209,7 +341,7 @@ bool compile(Runtime& rt, Source& s, size_t offset, std::string_view t, Compiled
   cl.century_pivot = rt.century_pivot;
   if (word == slot::no_keyword) {
     auto* found = s.assignment_cache.find(expression_place_of(offset, at, false));
-    if (!found || !*found) return compile_call(rt, t, at, cl);
+    if (!found || !*found) return compile_call(rt, t, at, cl) || compile_whole_assignment(rt, t, at, cl);
     const RememberedAssignment& a = **found;
     if (!same_text_at(t, at, a.text, a.at_line_end) || !only_blanks_from(t, at + a.consumed)) return false;
     if (a.name.empty() || a.name[0] == '$' || !a.value || !whole_number_tree(*a.value)) return false;
@@ -323,20 +455,18 @@ inline bool whole_at(const uint8_t* bytes, int64_t& out) {
   }
   return whole_of(from_bytes(bytes), out);
 }
-// Writes a whole number in the storage form the decimal code gives it.
-inline void write_whole(Runtime& rt, size_t slot, int64_t v) {
-  if (v < 0) {
-    rt.vars.write_number_value_at(slot, to_bytes(make_decimal(uint64_t(-v), true, 0)));
-    return;
-  }
+// A whole number in the storage form the decimal code gives it.
+inline NumberBytes whole_bytes(int64_t v) {
+  if (v < 0) return to_bytes(make_decimal(uint64_t(-v), true, 0));
   uint64_t m = uint64_t(v);
   const uint64_t g3 = m % 10000, g2 = (m / 10000) % 10000, g1 = (m / 100000000) % 10000, g0 = m / 1000000000000;
   const uint64_t w = g0 | (g1 << 16) | (g2 << 32) | (g3 << 48);
   NumberBytes b;
   std::memcpy(b.data(), &w, 8);
   b[8] = 0;
-  rt.vars.write_number_value_at(slot, b);
+  return b;
 }
+inline void write_whole(Runtime& rt, size_t slot, int64_t v) { rt.vars.write_number_value_at(slot, whole_bytes(v)); }
 
 // The value of a whole-number tree, worked out as the decimal code would
 // (every operand and result without places, so the same digits); false
@@ -355,6 +485,85 @@ bool whole_value(const Runtime& rt, const RememberedExpression& e, int index, in
   __int128 r = n.op == '+' ? __int128(a) + b : n.op == '-' ? __int128(a) - b : __int128(a) * b;
   if (r > whole_max || r < -whole_max) return false;
   out = int64_t(r);
+  return true;
+}
+
+// Finds the variables and arrays of a whole expression again after the
+// variable area changed: numbers, and number arrays of one dimension.
+bool resolve_whole(Runtime& rt, WholeExpression& e) {
+  uint64_t g = rt.vars.generation();
+  if (e.generation == g) return true;
+  e.generation = ~uint64_t(0);
+  e.slots.assign(e.names.size(), 0);
+  e.bounds.assign(e.names.size(), 0);
+  for (size_t i = 0; i < e.names.size(); ++i) {
+    auto f = rt.vars.find(e.names[i]);
+    if (!f) return false;
+    if (!e.arrays[i]) {
+      if (f->type != VarType::number) return false;
+      e.slots[i] = rt.vars.value_offset(f->offset);
+      continue;
+    }
+    if (f->type != VarType::array_number) return false;
+    auto info = rt.vars.array_info(f->offset);
+    if (!info || info->bounds.size() != 1 || info->element_size != decimal_storage_size) return false;
+    e.slots[i] = f->offset;
+    e.bounds[i] = info->bounds[0];
+  }
+  e.generation = g;
+  return true;
+}
+
+// The 0-based index of an element operand; false outside the array's bound
+// (the general path reports it).
+bool element_index(const Runtime& rt, const WholeExpression& e, const WholeOperand& o, size_t& index) {
+  int64_t i = o.index_literal;
+  if (o.index_name >= 0 && !whole_at(rt.vars.number_bytes_at(e.slots[size_t(o.index_name)]), i)) return false;
+  if (i < 1 || uint64_t(i) > e.bounds[size_t(o.name)]) return false;
+  index = size_t(i - 1);
+  return true;
+}
+
+bool whole_operand_value(Runtime& rt, const WholeExpression& e, const WholeOperand& o, int64_t& out) {
+  switch (o.kind) {
+    case WholeOperand::Kind::literal: out = o.literal; return true;
+    case WholeOperand::Kind::variable: return whole_at(rt.vars.number_bytes_at(e.slots[size_t(o.name)]), out);
+    case WholeOperand::Kind::element: {
+      size_t index;
+      if (!element_index(rt, e, o, index)) return false;
+      const uint8_t* bytes = rt.vars.number_element(e.slots[size_t(o.name)], index);
+      return bytes && whole_at(bytes, out);
+    }
+  }
+  return false;
+}
+
+bool checked_whole(__int128 r, int64_t& out) {
+  if (r > whole_max || r < -whole_max) return false;
+  out = int64_t(r);
+  return true;
+}
+
+// Sums of products, each worked out from the left, as the general reader
+// builds its tree.
+bool whole_expression_value(Runtime& rt, const WholeExpression& e, int64_t& out) {
+  const size_t n = e.operands.size();
+  int64_t sum = 0, term = 0;
+  char pending = 0;  // the "+" or "-" before the term being read; none before the first
+  for (size_t i = 0; i < n; ++i) {
+    int64_t v;
+    if (!whole_operand_value(rt, e, e.operands[i], v)) return false;
+    if (i > 0 && e.operators[i - 1] == '*') {
+      if (!checked_whole(__int128(term) * v, term)) return false;
+    } else {
+      term = v;
+    }
+    if (i + 1 < n && e.operators[i] == '*') continue;
+    if (!pending) sum = term;
+    else if (!checked_whole(pending == '+' ? __int128(sum) + term : __int128(sum) - term, sum)) return false;
+    if (i + 1 < n) pending = e.operators[i];
+  }
+  out = sum;
   return true;
 }
 
@@ -498,6 +707,22 @@ bool run_compiled_line(Runtime& rt, CompiledLine& cl) {
       Value v = call_procedure_with_values(rt, cl.procedure, *hit, cl.head, values);
       store_value(rt, cl.target, v);
       return true;
+    }
+    case LineOperation::assign_whole: {
+      int64_t v;
+      if (rt.vars.global_assignments || !resolve_whole(rt, cl.whole) || !whole_expression_value(rt, cl.whole, v))
+        return false;
+      if (cl.element_target) {
+        size_t index;
+        if (!resolve_whole(rt, cl.target_index) || !element_index(rt, cl.target_index, cl.target_index.operands[0], index) ||
+            !rt.vars.set_number_element(cl.target_index.slots[size_t(cl.target_index.operands[0].name)], index,
+                                        whole_bytes(v)))
+          return false;
+      } else {
+        if (!resolve_target(rt, cl)) return false;
+        write_whole(rt, cl.target_slot, v);
+      }
+      break;
     }
     case LineOperation::loop_end: {
       if (rt.loops.empty() || rt.loops.back().level != rt.depth()) return false;

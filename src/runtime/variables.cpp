@@ -710,6 +710,31 @@ std::string VariableArea::array_element(size_t off, size_t index) {
   return b.substr(index * es, es);
 }
 
+const uint8_t* VariableArea::number_element(size_t off, size_t index) {
+  size_t v = value_offset(off);
+  size_t block = get_u16(area_, v + array_block_at);
+  size_t es = get_u16(area_, v + array_element_size_at);
+  if (block == 0 || block > blocks_.size() || es != decimal_storage_size) return nullptr;
+  const std::string& b = blocks_[block - 1];
+  if ((index + 1) * es > b.size()) return nullptr;
+  std::memcpy(area_.data() + v + array_header_size, b.data() + index * es, es);
+  put_u32(area_, v + array_last_offset_at, uint32_t(index * es));
+  return reinterpret_cast<const uint8_t*>(b.data() + index * es);
+}
+
+bool VariableArea::set_number_element(size_t off, size_t index, const NumberBytes& value) {
+  size_t v = value_offset(off);
+  size_t block = get_u16(area_, v + array_block_at);
+  size_t es = get_u16(area_, v + array_element_size_at);
+  if (block == 0 || block > blocks_.size() || es != value.size()) return false;
+  std::string& b = blocks_[block - 1];
+  if ((index + 1) * es > b.size()) return false;
+  std::memcpy(b.data() + index * es, value.data(), es);
+  std::memcpy(area_.data() + v + array_header_size, value.data(), es);
+  put_u32(area_, v + array_last_offset_at, uint32_t(index * es));
+  return true;
+}
+
 std::string VariableArea::array_current_element(size_t off) const {
   size_t v = value_offset(off);
   return area_.substr(v + array_header_size, get_u16(area_, v + array_element_size_at));

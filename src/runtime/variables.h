@@ -185,6 +185,11 @@ class VariableArea {
   // Reading and writing an element make it the record's current element.
   std::string array_element(size_t offset, size_t index);
   void set_array_element(size_t offset, size_t index, std::string_view bytes);
+  // The same for an element of 9-byte numbers, without copies: the bytes of
+  // the element (null when the array has no such element), and a store
+  // that is false, changing nothing, when it has none.
+  const uint8_t* number_element(size_t offset, size_t index);
+  bool set_number_element(size_t offset, size_t index, const NumberBytes& value);
   // The copy of the element last read or written (the first one before any).
   std::string array_current_element(size_t offset) const;
   // Element blocks in use and the bytes they hold.

@@ -110,8 +110,18 @@ const Case cases[] = {
      ".fact:(n)\nf = 1\n.if n > 1 f = fact(n - 1) * n\n.end_call (f)\n",
      {"t", "z", "i", "error"}, "t=/<3>/<5>/<5>/<9>/<11> z="},
     {"a procedure that fails inside a compiled call is reported at its own line",
-     "i = 0\n.do i < 5\ny = f(i)\n.inc i\n.end_do\n.exit\n.f:(a)\nr = 10 / (3 - a) * 9999999999999999\n.end_call (r)\n",
+     "i = 0\n.do i < 5\ny = f(i)\n.inc i\n.end_do\n.exit\n.f:(a)\nr = a * 4999999999999999\n.end_call (r)\n",
      {"y", "i"}, "prog:8"},
+    {"array elements read and written in loops: the current element, a shift within one array, made again smaller",
+     ".enable substitution\n.array m[6]\n.array n[2:3]\ni = 0\n.do i < 6\n.inc i\nm[i] = i * i - 10\nn[1:2] = i\n.end_do\n"
+     "c = m\ni = 1\nt = 0\n.do i < 6\n.inc i\nm[i] = m[i] + m[i - 1] * 2\nt = t + m[i] - m[1] * 3 + 7\n.end_do\n"
+     ";t='t' c='c'\n.array m[3]\nk = 0\n.do k < 5\n.inc k\n.onerr #\nm[k] = k\n.end_do\n"
+     "q = 0\nk = 0\n.do k < 4\n.inc k\n.if k = 3 .array m[5]\nq = q + m[k]\n.end_do\n;q='q' error='error'\n",
+     {"t", "c", "k", "q", "error"}, "t=-476 c=26\nq=3 error=y"},
+    {"an index past the bound and an element with decimal places inside a compiled line",
+     ".enable substitution\n.array m[4]\ni = 0\n.do i < 4\n.inc i\nm[i] = i\n.if i = 3 m[i] = 2.5\n.end_do\n"
+     "s = 0\ni = 0\n.do i < 6\n.inc i\ns = s + m[i] * 2\n;s='s'\n.end_do\n",
+     {"s", "i"}, "prog:13"},
 };
 
 TEST(RememberedForms, EveryProgramDoesTheSameWithAndWithoutThem) {

@@ -29,6 +29,7 @@ enum class LineOperation : uint8_t {
   increment,      // .inc name, .dec name
   call_for_value, // name = procedure(argument, ...): variables and whole literals as arguments
   assign_whole,   // name = or name[index] = a sum of products with array elements in it
+  append_text,    // name = name + "literal": the text grows where it lies
 };
 
 // A whole-number expression that the general path keeps no tree of (array
@@ -70,7 +71,7 @@ struct CompiledLine {
   bool negate = false;  // `.ifnot`
   int step = 1;         // `.inc` +1, `.dec` -1
   std::string target;   // the variable assigned or counted
-  size_t target_slot = 0;
+  size_t target_slot = 0;               // a number's value, or a text's record
   uint64_t target_generation = ~uint64_t(0);
   RememberedExpressionPtr value;        // an assignment's value; a condition's left side
   RememberedExpressionPtr right;        // a condition's right side
@@ -83,6 +84,7 @@ struct CompiledLine {
   WholeExpression whole;                // assign_whole: the value
   WholeExpression target_index;         // assign_whole to an element: the array and its index
   bool element_target = false;
+  std::string literal;                  // append_text: the characters added
   char decimal_point = '.';
   int century_pivot = 0;
 };
@@ -102,12 +104,12 @@ size_t skip_blanks(std::string_view t, size_t at) {
 bool only_blanks_from(std::string_view t, size_t at) { return skip_blanks(t, at) == t.size(); }
 
 // Bytes that give a line a meaning beyond what is compiled: substitution
-// quotes, text literals, the start of a comment block, continuations,
-// control bytes.
+// quotes, the start of a comment block, continuations, control bytes.
+// (Text literals are compiled only where compile_append reads them.)
 bool plain_line(std::string_view t) {
   for (char ch : t) {
     uint8_t c = uint8_t(ch);
-    if ((c < ' ' && c != '\t') || c == '\'' || c == '"' || c == '\\' || c == 172) return false;
+    if ((c < ' ' && c != '\t') || c == '\'' || c == '\\' || c == 172) return false;
   }
   return t.find("<*") == std::string_view::npos;
 }
@@ -273,6 +275,29 @@ bool compile_whole_assignment(Runtime& rt, std::string_view t, size_t at, Compil
   return true;
 }
 
+// "s = s + "literal"" for a text s: the form the general path grows in
+// place, with a literal that holds nothing to substitute or to trim.
+bool compile_append(std::string_view t, size_t at, CompiledLine& cl) {
+  std::string target = plain_name_at(t, at);
+  if (target.empty()) return false;
+  at = skip_blanks(t, at);
+  if (at + 1 >= t.size() || t[at] != '=' || t[at + 1] == '=') return false;
+  at = skip_blanks(t, at + 1);
+  if (plain_name_at(t, at) != target) return false;
+  at = skip_blanks(t, at);
+  if (at + 1 >= t.size() || t[at] != '+' || t[at + 1] == '=') return false;
+  at = skip_blanks(t, at + 1);
+  if (at >= t.size() || t[at] != '"') return false;
+  size_t close = t.find('"', at + 1);
+  if (close == std::string_view::npos || !only_blanks_from(t, close + 1)) return false;
+  std::string_view literal = t.substr(at + 1, close - at - 1);
+  if (literal.find_first_of("|({@") != std::string_view::npos) return false;
+  cl.operation = LineOperation::append_text;
+  cl.target = std::move(target);
+  cl.literal = std::string(literal);
+  return true;
+}
+
 // "name = procedure(a, 2)": a procedure of the program (no built-in
 // function of that name) called for its value with variables and whole
 // literals as arguments, nothing after it.
@@ -341,6 +366,7 @@ bool compile(Runtime& rt, Source& s, size_t offset, std::string_view t, Compiled
   cl.century_pivot = rt.century_pivot;
   if (word == slot::no_keyword) {
     auto* found = s.assignment_cache.find(expression_place_of(offset, at, false));
+    if (t.find('"') != std::string_view::npos) return compile_append(t, at, cl);
     if (!found || !*found) return compile_call(rt, t, at, cl) || compile_whole_assignment(rt, t, at, cl);
     const RememberedAssignment& a = **found;
     if (!same_text_at(t, at, a.text, a.at_line_end) || !only_blanks_from(t, at + a.consumed)) return false;
@@ -353,6 +379,7 @@ bool compile(Runtime& rt, Source& s, size_t offset, std::string_view t, Compiled
     return true;
   }
   size_t after = at + k->length;
+  if (t.find('"') != std::string_view::npos) return false;
   if (word == kw::end_do) {
     cl.operation = LineOperation::loop_end;
     return only_blanks_from(t, after);
@@ -722,6 +749,25 @@ bool run_compiled_line(Runtime& rt, CompiledLine& cl) {
         if (!resolve_target(rt, cl)) return false;
         write_whole(rt, cl.target_slot, v);
       }
+      break;
+    }
+    case LineOperation::append_text: {
+      // Only where the text lies in its long form and the area has room:
+      // the general path stores a short text anew, or reports the error.
+      if (rt.vars.global_assignments) return false;
+      if (cl.target_generation != rt.vars.generation()) {
+        auto f = rt.vars.find(cl.target);
+        if (!f || f->type != VarType::string || f->offset < rt.vars.system_size()) return false;
+        cl.target_slot = f->offset;  // the record: a text grown at the end of the area stays there
+        cl.target_generation = rt.vars.generation();
+      }
+      size_t length = rt.vars.string_length_at(cl.target_slot);
+      size_t grown = length + cl.literal.size();
+      if (length < short_string_limit || grown > string_max_length ||
+          rt.vars.used_bytes() + cl.literal.size() >= variable_area_max_size ||
+          !rt.vars.append_string(cl.target_slot, cl.literal))
+        return false;
+      rt.vars.set_system_number(SysVar::strlen_, to_bytes(from_int(int32_t(grown))));
       break;
     }
     case LineOperation::loop_end: {

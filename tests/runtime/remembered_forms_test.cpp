@@ -118,6 +118,10 @@ const Case cases[] = {
      ";t='t' c='c'\n.array m[3]\nk = 0\n.do k < 5\n.inc k\n.onerr #\nm[k] = k\n.end_do\n"
      "q = 0\nk = 0\n.do k < 4\n.inc k\n.if k = 3 .array m[5]\nq = q + m[k]\n.end_do\n;q='q' error='error'\n",
      {"t", "c", "k", "q", "error"}, "t=-476 c=26\nq=3 error=y"},
+    {"a text grown by a literal to its limit: error 104 under .onerr on the pass that passes it, $strlen, made a number",
+     ".enable substitution\ns := \"\"\ni = 0\n.do i < 3300\n.onerr #\ns = s + \"0123456789\"\n.inc i\n.end_do\n"
+     ";i='i' len='$strlen' error='error'\nt := \"abc\"\nk = 0\n.do k < 200\nt = t + \"x\"\n.if k = 150 t = 7\n.inc k\n.end_do\n",
+     {"i", "$strlen", "t"}, "len=32760 error=y"},
     {"an index past the bound and an element with decimal places inside a compiled line",
      ".enable substitution\n.array m[4]\ni = 0\n.do i < 4\n.inc i\nm[i] = i\n.if i = 3 m[i] = 2.5\n.end_do\n"
      "s = 0\ni = 0\n.do i < 6\n.inc i\ns = s + m[i] * 2\n;s='s'\n.end_do\n",

@@ -385,7 +385,10 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
             if (CompiledLine* compiled = compiled_line_here(rt)) {
               poll_break_and_time(rt);
               if (rt.hooks.before_statement.run) rt.hooks.before_statement.run(rt, rt.hooks.before_statement.context);
-              if (rt.exit_requested || run_compiled_line(rt, *compiled)) continue;
+              if (rt.exit_requested) continue;
+              CompiledRun ran = run_compiled_line(rt, *compiled);
+              if (ran == CompiledRun::left_procedure) return LoopVerdict::resume;
+              if (ran == CompiledRun::ran) continue;
             }
           }
           int r = next_line(rt);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@ enum class LineOperation : uint8_t {
   call_for_value, // name = procedure(argument, ...): variables and whole literals as arguments
   assign_whole,   // name = or name[index] = a sum of products with array elements in it
   append_text,    // name = name + "literal": the text grows where it lies
+  procedure_end,  // .end_call (name) of a procedure called for its value
 };
 
 // A whole-number expression that the general path keeps no tree of (array
@@ -415,6 +417,17 @@ bool compile(Runtime& rt, Source& s, size_t offset, std::string_view t, Compiled
     cl.negate = word == kw::ifnot;
     return take_condition(cl, *c);
   }
+  if (word == kw::end_call) {
+    size_t p = skip_blanks(t, after);
+    if (p >= t.size() || t[p] != '(') return false;
+    p = skip_blanks(t, p + 1);
+    cl.target = plain_name_at(t, p);
+    if (cl.target.empty()) return false;
+    p = skip_blanks(t, p);
+    if (p >= t.size() || t[p] != ')' || !only_blanks_from(t, p + 1)) return false;
+    cl.operation = LineOperation::procedure_end;
+    return true;
+  }
   if (word == kw::inc || word == kw::dec) {
     auto* found = s.increment_cache.find(expression_place_of(offset, after, word == kw::inc));
     if (!found || !*found) return false;
@@ -663,21 +676,40 @@ CompiledLine* compiled_line_here(Runtime& rt) {
   return &cl;
 }
 
-bool run_compiled_line(Runtime& rt, CompiledLine& cl) {
+CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
   Source& s = rt.source();
   const size_t at = s.read_pos;
   switch (cl.operation) {
     case LineOperation::assign_number: {
       int64_t v;
-      if (rt.vars.global_assignments || !resolve_target(rt, cl) || !value_of(rt, *cl.value, v)) return false;
-      write_whole(rt, cl.target_slot, v);
+      if (rt.vars.global_assignments) return CompiledRun::general;
+      std::optional<VariableArea::Found> f;
+      if (cl.target_generation != rt.vars.generation()) {
+        f = rt.vars.find(cl.target);
+        if (f && f->type == VarType::number && f->offset >= rt.vars.system_size()) {
+          cl.target_slot = rt.vars.value_offset(f->offset);
+          cl.target_generation = rt.vars.generation();
+        }
+      }
+      if (cl.target_generation == rt.vars.generation()) {
+        if (!value_of(rt, *cl.value, v)) return CompiledRun::general;
+        write_whole(rt, cl.target_slot, v);
+        break;
+      }
+      // A variable made here (a procedure's own result, a counter erased
+      // since) or one that was a text or a truth value: stored as the
+      // general path stores it, where the area has room for it without doubt.
+      if (f && f->type != VarType::string && f->type != VarType::logical) return CompiledRun::general;
+      if (rt.vars.used_bytes() + cl.target.size() + 64 >= variable_area_max_size || !value_of(rt, *cl.value, v))
+        return CompiledRun::general;
+      rt.vars.set_number(cl.target, whole_bytes(v));
       break;
     }
     case LineOperation::increment: {
       int64_t v;
       if (rt.vars.global_assignments || !resolve_target(rt, cl) ||
           !whole_at(rt.vars.number_bytes_at(cl.target_slot), v) || v + cl.step > whole_max || v + cl.step < -whole_max)
-        return false;
+        return CompiledRun::general;
       write_whole(rt, cl.target_slot, v + cl.step);
       break;
     }
@@ -685,36 +717,38 @@ bool run_compiled_line(Runtime& rt, CompiledLine& cl) {
       // A condition that holds leads into the statement after it: the
       // general path runs the line.
       bool holds;
-      if (!condition_of(rt, cl, holds) || holds != cl.negate) return false;
+      if (!condition_of(rt, cl, holds) || holds != cl.negate) return CompiledRun::general;
       break;
     }
     case LineOperation::loop_start: {
       // A loop that ends skips its body: the general path does that.
       bool holds;
-      if (!condition_of(rt, cl, holds) || !holds) return false;
+      if (!condition_of(rt, cl, holds) || !holds) return CompiledRun::general;
       bool again = !rt.loops.empty() && rt.loops.back().level == rt.depth() && rt.loops.back().start_pos == at;
       if (!again) {
-        if (int(rt.loops.size()) >= loops_max) return false;
+        if (int(rt.loops.size()) >= loops_max) return CompiledRun::general;
         rt.loops.push_back(Loop{rt.depth(), at, s.line_number + 1, false});
       }
       break;
     }
     case LineOperation::call_for_value: {
-      if (rt.vars.global_assignments || int(rt.frames.size()) >= call_frames_max) return false;
+      if (rt.vars.global_assignments || int(rt.frames.size()) >= call_frames_max) return CompiledRun::general;
       auto hit = find_label(rt, cl.procedure, JumpKind::call);
-      if (!hit || hit->label.offset != cl.head_offset) return false;
+      if (!hit || hit->label.offset != cl.head_offset) return CompiledRun::general;
       const std::string& data = rt.input[size_t(hit->level)].data;
       if (cl.head_offset + cl.head.text.size() > data.size() ||
           !bytes_equal(data.data() + cl.head_offset, cl.head.text.data(), cl.head.text.size()))
-        return false;
+        return CompiledRun::general;
       std::vector<Value> values(cl.arguments.size());
       for (size_t i = 0; i < cl.arguments.size(); ++i) {
         const CompiledArgument& a = cl.arguments[i];
         if (a.name.empty()) {
           values[i].number = a.literal;
         } else {
-          if (!rt.vars.find(a.name)) return false;  // the general path reports it
-          values[i] = variable_value(rt, a.name);
+          auto f = rt.vars.find(a.name);
+          if (!f) return CompiledRun::general;  // the general path reports it
+          if (f->type == VarType::number) values[i].number = rt.vars.number_value_at(rt.vars.value_offset(f->offset));
+          else values[i] = variable_value(rt, a.name);
         }
       }
       // From here the line runs: it stands in the line buffer as if read,
@@ -733,20 +767,20 @@ bool run_compiled_line(Runtime& rt, CompiledLine& cl) {
       ++s.line_number;
       Value v = call_procedure_with_values(rt, cl.procedure, *hit, cl.head, values);
       store_value(rt, cl.target, v);
-      return true;
+      return CompiledRun::ran;
     }
     case LineOperation::assign_whole: {
       int64_t v;
       if (rt.vars.global_assignments || !resolve_whole(rt, cl.whole) || !whole_expression_value(rt, cl.whole, v))
-        return false;
+        return CompiledRun::general;
       if (cl.element_target) {
         size_t index;
         if (!resolve_whole(rt, cl.target_index) || !element_index(rt, cl.target_index, cl.target_index.operands[0], index) ||
             !rt.vars.set_number_element(cl.target_index.slots[size_t(cl.target_index.operands[0].name)], index,
                                         whole_bytes(v)))
-          return false;
+          return CompiledRun::general;
       } else {
-        if (!resolve_target(rt, cl)) return false;
+        if (!resolve_target(rt, cl)) return CompiledRun::general;
         write_whole(rt, cl.target_slot, v);
       }
       break;
@@ -754,10 +788,10 @@ bool run_compiled_line(Runtime& rt, CompiledLine& cl) {
     case LineOperation::append_text: {
       // Only where the text lies in its long form and the area has room:
       // the general path stores a short text anew, or reports the error.
-      if (rt.vars.global_assignments) return false;
+      if (rt.vars.global_assignments) return CompiledRun::general;
       if (cl.target_generation != rt.vars.generation()) {
         auto f = rt.vars.find(cl.target);
-        if (!f || f->type != VarType::string || f->offset < rt.vars.system_size()) return false;
+        if (!f || f->type != VarType::string || f->offset < rt.vars.system_size()) return CompiledRun::general;
         cl.target_slot = f->offset;  // the record: a text grown at the end of the area stays there
         cl.target_generation = rt.vars.generation();
       }
@@ -766,12 +800,35 @@ bool run_compiled_line(Runtime& rt, CompiledLine& cl) {
       if (length < short_string_limit || grown > string_max_length ||
           rt.vars.used_bytes() + cl.literal.size() >= variable_area_max_size ||
           !rt.vars.append_string(cl.target_slot, cl.literal))
-        return false;
+        return CompiledRun::general;
       rt.vars.set_system_number(SysVar::strlen_, to_bytes(from_int(int32_t(grown))));
       break;
     }
+    case LineOperation::procedure_end: {
+      // Only the return of a value to an expression, from a frame that
+      // exports nothing: other ends, and a missing result, go the usual way.
+      if (rt.frames.empty()) return CompiledRun::general;
+      const Frame& f = rt.frames.back();
+      if (f.kind != 2 || !f.value_wanted || !f.exports.empty() || !f.global_exports.empty())
+        return CompiledRun::general;
+      auto found = rt.vars.find(cl.target);
+      if (!found) return CompiledRun::general;
+      std::optional<Value> result;
+      if (found->type == VarType::number) {
+        result.emplace();
+        result->number = rt.vars.number_value_at(rt.vars.value_offset(found->offset));
+      } else {
+        result = variable_value(rt, cl.target);
+      }
+      rt.regs.group = cl.keyword.group;
+      rt.regs.code = cl.keyword.code;
+      rt.regs.abort_state = 0;
+      rt.error_shown = false;
+      leave_procedure(rt, std::move(result));
+      return CompiledRun::left_procedure;
+    }
     case LineOperation::loop_end: {
-      if (rt.loops.empty() || rt.loops.back().level != rt.depth()) return false;
+      if (rt.loops.empty() || rt.loops.back().level != rt.depth()) return CompiledRun::general;
       const Loop& l = rt.loops.back();
       rt.regs.group = cl.keyword.group;
       rt.regs.code = cl.keyword.code;
@@ -781,7 +838,7 @@ bool run_compiled_line(Runtime& rt, CompiledLine& cl) {
       s.read_pos = std::min(l.start_pos, s.data.size());
       s.line_number = l.start_line - 1;
       s.exhausted = false;
-      return true;
+      return CompiledRun::ran;
     }
   }
   rt.regs.group = cl.keyword.group;
@@ -790,7 +847,7 @@ bool run_compiled_line(Runtime& rt, CompiledLine& cl) {
   rt.error_shown = false;
   s.read_pos = at + cl.raw.size();
   ++s.line_number;
-  return true;
+  return CompiledRun::ran;
 }
 
 }  // namespace sestava

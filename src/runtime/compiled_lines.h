@@ -24,9 +24,11 @@ struct CompiledLine;
 // once the general path has remembered what it needs.
 CompiledLine* compiled_line_here(Runtime& rt);
 
-// Runs a line returned by compiled_line_here: true when it ran (the read
-// position is past it), false with nothing changed when the general path is
-// to read and run it.
-bool run_compiled_line(Runtime& rt, CompiledLine& line);
+// Runs a line returned by compiled_line_here: `ran` (the read position is
+// past it, or where its jump led), `general` with nothing changed when the
+// general path is to read and run it, `left_procedure` when it ended a
+// procedure called for its value (the command loop of the call ends).
+enum class CompiledRun { ran, general, left_procedure };
+CompiledRun run_compiled_line(Runtime& rt, CompiledLine& line);
 
 }  // namespace sestava

@@ -452,8 +452,16 @@ StatementResult end_call(Runtime& rt) {
     if (!rt.frames.back().value_wanted) fail_statement(rt, errors::return_without_caller, name);
     result = variable_value(rt, name);
   }
+  return leave_procedure(rt, std::move(result));
+}
+
+}  // namespace
+
+StatementResult leave_procedure(Runtime& rt, std::optional<Value> result) {
   std::vector<std::pair<std::string, Value>> exported;
-  copy_exports(rt, rt.frames.back(), exported);
+  // A frame that exports nothing has nothing to look for among its records.
+  if (!rt.frames.back().exports.empty() || !rt.frames.back().global_exports.empty())
+    copy_exports(rt, rt.frames.back(), exported);
   std::vector<std::string> global_names = rt.frames.back().global_exports;
   Frame f = pop_frame(rt);
   rt.vars.pop_scope();
@@ -473,6 +481,8 @@ StatementResult end_call(Runtime& rt) {
   }
   return continue_after_return(rt, f);
 }
+
+namespace {
 
 StatementResult export_statement(Runtime& rt) {
   if (rt.frames.empty()) return StatementResult::next_line;

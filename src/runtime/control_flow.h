@@ -50,6 +50,11 @@ ProcedureHead procedure_head(Runtime& rt, const LabelHit& hit);
 Value call_procedure_with_values(Runtime& rt, const std::string& name, const LabelHit& hit, const ProcedureHead& head,
                                  const std::vector<Value>& args);
 
+// Ends the procedure of the frame on top (a `.call` frame): its exports go
+// to the caller, its scope closes, and `result` goes to a caller that asked
+// for a value (StatementResult::leave_loop then).
+StatementResult leave_procedure(Runtime& rt, std::optional<Value> result);
+
 // Registers the control-flow statements.
 void register_control_flow(Runtime& rt);
 

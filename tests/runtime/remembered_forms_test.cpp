@@ -112,6 +112,12 @@ const Case cases[] = {
     {"a procedure that fails inside a compiled call is reported at its own line",
      "i = 0\n.do i < 5\ny = f(i)\n.inc i\n.end_do\n.exit\n.f:(a)\nr = a * 4999999999999999\n.end_call (r)\n",
      {"y", "i"}, "prog:8"},
+    {"procedures ended with a value: one that exports, one whose result is missing on the last pass",
+     ".enable substitution\ni = 0\ns = 0\nq = 0\n.do i < 4\ny = f(i)\ns = s + y + x\n.onerr #\nz = g(i)\n.inc i\n.end_do\n"
+     ";s='s' x='x' z='z'\n.exit\n"
+     ".f:(a)\nx = a * 10\n.export x\nr = a + 1\n.end_call (r)\n"
+     ".g:(a)\n.if a = 3 .erase q\n.if a = 1 q = 5\n.end_call (q)\n",
+     {"s", "x", "z", "i"}, "s=70;x=30;z=5;i=3;"},
     {"array elements read and written in loops: the current element, a shift within one array, made again smaller",
      ".enable substitution\n.array m[6]\n.array n[2:3]\ni = 0\n.do i < 6\n.inc i\nm[i] = i * i - 10\nn[1:2] = i\n.end_do\n"
      "c = m\ni = 1\nt = 0\n.do i < 6\n.inc i\nm[i] = m[i] + m[i - 1] * 2\nt = t + m[i] - m[1] * 3 + 7\n.end_do\n"

@@ -48,7 +48,7 @@ bool marker_line(const std::string& t) {
 }
 
 // The break key and the time limit are polled once per statement.
-void poll_break_and_time(Runtime& rt) {
+[[gnu::noinline]] void poll_break_and_time_now(Runtime& rt) {
   if (rt.settings.time_limit_seconds > 0) {
     auto elapsed = std::chrono::steady_clock::now() - rt.started;
     if (elapsed > std::chrono::seconds(rt.settings.time_limit_seconds)) {
@@ -73,6 +73,11 @@ void poll_break_and_time(Runtime& rt) {
     rt.tracing = false;
     throw Unwind{UnwindKind::abandon, 3, true, {}};
   }
+}
+
+// Most statements run with no time limit and no break key waiting.
+inline void poll_break_and_time(Runtime& rt) {
+  if (rt.settings.time_limit_seconds > 0 || rt.keys.break_pending()) poll_break_and_time_now(rt);
 }
 
 void show_trace(Runtime& rt) {
@@ -382,14 +387,16 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
           // A line compiled on an earlier pass runs without being read,
           // classified and dispatched; one it cannot finish is read below.
           if (rt.settings.remembered_forms && !rt.tracing && !rt.first_line_of_source) {
-            if (CompiledLine* compiled = compiled_line_here(rt)) {
+            CompiledRun ran = CompiledRun::general;
+            while (CompiledLine* compiled = compiled_line_here(rt)) {
               poll_break_and_time(rt);
               if (rt.hooks.before_statement.run) rt.hooks.before_statement.run(rt, rt.hooks.before_statement.context);
-              if (rt.exit_requested) continue;
-              CompiledRun ran = run_compiled_line(rt, *compiled);
-              if (ran == CompiledRun::left_procedure) return LoopVerdict::resume;
-              if (ran == CompiledRun::ran) continue;
+              if (rt.exit_requested) break;
+              ran = run_compiled_line(rt, *compiled);
+              if (ran != CompiledRun::ran) break;
             }
+            if (ran == CompiledRun::left_procedure) return LoopVerdict::resume;
+            if (rt.exit_requested) continue;
           }
           int r = next_line(rt);
           if (r == -2) throw Unwind{UnwindKind::failed, 0, false, {}};

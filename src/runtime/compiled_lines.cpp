@@ -63,6 +63,18 @@ struct CompiledArgument {
 
 // What a compiled line needs of an expression: the remembered tree (shared
 // with the general path, which keeps its variable slots).
+// The shape of a remembered whole-number tree, flattened for the common
+// cases: a lone leaf, or one operator between two leaves ("i + 1", "i * 2").
+struct FlatLeaf {
+  int var = -1;         // index of the variable's slot, or
+  int64_t literal = 0;  // the literal
+};
+struct FlatExpression {
+  enum class Kind : uint8_t { leaf, binary, tree } kind = Kind::tree;
+  char op = 0;
+  FlatLeaf left, right;
+};
+
 struct CompiledLine {
   enum class State : uint8_t { waiting, compiled, general };
   State state = State::waiting;
@@ -77,7 +89,9 @@ struct CompiledLine {
   uint64_t target_generation = ~uint64_t(0);
   RememberedExpressionPtr value;        // an assignment's value; a condition's left side
   RememberedExpressionPtr right;        // a condition's right side
+  FlatExpression flat_value, flat_right;
   int compare = 0;
+  uint8_t holds_for = 0;                // bit 0, 1, 2: the comparison holds when a < b, a = b, a > b
   std::string text;                     // a call's line as read: the line of its errors
   std::string procedure;
   std::vector<CompiledArgument> arguments;
@@ -157,6 +171,8 @@ bool take_condition(CompiledLine& cl, const RememberedCondition& c) {
   cl.value = c.left;
   cl.right = c.right;
   cl.compare = c.compare;
+  cl.holds_for = uint8_t((comparison_holds(-1, c.compare) ? 1 : 0) | (comparison_holds(0, c.compare) ? 2 : 0) |
+                         (comparison_holds(1, c.compare) ? 4 : 0));
   cl.decimal_point = c.decimal_point;
   cl.century_pivot = c.century_pivot;
   return true;
@@ -442,6 +458,33 @@ bool compile(Runtime& rt, Source& s, size_t offset, std::string_view t, Compiled
   return false;
 }
 
+FlatLeaf flat_leaf(const RememberedNode& n) {
+  FlatLeaf f;
+  f.var = n.var;
+  if (n.var < 0) {
+    uint64_t m = magnitude(n.value);
+    f.literal = is_negative(n.value) ? -int64_t(m) : int64_t(m);
+  }
+  return f;
+}
+
+FlatExpression flatten(const RememberedExpressionPtr& e) {
+  FlatExpression f;
+  if (!e || e->nodes.empty()) return f;
+  const RememberedNode& root = e->nodes[size_t(e->root)];
+  if (e->nodes.size() == 1 && !root.op) {
+    f.kind = FlatExpression::Kind::leaf;
+    f.left = flat_leaf(root);
+  } else if (e->nodes.size() == 3 && root.op && root.op != 'n' && root.left >= 0 && root.right >= 0 &&
+             !e->nodes[size_t(root.left)].op && !e->nodes[size_t(root.right)].op) {
+    f.kind = FlatExpression::Kind::binary;
+    f.op = root.op;
+    f.left = flat_leaf(e->nodes[size_t(root.left)]);
+    f.right = flat_leaf(e->nodes[size_t(root.right)]);
+  }
+  return f;
+}
+
 // ---- running
 
 // Finds the variables of a tree again after the variable area changed, as
@@ -498,9 +541,16 @@ inline bool whole_at(const uint8_t* bytes, int64_t& out) {
 // A whole number in the storage form the decimal code gives it.
 inline NumberBytes whole_bytes(int64_t v) {
   if (v < 0) return to_bytes(make_decimal(uint64_t(-v), true, 0));
-  uint64_t m = uint64_t(v);
-  const uint64_t g3 = m % 10000, g2 = (m / 10000) % 10000, g1 = (m / 100000000) % 10000, g0 = m / 1000000000000;
-  const uint64_t w = g0 | (g1 << 16) | (g2 << 32) | (g3 << 48);
+  const uint64_t m = uint64_t(v);
+  uint64_t w;
+  if (m < 10000) {
+    w = m << 48;
+  } else if (m < 100000000) {
+    w = ((m / 10000) << 32) | ((m % 10000) << 48);
+  } else {
+    const uint64_t g3 = m % 10000, g2 = (m / 10000) % 10000, g1 = (m / 100000000) % 10000, g0 = m / 1000000000000;
+    w = g0 | (g1 << 16) | (g2 << 32) | (g3 << 48);
+  }
   NumberBytes b;
   std::memcpy(b.data(), &w, 8);
   b[8] = 0;
@@ -607,11 +657,24 @@ bool whole_expression_value(Runtime& rt, const WholeExpression& e, int64_t& out)
   return true;
 }
 
-inline bool value_of(Runtime& rt, RememberedExpression& e, int64_t& out) {
+inline bool flat_leaf_value(const Runtime& rt, const RememberedExpression& e, const FlatLeaf& l, int64_t& out) {
+  if (l.var < 0) {
+    out = l.literal;
+    return true;
+  }
+  return whole_at(rt.vars.number_bytes_at(e.slots[size_t(l.var)]), out);
+}
+
+inline bool value_of(Runtime& rt, RememberedExpression& e, const FlatExpression& f, int64_t& out) {
   if (!resolve(rt, e)) return false;
-  if (e.nodes.size() == 1) {
-    const RememberedNode& n = e.nodes[0];
-    return n.var >= 0 ? whole_at(rt.vars.number_bytes_at(e.slots[size_t(n.var)]), out) : whole_of(n.value, out);
+  switch (f.kind) {
+    case FlatExpression::Kind::leaf: return flat_leaf_value(rt, e, f.left, out);
+    case FlatExpression::Kind::binary: {
+      int64_t a, b;
+      if (!flat_leaf_value(rt, e, f.left, a) || !flat_leaf_value(rt, e, f.right, b)) return false;
+      return checked_whole(f.op == '+' ? __int128(a) + b : f.op == '-' ? __int128(a) - b : __int128(a) * b, out);
+    }
+    case FlatExpression::Kind::tree: break;
   }
   return whole_value(rt, e, e.root, out);
 }
@@ -619,8 +682,8 @@ inline bool value_of(Runtime& rt, RememberedExpression& e, int64_t& out) {
 // The condition's truth; false when it cannot be worked out here.
 inline bool condition_of(Runtime& rt, CompiledLine& cl, bool& holds) {
   int64_t a, b;
-  if (!value_of(rt, *cl.value, a) || !value_of(rt, *cl.right, b)) return false;
-  holds = comparison_holds(a < b ? -1 : (a > b ? 1 : 0), cl.compare);
+  if (!value_of(rt, *cl.value, cl.flat_value, a) || !value_of(rt, *cl.right, cl.flat_right, b)) return false;
+  holds = (cl.holds_for >> (a < b ? 0 : (a > b ? 2 : 1))) & 1;
   return true;
 }
 
@@ -671,6 +734,8 @@ CompiledLine* compiled_line_here(Runtime& rt) {
     return nullptr;
   }
   built.raw.assign(base + at, end + 1 - at);
+  built.flat_value = flatten(built.value);
+  built.flat_right = flatten(built.right);
   built.state = CompiledLine::State::compiled;
   cl = std::move(built);
   return &cl;
@@ -692,7 +757,7 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
         }
       }
       if (cl.target_generation == rt.vars.generation()) {
-        if (!value_of(rt, *cl.value, v)) return CompiledRun::general;
+        if (!value_of(rt, *cl.value, cl.flat_value, v)) return CompiledRun::general;
         write_whole(rt, cl.target_slot, v);
         break;
       }
@@ -700,7 +765,7 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       // since) or one that was a text or a truth value: stored as the
       // general path stores it, where the area has room for it without doubt.
       if (f && f->type != VarType::string && f->type != VarType::logical) return CompiledRun::general;
-      if (rt.vars.used_bytes() + cl.target.size() + 64 >= variable_area_max_size || !value_of(rt, *cl.value, v))
+      if (rt.vars.used_bytes() + cl.target.size() + 64 >= variable_area_max_size || !value_of(rt, *cl.value, cl.flat_value, v))
         return CompiledRun::general;
       rt.vars.set_number(cl.target, whole_bytes(v));
       break;

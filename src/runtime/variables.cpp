@@ -248,7 +248,7 @@ std::optional<size_t> VariableArea::find_in_range(std::string_view name, size_t 
   while (off < end) {
     size_t size = off < system_size_ ? record_size(off) : size_from(area_, off);
     if (size == 0) break;
-    if (uint8_t(area_[off]) == name.size() && name_at(off) == name) {
+    if (uint8_t(area_[off]) == name.size() && area_[off + 1] == name[0] && name_at(off) == name) {
       cache_hit(off);
       return off;
     }
@@ -451,13 +451,21 @@ void VariableArea::write_number(size_t offset, const NumberBytes& value) {
 }
 
 void VariableArea::set_number(std::string_view name, const NumberBytes& value) {
-  if (auto f = global_assignments ? std::nullopt : find(name);
-      f && f->type == VarType::number && f->offset >= system_size_) {
+  auto f = global_assignments ? std::nullopt : find(name);
+  if (f && f->type == VarType::number && f->offset >= system_size_) {
     std::memcpy(area_.data() + f->offset + 2 + name.size(), value.data(), value.size());
     return;
   }
-  store_record(build_record(name, VarType::number,
-                            std::string_view(reinterpret_cast<const char*>(value.data()), value.size())));
+  std::string record = build_record(name, VarType::number,
+                                    std::string_view(reinterpret_cast<const char*>(value.data()), value.size()));
+  if (!global_assignments && !f) {
+    // Looked for in every scope already: made where store_record would make it.
+    size_t target = scopes_.size() - 1;
+    while (target > 0 && scopes_[target].shares_caller) --target;
+    insert_record(target, record);
+    return;
+  }
+  store_record(record);
 }
 
 void VariableArea::set_block(std::string_view name, std::string_view data) {

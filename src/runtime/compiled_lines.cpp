@@ -765,9 +765,11 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       // since) or one that was a text or a truth value: stored as the
       // general path stores it, where the area has room for it without doubt.
       if (f && f->type != VarType::string && f->type != VarType::logical) return CompiledRun::general;
-      if (rt.vars.used_bytes() + cl.target.size() + 64 >= variable_area_max_size || !value_of(rt, *cl.value, cl.flat_value, v))
+      if (rt.vars.used_bytes() + cl.target.size() + 64 >= variable_area_max_size ||
+          !value_of(rt, *cl.value, cl.flat_value, v))
         return CompiledRun::general;
-      rt.vars.set_number(cl.target, whole_bytes(v));
+      if (f) rt.vars.set_number(cl.target, whole_bytes(v));
+      else rt.vars.add_number(cl.target, whole_bytes(v));
       break;
     }
     case LineOperation::increment: {
@@ -818,19 +820,29 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       }
       // From here the line runs: it stands in the line buffer as if read,
       // for what reports an error of the call or of the assignment.
-      rt.line.text.assign(cl.text);
-      rt.line.forget_substitution();
-      rt.line.stmt = rt.line.scan = rt.line.text.size();
-      rt.line.token_start = rt.line.token_length = 0;
-      rt.line.source_offset = long(at);
-      rt.line.compiled = false;
+      auto stand_in_line_buffer = [&rt, &cl, at] {
+        rt.line.text.assign(cl.text);
+        rt.line.forget_substitution();
+        rt.line.stmt = rt.line.scan = rt.line.text.size();
+        rt.line.token_start = rt.line.token_length = 0;
+        rt.line.source_offset = long(at);
+        rt.line.compiled = false;
+      };
+      stand_in_line_buffer();
       rt.regs.group = cl.keyword.group;
       rt.regs.code = cl.keyword.code;
       rt.regs.abort_state = 0;
       rt.error_shown = false;
       s.read_pos = at + cl.raw.size();
       ++s.line_number;
-      Value v = call_procedure_with_values(rt, cl.procedure, *hit, cl.head, values);
+      Value v;
+      try {
+        v = call_procedure_with_values(rt, cl.procedure, *hit, cl.head, values);
+      } catch (...) {
+        stand_in_line_buffer();  // a failed call is reported with the caller's line, as the general path does
+        throw;
+      }
+      stand_in_line_buffer();
       store_value(rt, cl.target, v);
       return CompiledRun::ran;
     }

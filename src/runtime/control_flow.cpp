@@ -643,9 +643,12 @@ StatementResult enter_frame(Runtime& rt, const LabelHit& hit, JumpKind kind, con
 
 // Runs the procedure that `enter` enters for its value, in a command loop
 // of its own, and comes back to the caller's line.
+// A caller that sets its line again itself after the call passes
+// `keep_line` false and spares the copy.
 template <class Enter>
-Value run_for_value(Runtime& rt, const std::string& name, Enter enter) {
-  Line saved_line = rt.line;
+Value run_for_value(Runtime& rt, const std::string& name, Enter enter, bool keep_line = true) {
+  Line saved_line;
+  if (keep_line) saved_line = rt.line;
   StatementRegisters saved_regs = rt.regs;
   std::optional<Value> result;
   std::optional<Value>* saved_slot = rt.returned_value;
@@ -655,7 +658,7 @@ Value run_for_value(Runtime& rt, const std::string& name, Enter enter) {
   enter();
   LoopVerdict v = command_loop(rt, EntryMode::nested);
   rt.returned_value = saved_slot;
-  rt.line = saved_line;
+  if (keep_line) rt.line = std::move(saved_line);
   rt.regs = saved_regs;
   if (v != LoopVerdict::resume || rt.frames.size() != frames_before)
     throw Unwind{UnwindKind::failed, 0, true, name};
@@ -697,7 +700,7 @@ Value call_procedure_with_values(Runtime& rt, const std::string& name, const Lab
   return run_for_value(rt, name, [&] {
     if (int(rt.frames.size()) >= call_frames_max) fail_statement(rt, errors::too_many_frames);
     enter_frame(rt, hit, JumpKind::call, args, &head);
-  });
+  }, false);
 }
 
 void register_control_flow(Runtime& rt) {

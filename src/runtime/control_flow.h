@@ -46,7 +46,9 @@ struct ProcedureHead {
 // Reads the head of the procedure at `hit` from the source of its level.
 ProcedureHead procedure_head(Runtime& rt, const LabelHit& hit);
 // Runs the procedure at `hit` for its value with the arguments worked out
-// already, its head read before: nothing of the call is read as text.
+// already, its head read before: nothing of the call is read as text. The
+// line buffer holds the procedure's last line afterwards: the caller sets
+// its own line again.
 Value call_procedure_with_values(Runtime& rt, const std::string& name, const LabelHit& hit, const ProcedureHead& head,
                                  const std::vector<Value>& args);
 

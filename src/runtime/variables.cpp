@@ -456,16 +456,21 @@ void VariableArea::set_number(std::string_view name, const NumberBytes& value) {
     std::memcpy(area_.data() + f->offset + 2 + name.size(), value.data(), value.size());
     return;
   }
-  std::string record = build_record(name, VarType::number,
-                                    std::string_view(reinterpret_cast<const char*>(value.data()), value.size()));
   if (!global_assignments && !f) {
-    // Looked for in every scope already: made where store_record would make it.
-    size_t target = scopes_.size() - 1;
-    while (target > 0 && scopes_[target].shares_caller) --target;
-    insert_record(target, record);
+    add_number(name, value);
     return;
   }
-  store_record(record);
+  store_record(build_record(name, VarType::number,
+                            std::string_view(reinterpret_cast<const char*>(value.data()), value.size())));
+}
+
+void VariableArea::add_number(std::string_view name, const NumberBytes& value) {
+  // Looked for in every scope already: made where store_record would make it.
+  std::string record = build_record(name, VarType::number,
+                                    std::string_view(reinterpret_cast<const char*>(value.data()), value.size()));
+  size_t target = scopes_.size() - 1;
+  while (target > 0 && scopes_[target].shares_caller) --target;
+  insert_record(target, record);
 }
 
 void VariableArea::set_block(std::string_view name, std::string_view data) {

@@ -115,6 +115,9 @@ class VariableArea {
   bool append_string(size_t offset, std::string_view more);
   size_t string_length_at(size_t offset) const;
   void set_number(std::string_view name, const NumberBytes& value);
+  // Makes a number of a name that `find` has just not found (no record made
+  // or removed since), outside `.global`: where set_number would make it.
+  void add_number(std::string_view name, const NumberBytes& value);
   // Rewrites the value of the number record at `offset` in place.
   void write_number(size_t offset, const NumberBytes& value);
   void set_block(std::string_view name, std::string_view data);

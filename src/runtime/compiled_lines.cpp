@@ -878,7 +878,7 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
           rt.vars.used_bytes() + cl.literal.size() >= variable_area_max_size ||
           !rt.vars.append_string(cl.target_slot, cl.literal))
         return CompiledRun::general;
-      rt.vars.set_system_number(SysVar::strlen_, to_bytes(from_int(int32_t(grown))));
+      rt.vars.set_system_number(SysVar::strlen_, whole_bytes(int64_t(grown)));
       break;
     }
     case LineOperation::procedure_end: {

@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "platform/files.h"
+#include "runtime/compiled_lines.h"
 #include "runtime/control_flow.h"
 #include "runtime/keywords.h"
 #include "runtime/messages.h"
@@ -49,7 +50,7 @@ bool marker_line(const std::string& t) {
 }
 
 // The break key and the time limit are polled once per statement.
-void poll_break_and_time(Runtime& rt) {
+[[gnu::noinline]] void poll_break_and_time_now(Runtime& rt) {
   if (rt.settings.time_limit_seconds > 0) {
     auto elapsed = std::chrono::steady_clock::now() - rt.started;
     if (elapsed > std::chrono::seconds(rt.settings.time_limit_seconds)) {
@@ -74,6 +75,11 @@ void poll_break_and_time(Runtime& rt) {
     rt.tracing = false;
     throw Unwind{UnwindKind::abandon, 3, true, {}};
   }
+}
+
+// Most statements run with no time limit and no break key waiting.
+inline void poll_break_and_time(Runtime& rt) {
+  if (rt.settings.time_limit_seconds > 0 || rt.keys.break_pending()) poll_break_and_time_now(rt);
 }
 
 void show_trace(Runtime& rt) {
@@ -231,7 +237,7 @@ static KeywordMatch classify_keyword(Runtime& rt) {
   Line& L = rt.line;
   Source& s = rt.source();
   bool cacheable = rt.settings.remembered_forms && s.is_file() && L.source_offset >= 0 && L.stmt < line_max_chars + 1;
-  uint64_t key = (uint64_t(L.source_offset) << 11) | L.stmt;
+  uint64_t key = keyword_place(size_t(L.source_offset), L.stmt);
   if (cacheable) {
     if (const CachedKeyword* found = s.keyword_cache.find(key)) {
       const CachedKeyword& c = *found;
@@ -388,6 +394,20 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
     try {
       switch (next) {
         case Next::read_line: {
+          // A line compiled on an earlier pass runs without being read,
+          // classified and dispatched; one it cannot finish is read below.
+          if (rt.settings.remembered_forms && !rt.tracing && !rt.first_line_of_source) {
+            CompiledRun ran = CompiledRun::general;
+            while (CompiledLine* compiled = compiled_line_here(rt)) {
+              poll_break_and_time(rt);
+              if (rt.hooks.before_statement.run) rt.hooks.before_statement.run(rt, rt.hooks.before_statement.context);
+              if (rt.exit_requested) break;
+              ran = run_compiled_line(rt, *compiled);
+              if (ran != CompiledRun::ran) break;
+            }
+            if (ran == CompiledRun::left_procedure) return LoopVerdict::resume;
+            if (rt.exit_requested) continue;
+          }
           int r = next_line(rt);
           if (r == -2) throw Unwind{UnwindKind::failed, 0, false, {}};
           if (r == -1) {

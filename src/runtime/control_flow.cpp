@@ -486,8 +486,16 @@ StatementResult end_call(Runtime& rt) {
     if (!rt.frames.back().value_wanted) fail_statement(rt, errors::return_without_caller, name);
     result = variable_value(rt, name);
   }
+  return leave_procedure(rt, std::move(result));
+}
+
+}  // namespace
+
+StatementResult leave_procedure(Runtime& rt, std::optional<Value> result) {
   std::vector<std::pair<std::string, Value>> exported;
-  copy_exports(rt, rt.frames.back(), exported);
+  // A frame that exports nothing has nothing to look for among its records.
+  if (!rt.frames.back().exports.empty() || !rt.frames.back().global_exports.empty())
+    copy_exports(rt, rt.frames.back(), exported);
   std::vector<std::string> global_names = rt.frames.back().global_exports;
   Frame f = pop_frame(rt);
   rt.vars.pop_scope();
@@ -507,6 +515,8 @@ StatementResult end_call(Runtime& rt) {
   }
   return continue_after_return(rt, f);
 }
+
+namespace {
 
 StatementResult export_statement(Runtime& rt) {
   if (rt.frames.empty()) return StatementResult::next_line;
@@ -623,19 +633,15 @@ std::optional<LabelHit> find_label(Runtime& rt, std::string_view name, JumpKind 
   return std::nullopt;
 }
 
-StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, std::string_view call_args) {
-  if (kind == JumpKind::go_to) {
-    if (hit.level != rt.depth()) push_library_view(rt, hit.level);
-    jump_to(rt, hit.label.offset, hit.label.line_number - 1);
-    return StatementResult::next_line;
-  }
-  if (int(rt.frames.size()) >= call_frames_max) fail_statement(rt, errors::too_many_frames);
-  // A call inside the arguments is a call of its own: whether this one is
-  // wanted for a value is taken before they are evaluated.
-  bool value_wanted = rt.calling_for_value;
-  rt.calling_for_value = false;
-  std::vector<Value> args;
-  if (kind == JumpKind::call) args = evaluate_arguments(rt, call_args);
+namespace {
+
+// Pushes the frame of a `.gosub` or `.call` and continues at the label; a
+// call's parameters take `args` (its head read from the source unless
+// `head` already holds it). `value_wanted`: the caller waits for a value
+// (taken before the arguments were worked out: a call among them is a
+// call of its own).
+StatementResult enter_frame(Runtime& rt, const LabelHit& hit, JumpKind kind, const std::vector<Value>& args,
+                            const ProcedureHead* head, bool value_wanted) {
   Frame f;
   f.kind = kind == JumpKind::call ? 2 : 1;
   f.level = rt.depth();
@@ -656,8 +662,11 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
     jump_to(rt, hit.label.offset, hit.label.line_number - 1);
     return StatementResult::next_line;
   }
-  size_t body = 0;
-  std::vector<std::string> params = parameter_names(rt.source().data, hit.label.offset, body);
+  ProcedureHead read;
+  if (!head) {
+    read = procedure_head(rt, hit);
+    head = &read;
+  }
   rt.vars.push_scope(false);
   rt.vars.global_assignments = false;
   rt.vars.local_assignments = true;
@@ -665,34 +674,81 @@ StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, s
     VariableArea& vars;
     ~Restore() { vars.local_assignments = false; }
   } restore{rt.vars};
-  for (size_t i = 0; i < params.size() && i < args.size(); ++i) store_value(rt, params[i], args[i]);
+  for (size_t i = 0; i < head->params.size() && i < args.size(); ++i) store_value(rt, head->params[i], args[i]);
   // The procedure learns how many arguments it was given.
   rt.vars.set_system_number(SysVar::strlen_, number_from_int(int64_t(args.size())));
   if (rt.tracing)
     put_line(rt, channel_trace, "Vno\xF2" "en\xC9: " + std::to_string(1000 + rt.frames.size()).substr(1));
-  jump_to(rt, body, hit.label.line_number);
+  jump_to(rt, head->body, hit.label.line_number);
   return StatementResult::next_line;
 }
 
-std::optional<Value> call_procedure_for_value(Runtime& rt, const std::string& name, std::string_view args) {
-  auto hit = find_label(rt, name, JumpKind::call);
-  if (!hit) return std::nullopt;
-  Line saved_line = rt.line;
+// Runs the procedure that `enter` enters for its value, in a command loop
+// of its own, and comes back to the caller's line.
+// A caller that sets its line again itself after the call passes
+// `keep_line` false and spares the copy.
+template <class Enter>
+Value run_for_value(Runtime& rt, const std::string& name, Enter enter, bool keep_line = true) {
+  Line saved_line;
+  if (keep_line) saved_line = rt.line;
   StatementRegisters saved_regs = rt.regs;
   std::optional<Value> result;
   std::optional<Value>* saved_slot = rt.returned_value;
   rt.returned_value = &result;
   rt.calling_for_value = true;
   size_t frames_before = rt.frames.size();
-  jump_to_label(rt, *hit, JumpKind::call, args);
+  enter();
   LoopVerdict v = command_loop(rt, EntryMode::nested);
   rt.returned_value = saved_slot;
-  rt.line = saved_line;
+  if (keep_line) rt.line = std::move(saved_line);
   rt.regs = saved_regs;
   if (v != LoopVerdict::resume || rt.frames.size() != frames_before)
     throw Unwind{UnwindKind::failed, 0, true, name};
   if (!result) throw Unwind{UnwindKind::failed, errors::return_without_caller, false, name};
-  return result;
+  return *result;
+}
+
+}  // namespace
+
+ProcedureHead procedure_head(Runtime& rt, const LabelHit& hit) {
+  ProcedureHead h;
+  const std::string& text = rt.input[size_t(hit.level)].data;
+  h.params = parameter_names(text, hit.label.offset, h.body);
+  size_t end = std::min(h.body, text.size());
+  if (hit.label.offset < end) h.text = text.substr(hit.label.offset, end - hit.label.offset);
+  return h;
+}
+
+StatementResult jump_to_label(Runtime& rt, const LabelHit& hit, JumpKind kind, std::string_view call_args) {
+  if (kind == JumpKind::go_to) {
+    if (hit.level != rt.depth()) push_library_view(rt, hit.level);
+    jump_to(rt, hit.label.offset, hit.label.line_number - 1);
+    return StatementResult::next_line;
+  }
+  if (int(rt.frames.size()) >= call_frames_max) fail_statement(rt, errors::too_many_frames);
+  // A call inside the arguments is a call of its own: whether this one is
+  // wanted for a value is taken before they are evaluated.
+  const bool value_wanted = rt.calling_for_value;
+  rt.calling_for_value = false;
+  std::vector<Value> args;
+  if (kind == JumpKind::call) args = evaluate_arguments(rt, call_args);
+  return enter_frame(rt, hit, kind, args, nullptr, value_wanted);
+}
+
+std::optional<Value> call_procedure_for_value(Runtime& rt, const std::string& name, std::string_view args) {
+  auto hit = find_label(rt, name, JumpKind::call);
+  if (!hit) return std::nullopt;
+  return run_for_value(rt, name, [&] { jump_to_label(rt, *hit, JumpKind::call, args); });
+}
+
+Value call_procedure_with_values(Runtime& rt, const std::string& name, const LabelHit& hit, const ProcedureHead& head,
+                                 const std::vector<Value>& args) {
+  return run_for_value(rt, name, [&] {
+    if (int(rt.frames.size()) >= call_frames_max) fail_statement(rt, errors::too_many_frames);
+    const bool value_wanted = rt.calling_for_value;
+    rt.calling_for_value = false;
+    enter_frame(rt, hit, JumpKind::call, args, &head, value_wanted);
+  }, false);
 }
 
 void register_control_flow(Runtime& rt) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/source.h"
 #include "runtime/statement_result.h"
@@ -41,6 +42,28 @@ std::optional<Value> call_procedure_for_value(Runtime& rt, const std::string& na
 // the rest of the line is to be skipped (nothing follows, or a procedure).
 enum class LabelPass { none, rest_of_line, skip_line };
 LabelPass pass_over_label(Runtime& rt);
+
+// The head of a procedure ". name:(a, b)": its parameter names, where its
+// body begins, and the head's bytes (from the label's offset to the body)
+// that they were read from.
+struct ProcedureHead {
+  std::vector<std::string> params;
+  size_t body = 0;
+  std::string text;
+};
+// Reads the head of the procedure at `hit` from the source of its level.
+ProcedureHead procedure_head(Runtime& rt, const LabelHit& hit);
+// Runs the procedure at `hit` for its value with the arguments worked out
+// already, its head read before: nothing of the call is read as text. The
+// line buffer holds the procedure's last line afterwards: the caller sets
+// its own line again.
+Value call_procedure_with_values(Runtime& rt, const std::string& name, const LabelHit& hit, const ProcedureHead& head,
+                                 const std::vector<Value>& args);
+
+// Ends the procedure of the frame on top (a `.call` frame): its exports go
+// to the caller, its scope closes, and `result` goes to a caller that asked
+// for a value (StatementResult::leave_loop then).
+StatementResult leave_procedure(Runtime& rt, std::optional<Value> result);
 
 // Registers the control-flow statements.
 void register_control_flow(Runtime& rt);

@@ -222,7 +222,7 @@ int parse_sum(Runtime& rt, Tree& t, bool range_context, std::optional<Decimal> f
 // century pivot, and while every variable it reads is a number; otherwise
 // the expression is parsed as usual.
 uint64_t expression_place(const Line& line, bool range_context) {
-  return (uint64_t(line.source_offset) << 12) | (uint64_t(line.stmt) << 1) | (range_context ? 1 : 0);
+  return expression_place_of(size_t(line.source_offset), line.stmt, range_context);
 }
 
 bool rememberable_place(Runtime& rt) {
@@ -1036,6 +1036,11 @@ void remember_assignment(Runtime& rt, size_t start, const std::string& name, siz
   a->century_pivot = rt.century_pivot;
   probe.stmt = start;
   src.assignment_cache[expression_place(probe, false)] = std::move(a);
+}
+
+bool comparison_holds(int sign, int compare_code) {
+  Compare op = Compare(compare_code);
+  return op == Compare::ne ? !sign_holds(sign, Compare::eq) : sign_holds(sign, op);
 }
 
 Decimal eval_number(Runtime& rt) { return eval_number_in(rt, false); }

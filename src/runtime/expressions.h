@@ -63,6 +63,10 @@ std::string substitute_text(Runtime& rt, std::string_view text);
 bool run_remembered_assignment(Runtime& rt);
 void remember_assignment(Runtime& rt, size_t start, const std::string& name, size_t value_at);
 
+// Whether a comparison of two numbers whose order is `sign` (-1, 0, 1)
+// holds under the operator code a remembered condition keeps.
+bool comparison_holds(int sign, int compare_code);
+
 void register_expressions(Runtime& rt);
 
 }  // namespace sestava

@@ -109,6 +109,15 @@ struct RememberedAssignment {
   int century_pivot = 0;
 };
 
+// The places of what is remembered in a line: the line's offset in its
+// source and a position in the line (and, for expressions, a flag).
+inline uint64_t keyword_place(size_t line_offset, size_t at) { return (uint64_t(line_offset) << 11) | at; }
+inline uint64_t expression_place_of(size_t line_offset, size_t at, bool flag) {
+  return (uint64_t(line_offset) << 12) | (uint64_t(at) << 1) | (flag ? 1 : 0);
+}
+
+struct CompiledLine;  // compiled_lines.h
+
 // A line of a source read once already, by the offset it starts at: taken
 // again only while the source holds the same bytes there.
 struct KnownLine {
@@ -137,6 +146,7 @@ struct Source {
   PlaceMap<std::shared_ptr<RememberedCondition>> condition_cache;
   PlaceMap<std::shared_ptr<RememberedAssignment>> assignment_cache;
   PlaceMap<std::shared_ptr<RememberedAssignment>> increment_cache;   // `.inc name`, `.dec name`
+  PlaceMap<std::shared_ptr<CompiledLine>> compiled_lines;            // by line offset: compiled_lines.cpp
 
   // Parallel data of the input stack: who entered this level and the state
   // restored when it ends.

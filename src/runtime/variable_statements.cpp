@@ -134,7 +134,7 @@ bool increment_place(Runtime& rt, uint64_t& key) {
   const Line& line = rt.line;
   if (!rt.settings.remembered_forms || !rt.source().is_file() || line.source_offset < 0 || line.stmt >= 2048)
     return false;
-  key = (uint64_t(line.source_offset) << 12) | (uint64_t(line.stmt) << 1) | (rt.regs.is(kw::inc) ? 1 : 0);
+  key = expression_place_of(size_t(line.source_offset), line.stmt, rt.regs.is(kw::inc));
   return true;
 }
 

@@ -248,7 +248,7 @@ std::optional<size_t> VariableArea::find_in_range(std::string_view name, size_t 
   while (off < end) {
     size_t size = off < system_size_ ? record_size(off) : size_from(area_, off);
     if (size == 0) break;
-    if (uint8_t(area_[off]) == name.size() && name_at(off) == name) {
+    if (uint8_t(area_[off]) == name.size() && area_[off + 1] == name[0] && name_at(off) == name) {
       cache_hit(off);
       return off;
     }
@@ -470,13 +470,26 @@ void VariableArea::write_number(size_t offset, const NumberBytes& value) {
 }
 
 void VariableArea::set_number(std::string_view name, const NumberBytes& value) {
-  if (auto f = global_assignments || local_assignments ? std::nullopt : find(name);
-      f && f->type == VarType::number && f->offset >= system_size_) {
+  auto f = global_assignments || local_assignments ? std::nullopt : find(name);
+  if (f && f->type == VarType::number && f->offset >= system_size_) {
     std::memcpy(area_.data() + f->offset + 2 + name.size(), value.data(), value.size());
+    return;
+  }
+  if (!global_assignments && !f) {
+    add_number(name, value);
     return;
   }
   store_record(build_record(name, VarType::number,
                             std::string_view(reinterpret_cast<const char*>(value.data()), value.size())));
+}
+
+void VariableArea::add_number(std::string_view name, const NumberBytes& value) {
+  // Looked for in every scope already: made where store_record would make it.
+  std::string record = build_record(name, VarType::number,
+                                    std::string_view(reinterpret_cast<const char*>(value.data()), value.size()));
+  size_t target = scopes_.size() - 1;
+  while (target > 0 && scopes_[target].shares_caller) --target;
+  insert_record(target, record);
 }
 
 void VariableArea::set_block(std::string_view name, std::string_view data) {
@@ -753,6 +766,31 @@ std::string VariableArea::array_element(size_t off, size_t index) {
   std::memcpy(area_.data() + v + array_header_size, b.data() + index * es, es);
   put_u32(area_, v + array_last_offset_at, uint32_t(index * es));
   return b.substr(index * es, es);
+}
+
+const uint8_t* VariableArea::number_element(size_t off, size_t index) {
+  size_t v = value_offset(off);
+  size_t block = get_u16(area_, v + array_block_at);
+  size_t es = get_u16(area_, v + array_element_size_at);
+  if (block == 0 || block > blocks_.size() || es != decimal_storage_size) return nullptr;
+  const std::string& b = blocks_[block - 1];
+  if ((index + 1) * es > b.size()) return nullptr;
+  std::memcpy(area_.data() + v + array_header_size, b.data() + index * es, es);
+  put_u32(area_, v + array_last_offset_at, uint32_t(index * es));
+  return reinterpret_cast<const uint8_t*>(b.data() + index * es);
+}
+
+bool VariableArea::set_number_element(size_t off, size_t index, const NumberBytes& value) {
+  size_t v = value_offset(off);
+  size_t block = get_u16(area_, v + array_block_at);
+  size_t es = get_u16(area_, v + array_element_size_at);
+  if (block == 0 || block > blocks_.size() || es != value.size()) return false;
+  std::string& b = blocks_[block - 1];
+  if ((index + 1) * es > b.size()) return false;
+  std::memcpy(b.data() + index * es, value.data(), es);
+  std::memcpy(area_.data() + v + array_header_size, value.data(), es);
+  put_u32(area_, v + array_last_offset_at, uint32_t(index * es));
+  return true;
 }
 
 std::string VariableArea::array_current_element(size_t off) const {

@@ -84,6 +84,11 @@ class VariableArea {
   void write_number_value_at(size_t value_offset, const NumberBytes& value) {
     std::memcpy(area_.data() + value_offset, value.data(), value.size());
   }
+  // The storage bytes of the number value at `value_offset`, for readers
+  // that decode them themselves (the compiled form of lines).
+  const uint8_t* number_bytes_at(size_t value_offset) const {
+    return reinterpret_cast<const uint8_t*>(area_.data()) + value_offset;
+  }
 
   // Values of the record at `offset`.
   VarType type_at(size_t offset) const;
@@ -114,6 +119,9 @@ class VariableArea {
   bool append_string(size_t offset, std::string_view more);
   size_t string_length_at(size_t offset) const;
   void set_number(std::string_view name, const NumberBytes& value);
+  // Makes a number of a name that `find` has just not found (no record made
+  // or removed since), outside `.global`: where set_number would make it.
+  void add_number(std::string_view name, const NumberBytes& value);
   // Rewrites the value of the number record at `offset` in place.
   void write_number(size_t offset, const NumberBytes& value);
   void set_block(std::string_view name, std::string_view data);
@@ -188,6 +196,11 @@ class VariableArea {
   // Reading and writing an element make it the record's current element.
   std::string array_element(size_t offset, size_t index);
   void set_array_element(size_t offset, size_t index, std::string_view bytes);
+  // The same for an element of 9-byte numbers, without copies: the bytes of
+  // the element (null when the array has no such element), and a store
+  // that is false, changing nothing, when it has none.
+  const uint8_t* number_element(size_t offset, size_t index);
+  bool set_number_element(size_t offset, size_t index, const NumberBytes& value);
   // The copy of the element last read or written (the first one before any).
   std::string array_current_element(size_t offset) const;
   // Element blocks in use and the bytes they hold.

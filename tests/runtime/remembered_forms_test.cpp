@@ -79,6 +79,59 @@ const Case cases[] = {
      ".enable substitution\ni = 0\n.do i < 4\ny = f(i, 2)\n;y='y'\n.inc i\n.end_do\n.exit\n"
      ".f:(a, b)\nr = g(a) + b\n.end_call (r)\n.g:(a)\nq = a * a + 1\n.end_call (q)\n",
      {"y", "i", "a", "q"}, "y=12"},
+    {"a number that takes decimal places, turns negative or becomes a text between passes",
+     ".enable substitution\ni = 0\na = 0\nd = 3\n.do i < 8\na = a + 2 * i - 1\nd = d - 4\n.dec d\n"
+     ".if i = 3 a = a + 0.25\n.if i = 5 d := \"t\"\n.if i = 5 d = 1\n.inc i\n.end_do\n;a='a' d='d'\n",
+     {"a", "d", "i"}, "a=48.25 d=-9"},
+    {"the forms of .if and .ifnot: a statement behind, .else, a block after a lone semicolon",
+     ".enable substitution\ni = 0\nn = 0\n.do i < 6\n.if i = 1 n = n + 10\n.ifnot i < 4 ; .inc n\n"
+     ".if i = 2 n = n + 1000 .else n = n + 1\n.if i = 5 ;\n.begin\nn = n + 5000\n.end\n.inc i\n.end_do\n;n='n'\n",
+     {"n", "i"}, "n=6017"},
+    {"nested loops, .break and .continue around compiled lines",
+     ".enable substitution\ni = 0\nt = 0\n.do i < 5\n.inc i\nj = 0\n.do j < 10\n.inc j\n.if j = 3 ;.continue\n"
+     ".if j > i ;.break\nt = t + j\n.end_do\n.end_do\n;t='t'\n",
+     {"t", "i", "j"}, "t=26"},
+    {"an overflow of .inc and of a product is reported at its line, and taken by .onerr on the pass that fails",
+     "x = 9999999999999995\ni = 0\n.do i < 8\n.onerr #\n.inc x\n.inc i\n.end_do\ny = 99999999 * 100000000\n"
+     "k = 0\n.do k < 3\ny = y * 2\n.inc k\n.end_do\n",
+     {"x", "i", "y", "k", "error"}, "prog:11"},
+    {"system variables read in a loop, $strlen after assignments",
+     ".enable substitution\ns := \"abc\"\ni = 0\nn = 0\n.do i < 4\nn = $strlen + n\ns = s + \"d\"\n.inc i\nm = i * 3\n.end_do\n"
+     ";n='n' len='$strlen'\n",
+     {"n", "m", "$strlen"}, "n=18 len=7"},
+    {"a procedure whose parameter has the name of a variable of its caller, called in a loop, with a loop of its own",
+     ".enable substitution\na = 100\ni = 0\n.do i < 3\ny = f(i)\n;y='y' a='a'\n.inc i\n.end_do\n.exit\n"
+     ".f:(a)\nr = 0\nk = 0\n.do k < a\nr = r + a\n.inc k\n.end_do\n.end_call (r)\n",
+     {"y", "a", "i"}, "y=4 a=100"},
+    {"calls for a value with literals and variables: a text returned, an argument erased on one pass, recursion",
+     ".enable substitution\ni = 0\nt := \"\"\n.do i < 5\nv = i\n.if i = 2 .erase v\n.onerr #\ny = twice(v, 3)\n"
+     "t = t + \"/\" + y\nz = fact(i)\n.inc i\n.end_do\n;t='t' z='z' error='error'\n.exit\n"
+     ".twice:(a, b)\nr = a * 2 + b\nw := \"<\" + r + \">\"\n.end_call (w)\n"
+     ".fact:(n)\nf = 1\n.if n > 1 f = fact(n - 1) * n\n.end_call (f)\n",
+     {"t", "z", "i", "error"}, "t=/<3>/<5>/<5>/<9>/<11> z="},
+    {"a procedure that fails inside a compiled call is reported at its own line",
+     "i = 0\n.do i < 5\ny = f(i)\n.inc i\n.end_do\n.exit\n.f:(a)\nr = a * 4999999999999999\n.end_call (r)\n",
+     {"y", "i"}, "prog:8"},
+    {"procedures ended with a value: one that exports, one whose result is missing on the last pass",
+     ".enable substitution\ni = 0\ns = 0\nq = 0\n.do i < 4\ny = f(i)\ns = s + y + x\n.onerr #\nz = g(i)\n.inc i\n.end_do\n"
+     ";s='s' x='x' z='z'\n.exit\n"
+     ".f:(a)\nx = a * 10\n.export x\nr = a + 1\n.end_call (r)\n"
+     ".g:(a)\n.if a = 3 .erase q\n.if a = 1 q = 5\n.end_call (q)\n",
+     {"s", "x", "z", "i"}, "s=70;x=30;z=5;i=3;"},
+    {"array elements read and written in loops: the current element, a shift within one array, made again smaller",
+     ".enable substitution\n.array m[6]\n.array n[2:3]\ni = 0\n.do i < 6\n.inc i\nm[i] = i * i - 10\nn[1:2] = i\n.end_do\n"
+     "c = m\ni = 1\nt = 0\n.do i < 6\n.inc i\nm[i] = m[i] + m[i - 1] * 2\nt = t + m[i] - m[1] * 3 + 7\n.end_do\n"
+     ";t='t' c='c'\n.array m[3]\nk = 0\n.do k < 5\n.inc k\n.onerr #\nm[k] = k\n.end_do\n"
+     "q = 0\nk = 0\n.do k < 4\n.inc k\n.if k = 3 .array m[5]\nq = q + m[k]\n.end_do\n;q='q' error='error'\n",
+     {"t", "c", "k", "q", "error"}, "t=-476 c=26\nq=3 error=y"},
+    {"a text grown by a literal to its limit: error 104 under .onerr on the pass that passes it, $strlen, made a number",
+     ".enable substitution\ns := \"\"\ni = 0\n.do i < 3300\n.onerr #\ns = s + \"0123456789\"\n.inc i\n.end_do\n"
+     ";i='i' len='$strlen' error='error'\nt := \"abc\"\nk = 0\n.do k < 200\nt = t + \"x\"\n.if k = 150 t = 7\n.inc k\n.end_do\n",
+     {"i", "$strlen", "t"}, "len=32760 error=y"},
+    {"an index past the bound and an element with decimal places inside a compiled line",
+     ".enable substitution\n.array m[4]\ni = 0\n.do i < 4\n.inc i\nm[i] = i\n.if i = 3 m[i] = 2.5\n.end_do\n"
+     "s = 0\ni = 0\n.do i < 6\n.inc i\ns = s + m[i] * 2\n;s='s'\n.end_do\n",
+     {"s", "i"}, "prog:13"},
 };
 
 TEST(RememberedForms, EveryProgramDoesTheSameWithAndWithoutThem) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <thread>
@@ -68,6 +69,8 @@ constexpr int wake_signal = SIGURG;
 // before the call began to wait.
 constexpr int wake_repeats = 10;
 constexpr int wake_interval_ms = 200;
+// A second close signal within this time of the first is taken as the same.
+constexpr std::chrono::milliseconds repeat_grace{2000};
 
 void on_close_signal(int sig) {
   int fd = signal_pipe_write.load();
@@ -108,6 +111,7 @@ CloseSignals::CloseSignals(CloseState& state) : impl_(new Impl) {
   Impl* impl = impl_;
   impl_->watcher = std::thread([read_fd, &state, impl] {
     int wakes_left = 0;
+    std::chrono::steady_clock::time_point first_request{};
     for (;;) {
       struct pollfd p {read_fd, POLLIN, 0};
       int ready = ::poll(&p, 1, wakes_left > 0 ? wake_interval_ms : -1);
@@ -121,6 +125,11 @@ CloseSignals::CloseSignals(CloseState& state) : impl_(new Impl) {
       ssize_t n = ::read(read_fd, &b, 1);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0 || b == 0) return;  // 0: the program is ending
+      // One kill often arrives twice (to the process and to its group, as
+      // timeout and service managers send it): a repeat within the grace
+      // time is the same request, not an insistence.
+      const auto now = std::chrono::steady_clock::now();
+      if (state.pending() && now - first_request < repeat_grace) continue;
       if (state.pending()) {
         // Asked twice: the handlers that were there before (the terminal's
         // restores the screen) take the signal, and the process ends now.
@@ -130,6 +139,7 @@ CloseSignals::CloseSignals(CloseState& state) : impl_(new Impl) {
         ::raise(b);
         std::_Exit(128 + b);
       }
+      first_request = now;
       state.request_by_signal(b);
       pthread_kill(impl->program_thread, wake_signal);
       wakes_left = wake_repeats;

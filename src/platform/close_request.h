@@ -47,7 +47,9 @@ class CloseState {
 // terminal, a killed terminal or a logout) become close requests, so that
 // open files are flushed and closed as at a normal end; the program then
 // exits with 128 + the signal's number, as shells expect. A second signal
-// while a close is pending ends the process at once.
+// while a close is pending ends the process at once, unless it comes within
+// two seconds of the first (one kill sent to the process and its group
+// arrives twice).
 class CloseSignals {
  public:
   explicit CloseSignals(CloseState& state);

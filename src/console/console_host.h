@@ -18,6 +18,7 @@
 #include "console/key_layout.h"
 #include "console/line_editor.h"
 #include "console/menu_bar.h"
+#include "console/mouse_events.h"
 #include "console/screen.h"
 #include "console/text_windows.h"
 #include "runtime/host.h"
@@ -187,6 +188,9 @@ class ConsoleHost : public Host {
   // window front end that draws the strip (consoles without one keep the
   // flags all the same, for the directives that set them).
   MenuBarState& menu_bar() { return menu_bar_; }
+  // The mouse events between two reads and the mouse state (front ends
+  // push, the interpreter pops).
+  MouseQueue& mouse() { return mouse_; }
   const std::string& message_text() const { return message_; }
   const std::string& status_text() const { return status_; }
   // The two bottom text rows (text positions, see Screen).
@@ -213,6 +217,7 @@ class ConsoleHost : public Host {
   WindowControl* window_control_ = nullptr;    // the desktop window
   // Menu bar (see menu_bar()).
   MenuBarState menu_bar_;
+  MouseQueue mouse_;
   std::vector<std::function<void()>> idle_hooks_;
   std::function<bool(KeyCode)> hot_key_handler_;
   class LayoutSet* layouts_ = nullptr;

@@ -1,5 +1,7 @@
 #include "frontends/terminal_frontend.h"
 
+#include "console/control_glyphs.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -501,7 +503,8 @@ void TerminalFrontEnd::flush() {
           out += sgr(a);
           current_attr = a;
         }
-        char32_t u = cell.ch < 32 || cell.ch > 255 ? U' ' : host_.unicode_of(uint8_t(cell.ch));
+        char32_t u = cell.ch < 32 ? (console::control_glyph(cell.ch) ? console::control_glyph(cell.ch) : U' ')
+                     : cell.ch > 255 ? U' ' : host_.unicode_of(uint8_t(cell.ch));
         if (u == 0xFFFD || (u >= 0xE000 && u < 0xF900)) u = U' ';
         append_utf8(out, u);
         cursor_col = c + 1;

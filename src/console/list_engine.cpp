@@ -489,6 +489,7 @@ ListResult ListRun::run() {
     for (int i = 0; i < count_; ++i)
       if (items_.marked(i)) items_.set_mark(i, false);
   }
+  const int before = c_.windows().current();
   open_window();
   first_ = count_ > page_ ? std::min((cur_ / layout_.columns) * layout_.columns, ((count_ - 1) / layout_.columns - rows_ + 1) * layout_.columns) : 0;
   first_ = std::max(first_, 0);
@@ -499,16 +500,16 @@ ListResult ListRun::run() {
       c_.screen().set_text_caret(top_ + (cur_ - first_) / layout_.columns,
                                  left_ + ((cur_ - first_) % layout_.columns) * layout_.slot_width, 0);
     c_.run_idle_hooks();
-    std::optional<MouseEvent> ev = c_.mouse().pop();
-    KeyCode raw = ev ? KeyCode(key::mouse_pending) : next_key();
+    // Mouse events are announced by the key "mouse pending" in the ring,
+    // so that they come in their place between the keys.
+    KeyCode raw = next_key();
     if (raw == 0) {  // the delay ran out
       end(is_own_key(list_delay_key) ? list_delay_key : key::enter, count_ > 0);
       if (count_ == 0) result_.chosen = 0;
       break;
     }
     if (code_of(raw) == key::mouse_pending) {
-      if (!ev) ev = c_.mouse().pop();
-      if (ev) handle_mouse(*ev);
+      if (std::optional<MouseEvent> ev = c_.mouse().pop()) handle_mouse(*ev);
       continue;
     }
     // Keys are read as Esc once nothing can answer again (a close request,
@@ -548,9 +549,10 @@ ListResult ListRun::run() {
   if (d_.on(list_byte::remove_window)) {
     c_.windows().close_slot_of(slot_);
     slot_ = -1;
+    if (!c_.windows().restore_current(before)) c_.windows().restore_current(-1);
   } else {
     if (count_ > 0) draw_item(cur_, false);
-    if (!d_.on(list_byte::keep_current)) c_.windows().old_window();
+    if (!d_.on(list_byte::keep_current) && !c_.windows().restore_current(before)) c_.windows().restore_current(-1);
   }
   result_.window_slot = slot_;
   return result_;

@@ -178,13 +178,15 @@ TEST_F(ListTest, ClicksMoveAndChooseTheWheelScrolls) {
   host.mouse().push({MouseAction::release, mouse_button::left, 0, 4, 12});
   host.mouse().push({MouseAction::wheel_down, 0, 0, 4, 12});
   host.mouse().push({MouseAction::press, mouse_button::left, 0, 5, 12});
-  keys({});
+  keys({key::mouse_pending, key::mouse_pending, key::mouse_pending, key::mouse_pending});
   // The wheel made Delta current and the click on it chooses it.
   ListResult r = run_list(host, settings, items);
   EXPECT_EQ(r.chosen, 4);
   ConsoleHost h;
   h.mouse().push({MouseAction::press, mouse_button::left, 0, 4, 12});
   h.mouse().push({MouseAction::press, mouse_button::left, 0, 4, 12});
+  h.key_ring()->push(key::mouse_pending);
+  h.key_ring()->push(key::mouse_pending);
   h.key_ring()->close();
   TextItems again = five();
   EXPECT_EQ(run_list(h, settings, again).chosen, 3);
@@ -192,6 +194,8 @@ TEST_F(ListTest, ClicksMoveAndChooseTheWheelScrolls) {
   ConsoleHost f;
   f.mouse().push({MouseAction::press, mouse_button::left, 0, 1, 12});
   f.mouse().push({MouseAction::wheel_down, 0, 0, 4, 12});
+  f.key_ring()->push(key::mouse_pending);
+  f.key_ring()->push(key::mouse_pending);
   f.key_ring()->push(key::enter);
   f.key_ring()->close();
   TextItems third = five();

@@ -18,6 +18,8 @@
 
 namespace sestava {
 
+void register_pull_down_statements(Runtime& rt);  // pull_down_statements.cpp
+
 namespace {
 
 using console::ConsoleHost;
@@ -677,6 +679,7 @@ void register_menu_statements(Runtime& rt) {
   t.add(kw::stpmen, stpmen);
   t.add(kw::delay, delay);
   rt.hooks.at_reset.push_back(drop_menus_at_reset);
+  register_pull_down_statements(rt);
 }
 
 }  // namespace sestava

@@ -26,6 +26,9 @@ std::optional<MouseEvent> MouseQueue::pop() {
   if (size_ == 0) return std::nullopt;
   MouseEvent e = ring_[size_t(head_)];
   head_ = (head_ + 1) % capacity;
+  // The pointer was at least here when the interpreter took the event.
+  row_.store(e.row);
+  column_.store(e.column);
   --size_;
   return e;
 }

@@ -46,6 +46,15 @@ class MouseQueue {
   // asks for all motion only then).
   void set_listening_for_moves(bool on) { moves_wanted_.store(on); }
   bool listening_for_moves() const { return moves_wanted_.load(); }
+  // A front end that reports a mouse says so when it starts.
+  void set_available(bool on) { available_.store(on); }
+  bool available() const { return available_.load(); }
+  // The interpreter puts the pointer somewhere (`.putmouse(`): the position
+  // the state reports until the pointer moves.
+  void place(int row, int column) {
+    row_.store(row);
+    column_.store(column);
+  }
 
  private:
   mutable std::mutex mutex_;
@@ -54,6 +63,7 @@ class MouseQueue {
   std::atomic<uint8_t> buttons_{0};
   std::atomic<int> row_{0}, column_{0};
   std::atomic<bool> moves_wanted_{false};
+  std::atomic<bool> available_{false};
 };
 
 }  // namespace sestava::console

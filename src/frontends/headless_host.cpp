@@ -1,5 +1,6 @@
 #include "frontends/headless_host.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 
@@ -151,7 +152,8 @@ void HeadlessHost::feed() {
       // key ring so that it comes between the keys around it. Until the
       // console is attached it waits.
       if (!console_mirror_ || !ring_.push(console::key::mouse_pending)) break;
-      if (console_mirror_) console_mirror_->mouse().push(mouse_event_of(k));
+      console_mirror_->mouse().set_available(true);
+      console_mirror_->mouse().push(mouse_event_of(k));
       pending_.pop_front();
       continue;
     }
@@ -189,6 +191,9 @@ void HeadlessHost::end_output_line() {
 void HeadlessHost::set_mirror(console::ConsoleHost* mirror) {
   mirror_ = mirror;
   console_mirror_ = mirror;
+  // A key file that carries mouse events gives the program a mouse.
+  if (mirror && std::any_of(pending_.begin(), pending_.end(), [](KeyCode k) { return (k & key_file_mouse_flag) != 0; }))
+    mirror->mouse().set_available(true);
   feed();
 }
 

@@ -1,0 +1,12 @@
+// The mouse statements of keyword group 2: `.getmouse` (the pointer's
+// place into $poc1 and $poc2), `.putmouse(` and its g and r forms,
+// `.setmouse(` (whether moves without a button are reported), and `$mouse`
+// (whether the front end has a mouse).
+#pragma once
+
+namespace sestava {
+
+class Runtime;
+void register_mouse_statements(Runtime& rt);
+
+}  // namespace sestava

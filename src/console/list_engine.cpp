@@ -561,6 +561,7 @@ ListResult ListRun::run() {
 }  // namespace
 
 ListResult run_list(ConsoleHost& console, const ListSettings& settings, ItemProvider& items) {
+  MouseReader reading(console.mouse());
   return ListRun(console, settings, items).run();
 }
 

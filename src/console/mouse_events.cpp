@@ -2,12 +2,16 @@
 
 namespace sestava::console {
 
-bool MouseQueue::push(const MouseEvent& e) {
-  std::lock_guard lock(mutex_);
+void MouseQueue::note(const MouseEvent& e) {
   row_.store(e.row);
   column_.store(e.column);
   if (e.action == MouseAction::press) buttons_.fetch_or(e.button);
   if (e.action == MouseAction::release) buttons_.fetch_and(uint8_t(~e.button));
+}
+
+bool MouseQueue::push(const MouseEvent& e) {
+  std::lock_guard lock(mutex_);
+  note(e);
   if (e.action == MouseAction::move && size_ > 0) {
     MouseEvent& last = ring_[size_t((head_ + size_ - 1) % capacity)];
     if (last.action == MouseAction::move) {

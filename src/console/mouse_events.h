@@ -46,6 +46,13 @@ class MouseQueue {
   // asks for all motion only then).
   void set_listening_for_moves(bool on) { moves_wanted_.store(on); }
   bool listening_for_moves() const { return moves_wanted_.load(); }
+  // Events are queued (and announced in the keys) only while somebody reads
+  // them, so that key waits that know nothing of the mouse never see one;
+  // otherwise `note` keeps the state alone.
+  void add_reader() { readers_.fetch_add(1); }
+  void remove_reader() { readers_.fetch_sub(1); }
+  bool read_by_someone() const { return readers_.load() > 0; }
+  void note(const MouseEvent& e);
   // A front end that reports a mouse says so when it starts.
   void set_available(bool on) { available_.store(on); }
   bool available() const { return available_.load(); }
@@ -64,6 +71,19 @@ class MouseQueue {
   std::atomic<int> row_{0}, column_{0};
   std::atomic<bool> moves_wanted_{false};
   std::atomic<bool> available_{false};
+  std::atomic<int> readers_{0};
+};
+
+// Reads the mouse queue while it lives (a list, a wait for mouse events).
+class MouseReader {
+ public:
+  explicit MouseReader(MouseQueue& q) : q_(q) { q_.add_reader(); }
+  ~MouseReader() { q_.remove_reader(); }
+  MouseReader(const MouseReader&) = delete;
+  MouseReader& operator=(const MouseReader&) = delete;
+
+ private:
+  MouseQueue& q_;
 };
 
 }  // namespace sestava::console

@@ -390,7 +390,8 @@ void WindowFrontEnd::run() {
                          : e.button.button == SDL_BUTTON_MIDDLE ? mouse_button::middle
                                                                 : mouse_button::left;
             }
-            if (host_.mouse().push(m)) host_.key_sink()->push(key::mouse_pending);
+            if (!host_.mouse().read_by_someone()) host_.mouse().note(m);
+            else if (host_.mouse().push(m)) host_.key_sink()->push(key::mouse_pending);
           }
         } else if (e.type == SDL_MOUSEWHEEL) {
           uint32_t m = modifiers_of(SDL_GetModState());

@@ -265,7 +265,8 @@ bool TerminalInputParser::sequence(std::string_view seq, size_t& used) {
       if (b & 32) e.action = console::MouseAction::move;
       else e.action = final == 'm' ? console::MouseAction::release : console::MouseAction::press;
       if ((b & 3) == 3 && !(b & 32)) e.action = console::MouseAction::release;
-      if (mouse_->push(e)) sink_.push(key::mouse_pending);
+      if (!mouse_->read_by_someone()) mouse_->note(e);
+      else if (mouse_->push(e)) sink_.push(key::mouse_pending);
     }
     if ((b & 64) && final == 'M') {
       bool upwards = (b & 1) == 0;

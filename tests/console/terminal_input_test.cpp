@@ -160,6 +160,13 @@ TEST(TerminalInput, SgrMouseReportsGoToTheMouseQueue) {
   console::MouseQueue mouse;
   TerminalInputParser p(ring);
   p.set_mouse(&mouse);
+  // Nobody reads the mouse: the state follows, nothing is queued.
+  p.feed("\x1b[<0;7;8M");
+  EXPECT_FALSE(mouse.pop());
+  EXPECT_EQ(mouse.row(), 7);
+  EXPECT_EQ(mouse.buttons(), console::mouse_button::left);
+  EXPECT_FALSE(ring.pop());
+  console::MouseReader reading(mouse);
   // A press and its release in one read, a drag with the right button, a
   // Ctrl+click, and a wheel turn (which stays a key).
   p.feed("\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<34;3;4M\x1b[<16;1;2M\x1b[<64;1;1M");

@@ -562,7 +562,11 @@ ListResult ListRun::run() {
 
 ListResult run_list(ConsoleHost& console, const ListSettings& settings, ItemProvider& items) {
   MouseReader reading(console.mouse());
-  return ListRun(console, settings, items).run();
+  const bool accepted = console.keys().accepts_mouse();
+  console.keys().set_accept_mouse(true);
+  ListResult r = ListRun(console, settings, items).run();
+  console.keys().set_accept_mouse(accepted);
+  return r;
 }
 
 }  // namespace sestava::console

@@ -151,7 +151,7 @@ void HeadlessHost::feed() {
       // A mouse event goes to the console's mouse queue, announced in the
       // key ring so that it comes between the keys around it. Until the
       // console is attached it waits.
-      if (!console_mirror_ || !ring_.push(console::key::mouse_pending)) break;
+      if (!console_mirror_ || !ring_.push(console::mouse_announcement)) break;
       console_mirror_->mouse().set_available(true);
       console_mirror_->mouse().push(mouse_event_of(k));
       pending_.pop_front();

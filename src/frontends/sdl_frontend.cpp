@@ -391,7 +391,7 @@ void WindowFrontEnd::run() {
                                                                 : mouse_button::left;
             }
             if (!host_.mouse().read_by_someone()) host_.mouse().note(m);
-            else if (host_.mouse().push(m)) host_.key_sink()->push(key::mouse_pending);
+            else if (host_.mouse().push(m)) host_.key_sink()->push(mouse_announcement);
           }
         } else if (e.type == SDL_MOUSEWHEEL) {
           uint32_t m = modifiers_of(SDL_GetModState());

@@ -266,7 +266,7 @@ bool TerminalInputParser::sequence(std::string_view seq, size_t& used) {
       else e.action = final == 'm' ? console::MouseAction::release : console::MouseAction::press;
       if ((b & 3) == 3 && !(b & 32)) e.action = console::MouseAction::release;
       if (!mouse_->read_by_someone()) mouse_->note(e);
-      else if (mouse_->push(e)) sink_.push(key::mouse_pending);
+      else if (mouse_->push(e)) sink_.push(mouse_announcement);
     }
     if ((b & 64) && final == 'M') {
       bool upwards = (b & 1) == 0;

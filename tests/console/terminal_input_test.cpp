@@ -178,7 +178,7 @@ TEST(TerminalInput, SgrMouseReportsGoToTheMouseQueue) {
       {MouseAction::press, console::mouse_button::left, console::modifier::ctrl, 1, 0},
   };
   for (const auto& w : want) {
-    EXPECT_EQ(ring.pop(), KeyCode(console::key::mouse_pending));
+    EXPECT_EQ(ring.pop(), console::mouse_announcement);
     EXPECT_EQ(mouse.pop(), w);
   }
   EXPECT_EQ(ring.pop(), KeyCode(console::key::up));

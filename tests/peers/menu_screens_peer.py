@@ -9,6 +9,7 @@ mouse reports are tested on the terminal's input parser.
 Run as: python3 menu_screens_peer.py <path-to-sestava>"""
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -98,6 +99,22 @@ def terminal_run(sestava, tmp, expected, check):
         check(ok, "terminal screen differs from the headless dump")
         t("send-keys", "-t", "men", "-l", " ")
         check(wait_for(shows("exited-0")), "terminal run did not end with exit code 0")
+
+        # A close request (SIGTERM) while a list waits whose exit key is not
+        # Esc: the list ends all the same and so does the program, in order.
+        with open(os.path.join(tmp, "close.u8"), "w", encoding="utf-8") as f:
+            f.write('.open 1 written.txt\n.write 1 "before"\n.setmen(316,0,0,0,0,0)\n'
+                    '.menu(1,3,5,0,0,0,"Čeká")\n;a\n;b\n.askn v\n.write 1 "after \'v\'"\n')
+        subprocess.run([sestava, "--to-koi8", os.path.join(tmp, "close.u8"), os.path.join(tmp, "close.cmd")],
+                       check=True, timeout=30)
+        t("new-session", "-d", "-s", "cls", "-x", "80", "-y", "25", "-c", tmp,
+          f"unset DISPLAY; sh -c 'echo $$ > pid; exec {sestava} --terminal close'; echo closed-$?; sleep 30")
+        rows_of = lambda: [l.rstrip() for l in t("capture-pane", "-p", "-t", "cls").stdout.split("\n")]
+        if check(wait_for(lambda: any("Čeká" in l for l in rows_of())), "close: the list is not shown"):
+            os.kill(int(open(os.path.join(tmp, "pid")).read()), signal.SIGTERM)
+            check(wait_for(lambda: any("closed-0" in l for l in rows_of())), "close: program did not end in order")
+            written = open(os.path.join(tmp, "written.txt"), encoding="latin-1").read()
+            check("before" in written, "close: file not complete: " + written)
     finally:
         subprocess.run([tmux, "-S", sock, "kill-server"], env=env, timeout=10,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -11,6 +11,9 @@
 #include "runtime/variables.h"
 
 namespace sestava {
+
+void register_progress_statements(Runtime& rt);  // progress_statements.cpp
+
 namespace {
 
 void set_number(Runtime& rt, SysVar v, int64_t n) { rt.vars.set_system_number(v, to_bytes(from_int64(n).value)); }
@@ -97,6 +100,7 @@ void register_mouse_statements(Runtime& rt) {
   t.add(kw::putmouser, putmouse);
   t.add(kw::setmouse, setmouse);
   t.add(kw::sys_mouse, mouse_value);
+  register_progress_statements(rt);
 }
 
 }  // namespace sestava

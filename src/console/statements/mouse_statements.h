@@ -1,7 +1,8 @@
 // The mouse statements of keyword group 2: `.getmouse` (the pointer's
 // place into $poc1 and $poc2), `.putmouse(` and its g and r forms,
 // `.setmouse(` (whether moves without a button are reported), and `$mouse`
-// (whether the front end has a mouse).
+// (whether the front end has a mouse); with them the progress bar of
+// `.init_bar` and `.show_bar` (progress_statements.cpp).
 #pragma once
 
 namespace sestava {

@@ -58,7 +58,7 @@ class ListRun {
   ListResult run();
 
  private:
-  bool can_choose(int i) { return i >= 0 && i < count_ && !is_separator(items_.item(i)); }
+  bool can_choose(int i) { return i >= 0 && i < count_ && items_.selectable(i); }
   void open_window();
   void draw_item(int i, bool highlight);
   void draw_page();
@@ -150,6 +150,8 @@ void ListRun::draw_item(int i, bool highlight) {
       const uint8_t line = box_char({Arm::none, Arm::none, Arm::single, Arm::single});
       std::fill(chars.begin(), chars.end(), uint16_t(line));
     } else {
+      // Greyed items are drawn dim.
+      if (!items_.selectable(i)) std::fill(attrs.begin(), attrs.end(), uint16_t((s_.colours.text & 0xFFF0) | 0x08));
       uint16_t attr = attrs[0];
       const bool letters = d_.on(list_byte::letters) || d_.on(list_byte::letters_drawn);
       bool letter_done = false;
@@ -520,10 +522,10 @@ ListResult ListRun::run() {
     }
     KeyCode k = code_of(raw);
     if (s_.user_keys) k = s_.user_keys(k);
-    const auto cmd_at = std::find(s_.keys.begin(), s_.keys.end(), k);
+    const ListKeys& keys = s_.keys ? *s_.keys : c_.list_keys();
+    const auto cmd_at = std::find(keys.begin(), keys.end(), k);
     bool used = false;
-    if (cmd_at != s_.keys.end() && k != 0)
-      used = handle_command(ListCommand(513 + (cmd_at - s_.keys.begin())), k);
+    if (cmd_at != keys.end() && k != 0) used = handle_command(ListCommand(513 + (cmd_at - keys.begin())), k);
     if (!used && !d_.markable()) {
       if (k == key::pad_plus) k = '+';
       else if (k == key::pad_minus) k = '-';

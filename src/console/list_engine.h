@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ struct ListSettings {
   int delay_ms = 0;             // no key within it: Enter on the current item
   std::vector<uint32_t> own_keys;
   bool norton = false;          // Insert toggles the mark in markable lists
-  ListKeys keys = default_list_keys;
+  std::optional<ListKeys> keys;  // none: the console's list keys
   // Keys the user redefined are translated back through this (none: as is).
   std::function<KeyCode(KeyCode)> user_keys;
 };

@@ -51,7 +51,7 @@ std::string collation_key(std::string_view item) {
 void ItemProvider::set_all_marks(bool on) {
   const int n = count();
   for (int i = 0; i < n; ++i)
-    if (!is_separator(item(i))) set_mark(i, on);
+    if (selectable(i)) set_mark(i, on);
 }
 
 std::optional<int> ItemProvider::find(int from, std::string_view text, SearchMode) {

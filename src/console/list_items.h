@@ -40,6 +40,8 @@ class ItemProvider {
   // The widest visible item, for the column count and the automatic size;
   // a provider that cannot tell cheaply gives a width of its own choice.
   virtual int widest() = 0;
+  // Whether item n can be chosen (separators and greyed items cannot).
+  virtual bool selectable(int n) { return !is_separator(item(n)); }
   // True when the provider keeps the marks itself (in the items otherwise).
   virtual bool keeps_marks() const { return false; }
   virtual bool marked(int n) { return !item(n).empty() && uint8_t(item(n)[0]) == item_mark; }
@@ -69,10 +71,16 @@ class TextItems : public ItemProvider {
   bool marked(int n) override;
   void set_mark(int n, bool on) override;
   void sort(int n) override;
+  bool selectable(int n) override {
+    return !is_separator(items_[size_t(n)]) && !(size_t(n) < greyed_.size() && greyed_[size_t(n)]);
+  }
+  // Greyed items are shown but cannot be chosen.
+  void set_greyed(std::vector<bool> greyed) { greyed_ = std::move(greyed); }
   std::vector<std::string>& items() { return items_; }
 
  private:
   std::vector<std::string> items_;
+  std::vector<bool> greyed_;
   std::string title_, label_;
 };
 

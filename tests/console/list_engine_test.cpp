@@ -304,3 +304,27 @@ TEST(MouseQueueTest, KeepsPressAndReleaseAndMergesMoves) {
 
 }  // namespace
 }  // namespace sestava::console
+
+#include "console/console_setup.h"
+#include "console/init_file.h"
+
+namespace sestava::console {
+namespace {
+
+TEST(ListKeysSettings, TheMenuSectionReplacesTheListKeys) {
+  // Sections in their order; the menu section swaps Up and Down.
+  const std::string text = "edi\n/\nvst\n/\nded\n/\nerad\n/\nmenu\n336\n328\n/\n";
+  ConsoleHost host;
+  apply_key_settings(host, read_key_settings(text));
+  EXPECT_EQ(host.list_keys()[0], key::down);
+  EXPECT_EQ(host.list_keys()[1], key::up);
+  EXPECT_EQ(host.list_keys()[10], key::enter);  // the rest keep their defaults
+  ListSettings s;
+  TextItems items({"a", "b", "c"});
+  for (KeyCode k : {key::up, key::up, key::down, key::enter}) host.key_ring()->push(k);
+  host.key_ring()->close();
+  EXPECT_EQ(run_list(host, s, items).chosen, 2);
+}
+
+}  // namespace
+}  // namespace sestava::console

@@ -23,7 +23,7 @@ constexpr int open_menu_stack_max = 20;
 // variable area gives it); one more item is error 104.
 constexpr size_t menu_store_max_bytes = 256000;
 
-enum class MenuBuild : uint8_t { none, plain, table };
+enum class MenuBuild : uint8_t { none, plain, table, popup };
 
 struct MenuTableEntry {
   bool used = false;
@@ -43,6 +43,7 @@ struct MenuState {
   MenuBuild building = MenuBuild::none;
   std::string title, label;
   std::vector<std::string> items;
+  std::vector<bool> greyed;       // pop-up items shown greyed
   size_t store_bytes = 0;
   Placement placement;
   RequestedRect requested;        // row and column as written; height, width after the size rule

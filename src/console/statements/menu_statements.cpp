@@ -34,6 +34,9 @@ struct MenuSlot {
 };
 
 const std::string standard_label = "Esc - konec";
+// The line characters that make a pop-up line a separator (single and
+// double horizontal lines of KOI8-ČS).
+constexpr uint8_t popup_single_line = 183, popup_double_line = 248;
 
 void set_number(Runtime& rt, SysVar v, int64_t n) { rt.vars.set_system_number(v, to_bytes(from_int64(n).value)); }
 
@@ -125,6 +128,7 @@ void start_building(Runtime& rt, MenuState& m, MenuBuild kind) {
   m.title.clear();
   m.label.clear();
   m.items.clear();
+  m.greyed.clear();
   m.store_bytes = 0;
   m.placement = {};
   m.requested = {};
@@ -256,7 +260,17 @@ StatementResult text_line(Runtime& rt) {
   std::string text = rt.line.rest();
   rt.line.stmt = rt.line.text.size();
   if (rt.substitute && !rt.line.substituted) text = rt.substitute(rt, text);
+  bool greyed = false;
+  if (m.building == MenuBuild::popup && text.compare(0, 5, "<000>") == 0) {
+    // "<000>" and a line character: a separator; "<000>" and a text: a
+    // greyed item.
+    const uint8_t next = text.size() > 5 ? uint8_t(text[5]) : 0;
+    if (next == popup_single_line || next == popup_double_line) text = "\x01";
+    else text = text.substr(5), greyed = true;
+  }
   add_text(rt, m, std::move(text));
+  m.greyed.resize(m.items.size());
+  m.greyed.back() = greyed;
   return StatementResult::next_line;
 }
 
@@ -280,6 +294,7 @@ OuterRect menu_rect(ConsoleHost& c, const MenuState& m, int count, int widest) {
 ListResult show_built_menu(Runtime& rt, MenuState& m) {
   ConsoleHost& c = console_of(rt);
   TextItems items(m.items, m.title, m.label);
+  items.set_greyed(m.greyed);
   ListSettings s = base_settings(rt, m);
   s.descriptor = m.descriptor;
   s.colours = colours_of(m, m.building == MenuBuild::plain ? m.attrs : nullptr);
@@ -323,6 +338,7 @@ ListResult show_built_menu(Runtime& rt, MenuState& m) {
   }
   m.building = MenuBuild::none;
   m.items.clear();
+  m.greyed.clear();
   m.store_bytes = 0;
   return result;
 }
@@ -354,10 +370,18 @@ StatementResult ask_menu(Runtime& rt, bool want_text) {
   int number = 0;
   std::string text;
   if (m.building != MenuBuild::none) {
+    const bool popup = m.building == MenuBuild::popup;
     ListResult r = show_built_menu(rt, m);
     store_list_result(rt, r);
     if (m.walking) {
       if (!next_marked(rt, m, number, text)) number = 0;
+    } else if (popup) {
+      // The chosen item's number in $exstat and $stav, its text without
+      // its "&" marks.
+      number = r.chosen;
+      set_number(rt, SysVar::stav, r.chosen);
+      text = r.chosen > 0 ? r.text : std::string();
+      text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
     } else {
       number = r.chosen;
       text = r.chosen > 0 ? r.text : std::string();
@@ -416,6 +440,30 @@ StatementResult endmen(Runtime& rt) {
   m.building = MenuBuild::none;
   m.items.clear();
   m.store_bytes = 0;
+  return StatementResult::continue_line;
+}
+
+// `.wmenu(` [placement] row, column: a pop-up menu of the text lines that
+// follow, shown as a framed list at the place by the next `.askn`/`.asks`.
+StatementResult wmenu(Runtime& rt) {
+  MenuState& m = menu_state(rt);
+  ConsoleHost& c = console_of(rt);
+  if (m.building != MenuBuild::none) fail_statement(rt, errors::menu_already_built);
+  Placement p = read_placement(rt.line);
+  NumberArg row = read_number_arg(rt);
+  expect_comma(rt);
+  NumberArg column = read_number_arg(rt);
+  expect_close(rt);
+  start_building(rt, m, MenuBuild::popup);
+  const console::Screen& s = c.screen();
+  m.placement = p;
+  m.requested.row = cells_of(row, s.text_cell_height());
+  m.requested.column = cells_of(column, s.text_cell_width());
+  m.requested.row_pixels = row.pixels;
+  m.requested.column_pixels = column.pixels;
+  m.descriptor = ListDescriptor{};
+  m.descriptor[list_byte::frame] = 0x4F;
+  m.descriptor[list_byte::remove_window] = 1;
   return StatementResult::continue_line;
 }
 
@@ -669,6 +717,7 @@ void register_menu_statements(Runtime& rt) {
   t.add(kw::setmen, setmen);
   t.add(kw::endmen, endmen);
   t.add(kw::exmenu, exmenu);
+  t.add(kw::wmenu, wmenu);
   t.add(kw::askmn, ask_screen_menu);
   t.add(kw::askms, ask_screen_menu);
   t.add(kw::opnmen, opnmen);

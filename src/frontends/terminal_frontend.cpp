@@ -164,6 +164,10 @@ void TerminalInputParser::character(char32_t u, uint32_t mods) {
 }
 
 void TerminalInputParser::pasted(std::string_view text) {
+  if (paste_to_) {
+    paste_to_(std::string(text));
+    return;
+  }
   std::string bytes = page_from_utf8(page(), text);
   for (char c : bytes) {
     auto b = uint8_t(c);
@@ -372,6 +376,12 @@ TerminalFrontEnd::TerminalFrontEnd(ConsoleHost& host, int in_fd, int out_fd)
   colours_ = terminal_colours_from_env();
   parser_.set_key_sequences(terminfo_key_sequences(std::getenv("TERM")));
   parser_.set_mouse(&host.mouse());
+  // A paste goes through the clipboard and reaches the line editor as its
+  // paste key.
+  parser_.set_paste([&host](std::string utf8) {
+    host.clipboard().set_text_utf8(std::move(utf8));
+    host.key_sink()->push(host.editor().keys()[size_t(console::EditCommand::paste)]);
+  });
   host.mouse().set_available(true);
 }
 

@@ -47,6 +47,9 @@ class TerminalInputParser {
   // Where button presses, releases and moves of the SGR mouse reports go
   // (each also puts "mouse pending" into the keys); none: they are dropped.
   void set_mouse(console::MouseQueue* mouse) { mouse_ = mouse; }
+  // A bracketed paste is handed over whole (UTF-8) instead of being typed
+  // key by key into the ring, which holds only 31 keys.
+  void set_paste(std::function<void(std::string utf8)> paste) { paste_to_ = std::move(paste); }
 
  private:
   void parse();
@@ -62,6 +65,7 @@ class TerminalInputParser {
   std::vector<TerminalKeySequence> key_sequences_;
   std::string pending_;   // bytes not yet parsed
   console::MouseQueue* mouse_ = nullptr;
+  std::function<void(std::string)> paste_to_;
   bool in_paste_ = false;
   std::string paste_;     // bracketed paste collected so far
 };

@@ -155,6 +155,17 @@ TEST(TerminalInput, KeySequencesOfTheTerminalInUse) {
 namespace sestava {
 namespace {
 
+TEST(TerminalInput, APasteIsHandedOverWhole) {
+  console::KeyRing ring;
+  TerminalInputParser p(ring);
+  std::string got;
+  p.set_paste([&](std::string t) { got = std::move(t); });
+  const std::string long_text(200, 'x');
+  p.feed("\x1b[200~" + long_text + "\x1b[201~");
+  EXPECT_EQ(got, long_text);
+  EXPECT_FALSE(ring.pop());  // nothing typed into the ring
+}
+
 TEST(TerminalInput, SgrMouseReportsGoToTheMouseQueue) {
   console::KeyRing ring;
   console::MouseQueue mouse;

@@ -69,6 +69,8 @@ class KeyInput {
   // composes. Returns Esc when input is exhausted.
   KeyCode wait_key();
   void flush();
+  // Puts a key back in front of the waiting ones: the next poll returns it.
+  void unget(KeyCode k) { pending_.push_front(k); }
 
   void set_layout(const KeyLayout* layout) { layout_ = layout; }
   // Called for each key before it is returned; true when it was a hot key

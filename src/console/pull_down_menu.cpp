@@ -195,7 +195,6 @@ std::optional<PullDownMenu> compile_menu_definition(const std::vector<std::strin
     }
     parents.resize(size_t(level));
     parents[size_t(level - 1)] = index;
-    previous_level = menu.items[size_t(index)].submenu ? level : level;
     previous_level = level;
   }
   return menu;

@@ -13,6 +13,7 @@
 namespace sestava {
 
 void register_progress_statements(Runtime& rt);  // progress_statements.cpp
+void register_form_statements(Runtime& rt);      // form_statements.cpp
 
 namespace {
 
@@ -101,6 +102,7 @@ void register_mouse_statements(Runtime& rt) {
   t.add(kw::setmouse, setmouse);
   t.add(kw::sys_mouse, mouse_value);
   register_progress_statements(rt);
+  register_form_statements(rt);
 }
 
 }  // namespace sestava

@@ -2,7 +2,8 @@
 // place into $poc1 and $poc2), `.putmouse(` and its g and r forms,
 // `.setmouse(` (whether moves without a button are reported), and `$mouse`
 // (whether the front end has a mouse); with them the progress bar of
-// `.init_bar` and `.show_bar` (progress_statements.cpp).
+// `.init_bar` and `.show_bar` (progress_statements.cpp) and the input
+// statements that stand alone (form_statements.cpp).
 #pragma once
 
 namespace sestava {

@@ -240,9 +240,9 @@ struct PullDownRun {
         // Left or Right in a submenu: the neighbour opens without a key.
         r.chosen = at + 1;
         r.by_enter = true;
+      } else {
+        r = console::run_list(c, s, items);
       }
-      ListResult bar = open_directly ? ListResult{} : console::run_list(c, s, items);
-      if (!open_directly) r = bar;
       open_directly = false;
       if (r.chosen == 0 || (!r.by_enter && r.end_key != console::key::down)) {
         close(r.window_slot);

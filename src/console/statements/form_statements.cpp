@@ -2,18 +2,24 @@
 // show a variable's value at a place of the current window and let the user
 // edit it, `.vsn` only shows it; `.cl` sets the field attributes, `.ee^` and
 // `.de^` the edit mode, `.dr^` the inputs that end by themselves, `.bf^` and
-// `.lr^` work on the last result. (Items of a form, which make the keys
-// jump between input statements, are not registered by these.)
+// `.lr^` work on the last result. `.vsa`/`.rda` and `.vsna` register their
+// statement as an item of the form: once `.er^` runs the form, the key that
+// ends an item's input continues the command file at the item it leads to
+// (`.ba^` lets an item start at an earlier statement, `.gta` and `.at` go to
+// an item, `.cf^` starts a new form, `.ef` ends it). Leaving a running form
+// goes on after the `.er^` that ran it.
 #include <algorithm>
 
 #include "base/decimal.h"
 #include "base/error_numbers.h"
 #include "console/console_host.h"
+#include "console/form_navigation.h"
 #include "console/statements/console_state.h"
 #include "console/statements/statement_args.h"
 #include "runtime/expressions.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "runtime/source.h"
 #include "runtime/variables.h"
 
 namespace sestava {
@@ -26,7 +32,24 @@ struct LastResult {
   bool changed = false, past_last = false, not_empty = false, by_key = false;
 };
 
+constexpr size_t form_items_max = 99;
+constexpr size_t item_name_max = 6;
+
+struct FormItem {
+  console::FormPlace place;
+  long statement = 0;   // where the item's input statement's line starts
+  long start = 0;       // where a move to the item continues (its `.ba^` or itself)
+  long after = 0;       // the line after the item's statement
+  std::string name;
+};
+
 struct FormSlot {
+  std::vector<FormItem> items;
+  bool running = false;
+  int current = 0;
+  long pending_start = -1;        // `.ba^`: the next item starts here
+  long leave_to = -1;             // leaving the running form continues here (after its `.er^`)
+  std::string pending_name;
   std::array<uint16_t, 5> attrs{};  // `.cl`; attrs[0] == 0: the screen's defaults
   bool edit_mode = false;           // `.ee^`: the text is edited, not replaced
   int auto_keys = 0;                // `.dr^ n`: > 0 Enter, < 0 Left
@@ -60,9 +83,42 @@ std::array<uint16_t, 5> field_attrs(const FormSlot& f, console::ConsoleHost& c) 
           e[console::colour_entry::highlight], e[console::colour_entry::text]};
 }
 
-// `.vs`/`.rd` and `.vsn`: row, column, variable [% width].
+// Continues the command file at a position of its current source.
+StatementResult continue_at(Runtime& rt, long position) {
+  Source& src = rt.source();
+  if (!src.is_file() || position < 0 || size_t(position) > src.data.size()) return StatementResult::next_line;
+  src.read_pos = size_t(position);
+  src.revisits = true;
+  return StatementResult::next_line;
+}
+
+// The registered item of the statement being run, appended while the form
+// is defined.
+int register_item(Runtime& rt, FormSlot& f, const console::FormPlace& place) {
+  const long here = rt.line.source_offset;
+  for (size_t i = 0; i < f.items.size(); ++i)
+    if (f.items[i].statement == here) {
+      f.items[i].place = place;
+      return int(i);
+    }
+  if (f.items.size() >= form_items_max) fail_statement(rt, errors::form_item_table_full);
+  FormItem it;
+  it.place = place;
+  it.statement = here;
+  it.start = f.pending_start >= 0 ? f.pending_start : here;
+  it.after = long(rt.source().read_pos);
+  it.name = f.pending_name;
+  f.pending_start = -1;
+  f.pending_name.clear();
+  f.items.push_back(it);
+  return int(f.items.size()) - 1;
+}
+
+// `.vs`/`.rd` and `.vsn`: row, column, variable [% width]; `.vsa`/`.rda`
+// and `.vsna` register the statement as an item.
 StatementResult input_statement(Runtime& rt) {
-  const bool show_only = rt.regs.is(kw::vsn);
+  const bool show_only = rt.regs.is(kw::vsn) || rt.regs.is(kw::vsna);
+  const bool registered = rt.regs.is(kw::rda) || rt.regs.is(kw::vsna);
   console::ConsoleHost& c = console_of(rt);
   FormSlot& f = rt.slots.get<FormSlot>();
   const console::Screen& s = c.screen();
@@ -92,6 +148,8 @@ StatementResult input_statement(Runtime& rt) {
   std::string shown = text.substr(0, size_t(width));
   shown.resize(size_t(width), ' ');
   c.screen().write_text(r * s.text_cell_height(), k * s.text_cell_width(), shown, attrs[4]);
+  const int item = registered ? register_item(rt, f, console::FormPlace{row, column, 0, width}) : -1;
+  if (item >= 0) f.current = item;
   if (show_only) return StatementResult::continue_line;
 
   console::EditResult res;
@@ -138,6 +196,107 @@ StatementResult input_statement(Runtime& rt) {
   shown = t.substr(0, size_t(width));
   shown.resize(size_t(width), ' ');
   c.screen().write_text(r * s.text_cell_height(), k * s.text_cell_width(), shown, attrs[4]);
+  if (item < 0) return StatementResult::continue_line;
+  set_number(rt, SysVar::exstat, item + 1);
+  f.last.item = item + 1;
+  if (!f.running) return StatementResult::continue_line;
+  // A running form: the key leads to the next item, or out of the form.
+  std::vector<console::FormPlace> places;
+  for (const FormItem& it : f.items) places.push_back(it.place);
+  const int next = res.length < 0 && res.end_key == console::key::escape ? -1
+                                                                           : console::next_form_item(places, item, res.end_key);
+  f.last.past_last = next < 0;
+  rt.vars.set_system_logical(SysVar::nul, next < 0);
+  rt.vars.set_system_logical(SysVar::alphan, !t.empty());
+  set_number(rt, SysVar::stav, 1);
+  if (next < 0) {
+    // Left: the command file goes on after the `.er^` that ran the form.
+    f.running = false;
+    return continue_at(rt, f.leave_to >= 0 ? f.leave_to : f.items.back().after);
+  }
+  f.current = next;
+  return continue_at(rt, f.items[size_t(next)].start);
+}
+
+// `.cf^`: a new form (a record table over a relation is not built).
+StatementResult cf(Runtime& rt) {
+  if (!arguments_end(rt)) fail_statement(rt, errors::no_record_table);
+  FormSlot& f = rt.slots.get<FormSlot>();
+  f.items.clear();
+  f.running = false;
+  f.current = 0;
+  f.pending_start = -1;
+  f.pending_name.clear();
+  f.edit_mode = false;
+  return StatementResult::continue_line;
+}
+
+StatementResult ef(Runtime& rt) {
+  FormSlot& f = rt.slots.get<FormSlot>();
+  f.items.clear();
+  f.running = false;
+  f.current = 0;
+  f.pending_start = -1;
+  return StatementResult::continue_line;
+}
+
+// `.ba^ [name]`: the next item starts here and has the name.
+StatementResult ba(Runtime& rt) {
+  FormSlot& f = rt.slots.get<FormSlot>();
+  Line& L = rt.line;
+  L.skip_blanks();
+  std::string name;
+  while (!L.at_end() && L.peek_statement() != ';' && L.peek_statement() != ' ') name.push_back(char(L.take_statement()));
+  if (name.size() > item_name_max) name.resize(item_name_max);
+  const long here = rt.line.source_offset;
+  // Run again in a running form, it belongs to an item already.
+  for (const FormItem& it : f.items)
+    if (it.start == here) return StatementResult::next_line;
+  f.pending_start = here;
+  f.pending_name = name;
+  return StatementResult::next_line;
+}
+
+// `.er^`: run the form from its first item.
+StatementResult er(Runtime& rt) {
+  FormSlot& f = rt.slots.get<FormSlot>();
+  if (f.items.empty()) fail_statement(rt, errors::no_matching_item);
+  f.running = true;
+  f.current = 0;
+  f.auto_keys = 0;
+  f.leave_to = long(rt.source().read_pos);
+  return continue_at(rt, f.items.front().start);
+}
+
+// `.gta name`: continue at the item of that name.
+StatementResult gta(Runtime& rt) {
+  FormSlot& f = rt.slots.get<FormSlot>();
+  Line& L = rt.line;
+  L.skip_blanks();
+  std::string name;
+  while (!L.at_end() && L.peek_statement() != ';' && L.peek_statement() != ' ') name.push_back(char(L.take_statement()));
+  if (name.empty()) fail_statement(rt, errors::item_name_missing);
+  if (name.size() > item_name_max) name.resize(item_name_max);
+  for (size_t i = 0; i < f.items.size(); ++i)
+    if (f.items[i].name == name) {
+      f.current = int(i);
+      return continue_at(rt, f.items[i].start);
+    }
+  fail_statement(rt, errors::no_item_of_that_name, name);
+}
+
+// `.at n`: item n becomes current (out of range: the first or the last).
+StatementResult at(Runtime& rt) {
+  FormSlot& f = rt.slots.get<FormSlot>();
+  const int n = read_number_arg(rt).value;
+  if (f.items.empty()) return StatementResult::continue_line;
+  const int last = int(f.items.size());
+  f.current = n == -1 || n > last ? last - 1 : std::max(n, 1) - 1;
+  console::ConsoleHost& c = console_of(rt);
+  int top, left, bottom, right;
+  c.windows().output_area(top, left, bottom, right);
+  const console::FormPlace& p = f.items[size_t(f.current)].place;
+  c.screen().set_text_caret(top + p.row, left + p.column, 0);
   return StatementResult::continue_line;
 }
 
@@ -192,6 +351,14 @@ void register_form_statements(Runtime& rt) {
   StatementTable& t = rt.statements;
   t.add(kw::rd, input_statement);
   t.add(kw::vsn, input_statement);
+  t.add(kw::rda, input_statement);
+  t.add(kw::vsna, input_statement);
+  t.add(kw::cf, cf);
+  t.add(kw::ef, ef);
+  t.add(kw::ba, ba);
+  t.add(kw::er, er);
+  t.add(kw::gta, gta);
+  t.add(kw::at, at);
   t.add(kw::cl, cl);
   t.add(kw::ee, edit_mode);
   t.add(kw::de, edit_mode);

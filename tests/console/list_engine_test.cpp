@@ -164,6 +164,19 @@ TEST_F(ListTest, SearchTextHasALimit) {
   EXPECT_EQ(host.beeps(), 3);
 }
 
+TEST_F(ListTest, ADelayWithoutKeysChoosesTheCurrentItem) {
+  TextItems items = five();
+  settings.delay_ms = 30;
+  settings.preselect = 2;
+  // The key source stays open: nothing comes, the delay runs out.
+  ListResult r = run_list(host, settings, items);
+  EXPECT_EQ(r.chosen, 2);
+  EXPECT_EQ(r.end_key, key::enter);
+  settings.own_keys = {list_delay_key};
+  TextItems again = five();
+  EXPECT_EQ(run_list(host, settings, again).end_key, list_delay_key);
+}
+
 TEST_F(ListTest, SeparatorsAreSkipped) {
   TextItems items({"a", "\x01", "b"});
   keys({key::down, key::enter});

@@ -62,7 +62,6 @@ struct MenuState {
   std::vector<int> open_stack;    // menu numbers, the last opened on top
   std::vector<int> taken_off;     // remembered above the top by `.clsmen(`
   MenuSettings settings;
-  int delay_ms = 0;               // `.delay`
 
   // The statements the menus stand in front of.
   StatementHandler plain_text_line = nullptr, plain_askn = nullptr, plain_asks = nullptr;

@@ -85,7 +85,7 @@ console::ListColours colours_of(const MenuState& m, const uint16_t* given = null
 
 ListSettings base_settings(Runtime& rt, const MenuState& m) {
   ListSettings s;
-  s.delay_ms = m.delay_ms;
+  s.delay_ms = rt.options.delay_tenths * 100;
   s.own_keys = rt.own_keys;
   s.norton = rt.options.values[option::norton] != 0;
   s.preselect = rt.options.preselected_entry;
@@ -674,14 +674,6 @@ StatementResult stpmen(Runtime& rt) {
   return StatementResult::continue_line;
 }
 
-// `.delay n`: seconds, or tenths of a second with "#"; 0 none.
-StatementResult delay(Runtime& rt) {
-  MenuState& m = menu_state(rt);
-  NumberArg a = arguments_end(rt) ? NumberArg{} : read_number_arg(rt);
-  m.delay_ms = std::max(a.value, 0) * (a.pixels ? 100 : 1000);
-  return StatementResult::continue_line;
-}
-
 // A reset of the command level drops the menu being built and the marked
 // items still to be handed out; menus of the table close with their
 // windows.
@@ -726,7 +718,6 @@ void register_menu_statements(Runtime& rt) {
   t.add(kw::clsmen, clsmen);
   t.add(kw::remmen, remmen);
   t.add(kw::stpmen, stpmen);
-  t.add(kw::delay, delay);
   rt.hooks.at_reset.push_back(drop_menus_at_reset);
   register_pull_down_statements(rt);
 }

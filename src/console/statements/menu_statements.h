@@ -3,7 +3,7 @@
 // `.endmen`), menus over a rectangle of the screen (`.askmn(`,
 // `.askms(`), the menu table and its open-menu stack (`.opnmen(`,
 // `.askn(`, `.asks(`, `.clsmen(`, `.remmen(`, `.stpmen`), `.setmen(`,
-// `.exmenu`, `.delay` and the pull-down menus (`.pdmenc`, `.pdmen`,
+// `.exmenu` and the pull-down menus (`.pdmenc`, `.pdmen`,
 // `.pdmenxy`, `.pdreset`).
 #pragma once
 

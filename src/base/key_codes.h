@@ -46,6 +46,11 @@ constexpr KeyCode keypad_flag = 0xE0000000;   // a key of the numeric keypad blo
 constexpr KeyCode alt_digits_flag = 0xE1000000; // typed as Alt + keypad digits
 constexpr KeyCode key_code_mask = 0xFFFF;
 
+// A mouse event waiting in the mouse queue is announced in the key ring by
+// the key "mouse pending" with this flag, so that the ring can pass over it
+// for the waits that know nothing of the mouse.
+constexpr KeyCode mouse_announcement = key::mouse_pending | 0x08000000;
+
 constexpr KeyCode code_of(KeyCode k) { return k & key_code_mask; }
 constexpr bool is_character(KeyCode k) { return code_of(k) >= 1 && code_of(k) <= 255; }
 

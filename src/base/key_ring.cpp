@@ -30,13 +30,32 @@ void KeyRing::take_break_locked() {
   count_ = 1;
 }
 
+void KeyRing::drop_mouse_locked() {
+  while (count_ && slots_[read_] == console::mouse_announcement) {
+    read_ = (read_ + 1) % key_ring_slots;
+    --count_;
+  }
+}
+
 KeyCode KeyRing::peek() {
   std::lock_guard lock(mutex_);
   take_break_locked();
+  drop_mouse_locked();
   return count_ ? slots_[read_] : 0;
 }
 
 KeyCode KeyRing::read() {
+  std::lock_guard lock(mutex_);
+  take_break_locked();
+  drop_mouse_locked();
+  if (!count_) return 0;
+  KeyCode k = slots_[read_];
+  read_ = (read_ + 1) % key_ring_slots;
+  --count_;
+  return k;
+}
+
+KeyCode KeyRing::read_with_mouse() {
   std::lock_guard lock(mutex_);
   take_break_locked();
   if (!count_) return 0;

@@ -30,7 +30,11 @@ class KeyRing {
   // is left in the ring, so that exactly one read sees it.
   KeyCode peek();
   // The next key, consumed; 0 when none. Handles the break flag as peek does.
+  // Both pass over the key that announces a mouse event: a wait for keys
+  // knows nothing of the mouse (the console's key input reads it).
   KeyCode read();
+  // As read, with the mouse announcements.
+  KeyCode read_with_mouse();
   // Discards every waiting key (`.clear $key`).
   void clear();
   size_t size() const;
@@ -41,6 +45,7 @@ class KeyRing {
 
  private:
   void take_break_locked();
+  void drop_mouse_locked();
   mutable std::mutex mutex_;
   std::condition_variable arrived_;
   std::array<KeyCode, key_ring_slots> slots_{};

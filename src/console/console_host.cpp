@@ -78,6 +78,7 @@ ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySi
   editor_.set_beep([this] { beep(); });
   input_.set_idle([this] { run_idle_hooks(); });
   input_.set_hot_keys([this](KeyCode k) { return hot_key(k); });
+  input_.set_skipped_mouse([this] { (void)mouse_.pop(); });
   screen_.set_converter([this](uint16_t c, int from, int to) { return code_pages_.convert(c, from, to); });
   std::string saved;
   editor_.set_hint([this, saved](bool on) mutable {

@@ -17,7 +17,9 @@
 #include "console/key_input.h"
 #include "console/key_layout.h"
 #include "console/line_editor.h"
+#include "console/list_engine.h"
 #include "console/menu_bar.h"
+#include "console/mouse_events.h"
 #include "console/screen.h"
 #include "console/text_windows.h"
 #include "runtime/host.h"
@@ -196,6 +198,12 @@ class ConsoleHost : public Host {
   // window front end that draws the strip (consoles without one keep the
   // flags all the same, for the directives that set them).
   MenuBarState& menu_bar() { return menu_bar_; }
+  // The mouse events between two reads and the mouse state (front ends
+  // push, the interpreter pops).
+  MouseQueue& mouse() { return mouse_; }
+  // The 20 keys of the list commands (the "menu" section of the key
+  // settings file replaces the defaults).
+  ListKeys& list_keys() { return list_keys_; }
   const std::string& message_text() const { return message_; }
   const std::string& status_text() const { return status_; }
   // The two bottom text rows (text positions, see Screen).
@@ -222,6 +230,8 @@ class ConsoleHost : public Host {
   WindowControl* window_control_ = nullptr;    // the desktop window
   // Menu bar (see menu_bar()).
   MenuBarState menu_bar_;
+  MouseQueue mouse_;
+  ListKeys list_keys_ = default_list_keys;
   std::vector<std::function<void()>> idle_hooks_;
   std::function<bool(KeyCode)> hot_key_handler_;
   class LayoutSet* layouts_ = nullptr;

@@ -19,6 +19,11 @@ void apply_init_settings(ConsoleHost& host, const InitSettings& s) {
 }
 
 void apply_key_settings(ConsoleHost& host, const KeySettings& k) {
+  if (k.list) {
+    ListKeys keys = default_list_keys;
+    for (size_t i = 0; i < k.list->size() && i < keys.size(); ++i) keys[i] = (*k.list)[i];
+    host.list_keys() = keys;
+  }
   if (!k.line_editor) return;
   EditorKeys keys = default_editor_keys;
   for (size_t i = 0; i < k.line_editor->size() && i < keys.size(); ++i) keys[i] = (*k.line_editor)[i];

@@ -204,6 +204,10 @@ KeyCode KeyInput::wait_key() {
       source_.wait(100);
       continue;
     }
+    if (code_of(k) == key::mouse_pending && !accept_mouse_) {
+      if (skipped_mouse_) skipped_mouse_();
+      continue;
+    }
     if (hot_keys_ && hot_keys_(k)) continue;
     // The grave-accent key raises the accent level for the next letter.
     if (k == '`') {

@@ -69,6 +69,8 @@ class KeyInput {
   // composes. Returns Esc when input is exhausted.
   KeyCode wait_key();
   void flush();
+  // Puts a key back in front of the waiting ones: the next poll returns it.
+  void unget(KeyCode k) { pending_.push_front(k); }
 
   void set_layout(const KeyLayout* layout) { layout_ = layout; }
   // Called for each key before it is returned; true when it was a hot key
@@ -88,6 +90,12 @@ class KeyInput {
   void record(std::function<void(std::string_view)> out) { recorder_ = std::move(out); }
   bool recording() const { return bool(recorder_); }
 
+  // The key "mouse pending" is returned only while somebody takes mouse
+  // events (a list); other waits pass over it, and `skipped_mouse` is told
+  // so that the event it announced is dropped with it.
+  void set_accept_mouse(bool on) { accept_mouse_ = on; }
+  bool accepts_mouse() const { return accept_mouse_; }
+  void set_skipped_mouse(std::function<void()> f) { skipped_mouse_ = std::move(f); }
   // Whether the last polled key came from the numeric keypad.
   bool last_from_keypad() const { return keypad_; }
   int accent_level() const { return accent_level_; }
@@ -108,6 +116,8 @@ class KeyInput {
   std::function<void(const std::string&)> show_;
   std::function<void(int)> sleep_;
   std::function<void(std::string_view)> recorder_;
+  bool accept_mouse_ = false;
+  std::function<void()> skipped_mouse_;
   std::optional<KeyCode> next_played();
   KeyCode finish(KeyCode k);
 };

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/text_codec.h"
+#include "console/control_glyphs.h"
 
 namespace sestava::console {
 
@@ -19,7 +20,8 @@ std::vector<std::string> screen_rows_utf8(const Screen& screen) {
     size_t keep = 0;
     for (int c = 0; c < screen.text_columns(); ++c) {
       uint16_t ch = screen.cell_at(r * sy, c * sx).ch;
-      char32_t u = ch < 32 || ch > 255 ? U' ' : page_unicode(screen.internal_page(), uint8_t(ch));
+      char32_t u = ch < 32 ? (control_glyph(ch) ? control_glyph(ch) : U' ')
+                 : ch > 255 ? U' ' : page_unicode(screen.internal_page(), uint8_t(ch));
       if (u == 0xFFFD || (u >= 0xE000 && u < 0xF900)) u = U' ';
       append_utf8(line, u);
       if (u != U' ') keep = line.size();

@@ -20,7 +20,7 @@ class SharedKeyRing : public KeySink, public KeySource {
   }
   // The interpreter's ring turns a raised break flag into the key 3 itself.
   std::optional<KeyCode> pop() override {
-    KeyCode k = ring_.read();
+    KeyCode k = ring_.read_with_mouse();
     if (k == 0) return std::nullopt;
     return k;
   }

@@ -276,6 +276,14 @@ bool WindowTable::old_window() {
   return true;
 }
 
+bool WindowTable::restore_current(int slot) {
+  if (slot >= 0 && (slot > window_last_slot || slots_[slot].state == WindowState::free ||
+                    slots_[slot].state == WindowState::hidden))
+    return false;
+  current_ = slot;
+  return true;
+}
+
 bool WindowTable::put_window() {
   if (current_ < 0) return false;
   slots_[current_].state = WindowState::permanent;

@@ -90,6 +90,10 @@ class WindowTable {
   void close_all();
   // Returns to the window that was current before the current one.
   bool old_window();
+  // Makes a shown window current again (-1: none, output goes to the
+  // screen), as after a list that ran in a window of its own. False when
+  // the slot holds no shown window.
+  bool restore_current(int slot);
   // Marks the current window permanently shown and makes the one below
   // current.
   bool put_window();

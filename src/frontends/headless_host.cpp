@@ -1,14 +1,15 @@
 #include "frontends/headless_host.h"
 
-#include "base/text_conversion.h"
-
+#include <algorithm>
 #include <cctype>
 #include <map>
 
+#include "base/text_conversion.h"
 #include "console/console_host.h"
 #include "base/text_codec.h"
 #include "base/koi8.h"
 #include "base/key_ring.h"
+#include "base/key_names.h"
 
 namespace sestava {
 namespace {
@@ -23,6 +24,60 @@ const std::map<std::string, KeyCode>& basic_key_names() {
       {"F8", 0x142},  {"F9", 0x143},  {"F10", 0x144}, {"F11", 0x185}, {"F12", 0x186},
   };
   return names;
+}
+
+// ORDER KEY FILE MOUSE EVENTS: the index is stored in the key list.
+constexpr std::string_view mouse_event_names[] = {"ld", "lu", "rd", "ru", "md", "mu", "mv", "wu", "wd"};
+
+KeyCode mouse_key(int event, int row, int column) {
+  return key_file_mouse_flag | KeyCode(event) << 20 | KeyCode(row) << 10 | KeyCode(column);
+}
+
+console::MouseEvent mouse_event_of(KeyCode k) {
+  using console::MouseAction;
+  const int event = int((k >> 20) & 0xF);
+  console::MouseEvent e;
+  e.row = int((k >> 10) & 0x3FF);
+  e.column = int(k & 0x3FF);
+  constexpr uint8_t buttons[] = {console::mouse_button::left, console::mouse_button::right, console::mouse_button::middle};
+  if (event < 6) {
+    e.action = event % 2 == 0 ? MouseAction::press : MouseAction::release;
+    e.button = buttons[event / 2];
+  } else {
+    e.action = event == 6 ? MouseAction::move : event == 7 ? MouseAction::wheel_up : MouseAction::wheel_down;
+    e.button = 0;
+  }
+  return e;
+}
+
+// "<@ld:R:C>" from after the "@"; false when malformed.
+bool parse_mouse_event(std::string_view spec, std::vector<KeyCode>& keys) {
+  const size_t c1 = spec.find(':'), c2 = c1 == std::string_view::npos ? c1 : spec.find(':', c1 + 1);
+  if (c2 == std::string_view::npos) return false;
+  auto number = [](std::string_view t, int& out) {
+    if (t.empty() || t.size() > 4) return false;
+    out = 0;
+    for (char ch : t) {
+      if (ch < '0' || ch > '9') return false;
+      out = out * 10 + (ch - '0');
+    }
+    return out >= 1 && out < 1024;
+  };
+  int row, column;
+  if (!number(spec.substr(c1 + 1, c2 - c1 - 1), row) || !number(spec.substr(c2 + 1), column)) return false;
+  std::string name(spec.substr(0, c1));
+  for (char& ch : name) ch = char(std::tolower(uint8_t(ch)));
+  if (name == "lc") {
+    keys.push_back(mouse_key(0, row - 1, column - 1));
+    keys.push_back(mouse_key(1, row - 1, column - 1));
+    return true;
+  }
+  for (size_t i = 0; i < std::size(mouse_event_names); ++i)
+    if (name == mouse_event_names[i]) {
+      keys.push_back(mouse_key(int(i), row - 1, column - 1));
+      return true;
+    }
+  return false;
 }
 
 }  // namespace
@@ -44,16 +99,28 @@ bool parse_key_file(const std::string& text, std::vector<KeyCode>& keys, std::st
         continue;
       }
       size_t close = koi.find('>', i + 1);
+      if (close != std::string::npos && i + 1 < koi.size() && koi[i + 1] == '@') {
+        if (!parse_mouse_event(std::string_view(koi).substr(i + 2, close - i - 2), keys)) {
+          bad_name = koi.substr(i + 1, close - i - 1);
+          return false;
+        }
+        i = close;
+        continue;
+      }
       if (close != std::string::npos && close - i - 1 <= 3 && close > i + 1) {
         std::string name = koi.substr(i + 1, close - i - 1);
         for (char& ch : name) ch = char(std::toupper(uint8_t(ch)));
         while (!name.empty() && name.back() == ' ') name.pop_back();
         auto it = basic_key_names().find(name);
-        if (it == basic_key_names().end()) {
+        if (it != basic_key_names().end()) {
+          keys.push_back(it->second);
+        } else if (auto code = console::parse_key_name(name); code && *code != 0) {
+          // Every key the console has a name for.
+          keys.push_back(*code);
+        } else {
           bad_name = name;
           return false;
         }
-        keys.push_back(it->second);
         i = close;
         continue;
       }
@@ -82,6 +149,16 @@ void HeadlessHost::feed() {
   // internal code page of the moment it goes to the ring.
   while (!pending_.empty()) {
     KeyCode k = pending_.front();
+    if (k & key_file_mouse_flag) {
+      // A mouse event goes to the console's mouse queue, announced in the
+      // key ring so that it comes between the keys around it. Until the
+      // console is attached it waits.
+      if (!console_mirror_ || !ring_.push(console::mouse_announcement)) break;
+      console_mirror_->mouse().set_available(true);
+      console_mirror_->mouse().push(mouse_event_of(k));
+      pending_.pop_front();
+      continue;
+    }
     if (k >= 128 && k < 256 && internal_page() != 0) {
       const uint8_t b = console::page_from_unicode(internal_page(), koi8::to_unicode(uint8_t(k)));
       k = b ? b : '?';
@@ -116,6 +193,10 @@ void HeadlessHost::end_output_line() {
 void HeadlessHost::set_mirror(console::ConsoleHost* mirror) {
   mirror_ = mirror;
   console_mirror_ = mirror;
+  // A key file that carries mouse events gives the program a mouse.
+  if (mirror && std::any_of(pending_.begin(), pending_.end(), [](KeyCode k) { return (k & key_file_mouse_flag) != 0; }))
+    mirror->mouse().set_available(true);
+  feed();
 }
 
 void HeadlessHost::place_text(int row, int column, std::string_view text, int colour_class) {

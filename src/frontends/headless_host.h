@@ -16,9 +16,15 @@ namespace sestava {
 class KeyRing;
 
 // Parses a key file: UTF-8 text typed as it stands, a line end is Enter,
-// "<NAME>" is the key of that three-letter key name, "<<" is a "<".
-// Returns false (with the offending name) when a name is unknown.
+// "<NAME>" is the key of that three-letter key name (every name of the
+// console's key name table), "<<" is a "<". "<@EV:R:C>" is a mouse event
+// at row R, column C (from 1): EV is ld/lu (left button down/up), rd/ru,
+// md/mu, lc (a left click: down and up), mv (a move), wu/wd (the wheel
+// turned up/down). Returns false (with the offending name) when a name is
+// unknown.
 bool parse_key_file(const std::string& text, std::vector<KeyCode>& keys, std::string& bad_name);
+// A mouse event of a key file rides in the key list with this flag.
+constexpr KeyCode key_file_mouse_flag = 0x10000000;
 
 class HeadlessHost : public Host {
  public:

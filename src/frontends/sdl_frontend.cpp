@@ -341,6 +341,7 @@ void WindowFrontEnd::run() {
   // Characters come from the desktop's text input (its layout, dead keys
   // and input methods), the other keys by their position.
   SDL_StartTextInput();
+  host_.mouse().set_available(true);
   running_.store(true);
   {
     std::lock_guard lock(mutex_);
@@ -370,6 +371,29 @@ void WindowFrontEnd::run() {
         } else if (e.type == SDL_KEYUP) {
           if (e.key.keysym.scancode == SDL_SCANCODE_LALT || e.key.keysym.scancode == SDL_SCANCODE_RALT)
             translator.alt_released();
+        } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION) {
+          // Buttons and moves over the character cells go to the mouse
+          // queue; a move only while somebody listens for moves or a button
+          // is held.
+          const bool motion = e.type == SDL_MOUSEMOTION;
+          const int x = motion ? e.motion.x : e.button.x, y = (motion ? e.motion.y : e.button.y) - menu_bar_height();
+          if (y >= 0 && (!motion || host_.mouse().listening_for_moves() || host_.mouse().buttons())) {
+            MouseEvent m;
+            m.row = y * 10 / std::max(screen.text_cell_height(), 1);
+            m.column = x * 10 / std::max(screen.text_cell_width(), 1);
+            m.modifiers = uint8_t(modifiers_of(SDL_GetModState()));
+            if (motion) {
+              m.action = MouseAction::move;
+              m.button = 0;
+            } else {
+              m.action = e.type == SDL_MOUSEBUTTONDOWN ? MouseAction::press : MouseAction::release;
+              m.button = e.button.button == SDL_BUTTON_RIGHT    ? mouse_button::right
+                         : e.button.button == SDL_BUTTON_MIDDLE ? mouse_button::middle
+                                                                : mouse_button::left;
+            }
+            if (!host_.mouse().read_by_someone()) host_.mouse().note(m);
+            else if (host_.mouse().push(m)) host_.key_sink()->push(mouse_announcement);
+          }
         } else if (e.type == SDL_MOUSEWHEEL) {
           uint32_t m = modifiers_of(SDL_GetModState());
           bool up = e.wheel.y > 0;

@@ -1,5 +1,7 @@
 #include "frontends/terminal_frontend.h"
 
+#include "console/control_glyphs.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -45,8 +47,10 @@ struct SavedTerminal {
 SavedTerminal saved_terminal;
 
 constexpr char leave_sequence[] =
-    "\x1b[?2004l\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1006h\x1b[?2004h\x1b[2J";
+    "\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[0m\x1b[?25h\x1b[?1049l";
+// Buttons and drags are reported (1002) in the SGR form (1006); moves without
+// a button (1003) only while something listens for them.
+constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[?1002h\x1b[?1006h\x1b[?2004h\x1b[2J";
 
 void restore_terminal() {
   if (!saved_terminal.active) return;
@@ -160,6 +164,10 @@ void TerminalInputParser::character(char32_t u, uint32_t mods) {
 }
 
 void TerminalInputParser::pasted(std::string_view text) {
+  if (paste_to_) {
+    paste_to_(std::string(text));
+    return;
+  }
   std::string bytes = page_from_utf8(page(), text);
   for (char c : bytes) {
     auto b = uint8_t(c);
@@ -247,8 +255,23 @@ bool TerminalInputParser::sequence(std::string_view seq, size_t& used) {
     p.push_back(any ? v : 1);
   }
   if (mouse) {
-    // SGR mouse: only the wheel becomes keys here.
+    // SGR mouse: the wheel becomes keys, buttons and moves go to the mouse
+    // queue. A press and its release that come in one read are two events.
     int b = p.empty() ? 0 : p[0];
+    if (!(b & 64) && mouse_ && p.size() >= 3) {
+      console::MouseEvent e;
+      e.row = std::max(p[2] - 1, 0);
+      e.column = std::max(p[1] - 1, 0);
+      e.modifiers = uint8_t(((b & 4) ? modifier::shift : 0) | ((b & 8) ? modifier::alt : 0) | ((b & 16) ? modifier::ctrl : 0));
+      constexpr uint8_t buttons[] = {console::mouse_button::left, console::mouse_button::middle,
+                                     console::mouse_button::right, 0};
+      e.button = buttons[b & 3];
+      if (b & 32) e.action = console::MouseAction::move;
+      else e.action = final == 'm' ? console::MouseAction::release : console::MouseAction::press;
+      if ((b & 3) == 3 && !(b & 32)) e.action = console::MouseAction::release;
+      if (!mouse_->read_by_someone()) mouse_->note(e);
+      else if (mouse_->push(e)) sink_.push(mouse_announcement);
+    }
     if ((b & 64) && final == 'M') {
       bool upwards = (b & 1) == 0;
       if (b & 16) sink_.push(upwards ? key::wheel_ctrl_up : key::wheel_ctrl_down);
@@ -352,6 +375,14 @@ TerminalFrontEnd::TerminalFrontEnd(ConsoleHost& host, int in_fd, int out_fd)
     : host_(host), in_fd_(in_fd), out_fd_(out_fd), parser_(*host.key_sink(), [&host] { return host.code_pages().internal_page(); }) {
   colours_ = terminal_colours_from_env();
   parser_.set_key_sequences(terminfo_key_sequences(std::getenv("TERM")));
+  parser_.set_mouse(&host.mouse());
+  // A paste goes through the clipboard and reaches the line editor as its
+  // paste key.
+  parser_.set_paste([&host](std::string utf8) {
+    host.clipboard().set_text_utf8(std::move(utf8));
+    host.key_sink()->push(host.editor().keys()[size_t(console::EditCommand::paste)]);
+  });
+  host.mouse().set_available(true);
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() { stop(); }
@@ -471,6 +502,10 @@ void TerminalFrontEnd::flush() {
   const Screen& screen = host_.screen();
   const int rows = screen.rows(), cols = screen.columns();
   std::string out;
+  if (const bool wanted = host_.mouse().listening_for_moves(); wanted != all_motion_) {
+    all_motion_ = wanted;
+    out += wanted ? "\x1b[?1003h" : "\x1b[?1003l";
+  }
   if (full_redraw_.exchange(false) || rows != shown_rows_ || cols != shown_cols_) {
     winsize ws{};
     if (::ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row && ws.ws_col) {
@@ -501,7 +536,8 @@ void TerminalFrontEnd::flush() {
           out += sgr(a);
           current_attr = a;
         }
-        char32_t u = cell.ch < 32 || cell.ch > 255 ? U' ' : host_.unicode_of(uint8_t(cell.ch));
+        char32_t u = cell.ch < 32 ? (console::control_glyph(cell.ch) ? console::control_glyph(cell.ch) : U' ')
+                     : cell.ch > 255 ? U' ' : host_.unicode_of(uint8_t(cell.ch));
         if (u == 0xFFFD || (u >= 0xE000 && u < 0xF900)) u = U' ';
         append_utf8(out, u);
         cursor_col = c + 1;

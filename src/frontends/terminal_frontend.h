@@ -44,6 +44,12 @@ class TerminalInputParser {
   // The special keys of the terminal in use (from its terminfo entry): they
   // are recognised before the common xterm forms.
   void set_key_sequences(std::vector<TerminalKeySequence> keys) { key_sequences_ = std::move(keys); }
+  // Where button presses, releases and moves of the SGR mouse reports go
+  // (each also puts "mouse pending" into the keys); none: they are dropped.
+  void set_mouse(console::MouseQueue* mouse) { mouse_ = mouse; }
+  // A bracketed paste is handed over whole (UTF-8) instead of being typed
+  // key by key into the ring, which holds only 31 keys.
+  void set_paste(std::function<void(std::string utf8)> paste) { paste_to_ = std::move(paste); }
 
  private:
   void parse();
@@ -58,6 +64,8 @@ class TerminalInputParser {
   int page() const { return internal_page_ ? internal_page_() : 0; }
   std::vector<TerminalKeySequence> key_sequences_;
   std::string pending_;   // bytes not yet parsed
+  console::MouseQueue* mouse_ = nullptr;
+  std::function<void(std::string)> paste_to_;
   bool in_paste_ = false;
   std::string paste_;     // bracketed paste collected so far
 };
@@ -98,6 +106,7 @@ class TerminalFrontEnd : public console::DisplaySink {
   int term_rows_ = 25, term_cols_ = 80;
   int last_caret_row_ = -1, last_caret_col_ = -1, last_caret_shape_ = -1;
   std::chrono::steady_clock::time_point last_flush_{};
+  bool all_motion_ = false;  // the terminal reports moves without a button (1003)
 };
 
 // The console on the terminal: a ConsoleHost with a terminal front end.

@@ -89,6 +89,7 @@ StatementResult delay(Runtime& rt) {
   }
   if (n < 0 || n > delay_seconds_max * (tenths ? 10 : 1)) fail_statement(rt, errors::invalid_number, std::to_string(n));
   reports_state(rt).settings.page_wait_tenths = int(tenths ? n : n * 10);
+  rt.options.delay_tenths = int(tenths ? n : n * 10);  // lists and menus wait as long
   return StatementResult::continue_line;
 }
 

@@ -74,6 +74,7 @@ struct OptionRegistry {
   int caret_shape = 8;            // last caret shape an option asked for (8: hidden)
   uint16_t toolbar_disabled = 0;  // bit n-1: toolbar button n disabled
   int preselected_entry = 0;      // `.defn`: entry preselected in the next menu or chooser
+  int delay_tenths = 0;           // `.delay`: a list without a key for so long chooses its current item
   std::array<int, 5> chooser_window{};  // `.setdir`: window description and four numbers
   std::string command_path = default_command_path;  // `.path`
   std::vector<std::string> startup_system_path;  // the start-up search path, kept behind `.path`

@@ -14,10 +14,10 @@ class HeadlessKeySource : public console::KeySource {
  public:
   HeadlessKeySource(HeadlessHost& host, KeyRing& ring) : host_(host), ring_(ring) {}
   std::optional<KeyCode> pop() override {
-    KeyCode k = ring_.read();
+    KeyCode k = ring_.read_with_mouse();
     if (!k) {
       host_.idle_wait(0);  // moves the next keys of the file into the ring
-      k = ring_.read();
+      k = ring_.read_with_mouse();
     }
     if (!k) return std::nullopt;
     return k;

@@ -59,3 +59,23 @@ TEST(KeyRing, NoKeyLostOrDuplicatedUnderTwoWriters) {
 
 }  // namespace
 }  // namespace sestava
+
+namespace sestava {
+namespace {
+
+TEST(KeyRing, MouseAnnouncementsReachOnlyTheReadersThatAskForThem) {
+  KeyRing ring;
+  ring.push(console::mouse_announcement);
+  ring.push('a');
+  ring.push(console::mouse_announcement);
+  EXPECT_EQ(ring.peek(), KeyCode('a'));
+  EXPECT_EQ(ring.read(), KeyCode('a'));
+  EXPECT_EQ(ring.read(), 0u);  // the announcement after it is passed over too
+  ring.push(console::mouse_announcement);
+  ring.push('b');
+  EXPECT_EQ(ring.read_with_mouse(), console::mouse_announcement);
+  EXPECT_EQ(ring.read_with_mouse(), KeyCode('b'));
+}
+
+}  // namespace
+}  // namespace sestava

@@ -151,3 +151,50 @@ TEST(TerminalInput, KeySequencesOfTheTerminalInUse) {
 
 }  // namespace
 }  // namespace sestava
+
+namespace sestava {
+namespace {
+
+TEST(TerminalInput, APasteIsHandedOverWhole) {
+  console::KeyRing ring;
+  TerminalInputParser p(ring);
+  std::string got;
+  p.set_paste([&](std::string t) { got = std::move(t); });
+  const std::string long_text(200, 'x');
+  p.feed("\x1b[200~" + long_text + "\x1b[201~");
+  EXPECT_EQ(got, long_text);
+  EXPECT_FALSE(ring.pop());  // nothing typed into the ring
+}
+
+TEST(TerminalInput, SgrMouseReportsGoToTheMouseQueue) {
+  console::KeyRing ring;
+  console::MouseQueue mouse;
+  TerminalInputParser p(ring);
+  p.set_mouse(&mouse);
+  // Nobody reads the mouse: the state follows, nothing is queued.
+  p.feed("\x1b[<0;7;8M");
+  EXPECT_FALSE(mouse.pop());
+  EXPECT_EQ(mouse.row(), 7);
+  EXPECT_EQ(mouse.buttons(), console::mouse_button::left);
+  EXPECT_FALSE(ring.pop());
+  console::MouseReader reading(mouse);
+  // A press and its release in one read, a drag with the right button, a
+  // Ctrl+click, and a wheel turn (which stays a key).
+  p.feed("\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<34;3;4M\x1b[<16;1;2M\x1b[<64;1;1M");
+  using console::MouseAction;
+  const console::MouseEvent want[] = {
+      {MouseAction::press, console::mouse_button::left, 0, 4, 9},
+      {MouseAction::release, console::mouse_button::left, 0, 4, 9},
+      {MouseAction::move, console::mouse_button::right, 0, 3, 2},
+      {MouseAction::press, console::mouse_button::left, console::modifier::ctrl, 1, 0},
+  };
+  for (const auto& w : want) {
+    EXPECT_EQ(ring.pop(), console::mouse_announcement);
+    EXPECT_EQ(mouse.pop(), w);
+  }
+  EXPECT_EQ(ring.pop(), KeyCode(console::key::up));
+  EXPECT_FALSE(mouse.pop());
+}
+
+}  // namespace
+}  // namespace sestava

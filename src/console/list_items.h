@@ -1,0 +1,92 @@
+// Where a scrolling list takes its items from. The list engine owns no
+// items: it asks a provider for the rows it shows, so that a list over a
+// million records reads only the rows on the screen. Items are texts of
+// the internal code page; in a markable list the first byte is the mark
+// (16 marked, a blank unmarked); the text "\x01" is a separator line.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sestava::console {
+
+constexpr uint8_t item_mark = 16;      // first byte of a marked item
+constexpr uint8_t item_unmarked = ' ';
+constexpr uint8_t attribute_escape = 1;  // followed by two attribute bytes
+constexpr uint8_t first_colour_byte = 19, last_colour_byte = 24;
+
+inline bool is_separator(std::string_view item) { return item.size() == 1 && uint8_t(item[0]) == attribute_escape; }
+
+// The item as the user reads it: attribute sequences left out.
+std::string visible_text(std::string_view item);
+// The text a chosen item returns: attribute sequences and the mark left
+// out, trailing blanks and mark bytes cut off.
+std::string returned_text(std::string_view item, bool markable);
+
+// How the search of a provider compares (the mode the engine passes).
+enum class SearchMode : uint8_t { prefix_ignoring_case = 0 };
+
+class ItemProvider {
+ public:
+  virtual ~ItemProvider() = default;
+  // The number of items.
+  virtual int count() = 0;
+  // Item n from 0 (n < count()).
+  virtual std::string item(int n) = 0;
+  virtual std::string title() { return {}; }
+  virtual std::string label() { return {}; }
+  // The widest visible item, for the column count and the automatic size;
+  // a provider that cannot tell cheaply gives a width of its own choice.
+  virtual int widest() = 0;
+  // Whether item n can be chosen (separators and greyed items cannot).
+  virtual bool selectable(int n) { return !is_separator(item(n)); }
+  // True when the provider keeps the marks itself (in the items otherwise).
+  virtual bool keeps_marks() const { return false; }
+  virtual bool marked(int n) { return !item(n).empty() && uint8_t(item(n)[0]) == item_mark; }
+  virtual void set_mark(int n, bool on) = 0;
+  // Marks or unmarks every item that can be chosen.
+  virtual void set_all_marks(bool on);
+  // The first item from `from` on whose visible text begins with `text`,
+  // ignoring case; nothing when none does.
+  virtual std::optional<int> find(int from, std::string_view text, SearchMode mode);
+  // Sorts the first n items ascending in Czech order.
+  virtual void sort(int) {}
+  // The list ended on item n (from 0; -1 none).
+  virtual void ended(int) {}
+};
+
+// Items held in memory: the menu store, the rows of a screen rectangle.
+class TextItems : public ItemProvider {
+ public:
+  TextItems() = default;
+  explicit TextItems(std::vector<std::string> items, std::string title = {}, std::string label = {})
+      : items_(std::move(items)), title_(std::move(title)), label_(std::move(label)) {}
+  int count() override { return int(items_.size()); }
+  std::string item(int n) override { return items_[size_t(n)]; }
+  std::string title() override { return title_; }
+  std::string label() override { return label_; }
+  int widest() override;
+  bool marked(int n) override;
+  void set_mark(int n, bool on) override;
+  void sort(int n) override;
+  bool selectable(int n) override {
+    return !is_separator(items_[size_t(n)]) && !(size_t(n) < greyed_.size() && greyed_[size_t(n)]);
+  }
+  // Greyed items are shown but cannot be chosen.
+  void set_greyed(std::vector<bool> greyed) { greyed_ = std::move(greyed); }
+  std::vector<std::string>& items() { return items_; }
+
+ private:
+  std::vector<std::string> items_;
+  std::vector<bool> greyed_;
+  std::string title_, label_;
+};
+
+// Lower case of a KOI8-ČS byte and the collation key of a text (Czech
+// order, "CH" after "H"; attribute sequences skipped) used by sorting.
+uint8_t koi8_lower(uint8_t c);
+std::string collation_key(std::string_view item);
+
+}  // namespace sestava::console

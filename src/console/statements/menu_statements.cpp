@@ -1,0 +1,725 @@
+#include "console/statements/menu_statements.h"
+
+#include <algorithm>
+
+#include "base/decimal.h"
+#include "base/error_numbers.h"
+#include "base/koi8.h"
+#include "console/console_host.h"
+#include "console/statements/console_state.h"
+#include "console/statements/menu_state.h"
+#include "console/statements/statement_args.h"
+#include "console/statements/window_geometry.h"
+#include "runtime/expressions.h"
+#include "runtime/options.h"
+#include "runtime/reporting.h"
+#include "runtime/runtime.h"
+#include "runtime/variables.h"
+
+namespace sestava {
+
+void register_pull_down_statements(Runtime& rt);  // pull_down_statements.cpp
+
+namespace {
+
+using console::ConsoleHost;
+using console::ListDescriptor;
+using console::ListResult;
+using console::ListSettings;
+using console::TextItems;
+namespace list_byte = console::list_byte;
+
+struct MenuSlot {
+  MenuState state;
+};
+
+const std::string standard_label = "Esc - konec";
+// The line characters that make a pop-up line a separator (single and
+// double horizontal lines of KOI8-ČS).
+constexpr uint8_t popup_single_line = 183, popup_double_line = 248;
+
+void set_number(Runtime& rt, SysVar v, int64_t n) { rt.vars.set_system_number(v, to_bytes(from_int64(n).value)); }
+
+Value number_value(int64_t n) {
+  Value v;
+  v.kind = Value::Kind::number;
+  v.number = from_int64(n).value;
+  return v;
+}
+
+Value text_value(std::string t) {
+  Value v;
+  v.kind = Value::Kind::text;
+  v.text = std::move(t);
+  return v;
+}
+
+// The outcome of a list in the system variables.
+void store_list_result(Runtime& rt, const ListResult& r) {
+  set_number(rt, SysVar::exstat, r.chosen);
+  set_number(rt, SysVar::stav, r.position);
+  set_number(rt, SysVar::filerr, int64_t(r.end_key));
+  set_number(rt, SysVar::poc1, r.column);
+  set_number(rt, SysVar::poc2, r.row);
+  const KeyCode k = r.end_key;
+  rt.vars.set_system_string(SysVar::key, k >= 32 && k <= 255 ? std::string(1, char(k)) : std::string(" "));
+  if (r.markable) {
+    rt.vars.set_system_logical(SysVar::nul, r.marked == 0);
+    set_number(rt, SysVar::symtyp, r.marked);
+  }
+}
+
+// Colours of a list from the menu settings, with attributes given by the
+// statement in front of them (0 or -1: the settings').
+console::ListColours colours_of(const MenuState& m, const uint16_t* given = nullptr) {
+  console::ListColours c = m.settings.colours;
+  if (given) {
+    if (given[0]) c.text = given[0];
+    if (given[1]) c.highlight = given[1];
+    if (given[2]) c.letters = given[2];
+  }
+  if (c.text == 0) c.text = 0x07;
+  if (c.frame == 0) c.frame = c.text;
+  return c;
+}
+
+ListSettings base_settings(Runtime& rt, const MenuState& m) {
+  ListSettings s;
+  s.delay_ms = rt.options.delay_tenths * 100;
+  s.own_keys = rt.own_keys;
+  s.norton = rt.options.values[option::norton] != 0;
+  s.preselect = rt.options.preselected_entry;
+  rt.options.preselected_entry = 0;  // `.defn` is for the next menu only
+  return s;
+}
+
+// A style: a switch list (bare or in quotes) or a number.
+ListDescriptor read_style(Runtime& rt, bool graphic_text) {
+  Line& L = rt.line;
+  L.skip_blanks();
+  std::string text;
+  if (std::isalpha(L.peek_statement())) {
+    while (!L.at_end() && L.peek_statement() != ',' && L.peek_statement() != ')') text.push_back(char(L.take_statement()));
+  } else {
+    Value v = eval_value(rt);
+    if (v.kind != Value::Kind::text) return console::list_style_from_number(int(to_int32(v.number)));
+    text = v.text;
+  }
+  auto d = console::parse_list_style(text, graphic_text);
+  if (!d) fail_statement(rt, errors::missing_separator, text);
+  return *d;
+}
+
+int cells_of(const NumberArg& a, int cell_tenths) { return a.pixels ? a.value * 10 / std::max(cell_tenths, 1) : a.value; }
+
+// The menu numbers in use: a number is taken while a window carries it.
+int free_menu_number(ConsoleHost& c, const MenuState& m) {
+  for (int n = 1; n < menu_table_size; ++n)
+    if (!m.table[size_t(n)].used && c.windows().find(-n) < 0) return n;
+  return -1;
+}
+
+void check_menu_number(Runtime& rt, int n) {
+  if (n < 0 || n >= menu_table_size) fail_statement(rt, errors::missing_separator);
+}
+
+void start_building(Runtime& rt, MenuState& m, MenuBuild kind) {
+  if (m.building != MenuBuild::none) fail_statement(rt, errors::menu_already_built);
+  m.title.clear();
+  m.label.clear();
+  m.items.clear();
+  m.greyed.clear();
+  m.store_bytes = 0;
+  m.placement = {};
+  m.requested = {};
+  m.sized = false;
+  m.number = 0;
+  m.descriptor = {};
+  std::fill(std::begin(m.attrs), std::end(m.attrs), uint16_t(0));
+  m.marked.clear();
+  m.marked_texts.clear();
+  m.next_marked = 0;
+  m.walking = false;
+  m.building = kind;
+}
+
+void add_text(Runtime& rt, MenuState& m, std::string text) {
+  const size_t need = text.size() + (text.size() + 1 < 128 ? 2 : 3);
+  if (m.store_bytes + need > menu_store_max_bytes) fail_statement(rt, errors::variable_memory_full);
+  m.store_bytes += need;
+  m.items.push_back(std::move(text));
+}
+
+// `.menu(` [placement] n, row, column, text attribute, highlight
+// attribute, third attribute, title.
+StatementResult menu(Runtime& rt) {
+  MenuState& m = menu_state(rt);
+  ConsoleHost& c = console_of(rt);
+  if (m.building != MenuBuild::none) fail_statement(rt, errors::menu_already_built);
+  Placement p = read_placement(rt.line);
+  int v[6] = {};
+  bool pixels[6] = {};
+  for (int i = 0; i < 6; ++i) {
+    if (i > 0) expect_comma(rt);
+    NumberArg a = read_number_arg(rt);
+    v[i] = a.value;
+    pixels[i] = a.pixels;
+  }
+  std::string title;
+  if (take_comma(rt)) title = read_text_arg(rt);
+  expect_close(rt);
+  start_building(rt, m, MenuBuild::plain);
+  m.placement = p;
+  const console::Screen& s = c.screen();
+  m.requested.row = cells_of({v[1], pixels[1]}, s.text_cell_height());
+  m.requested.column = cells_of({v[2], pixels[2]}, s.text_cell_width());
+  m.requested.row_pixels = pixels[1];
+  m.requested.column_pixels = pixels[2];
+  for (int i = 0; i < 3; ++i) m.attrs[i] = uint16_t(v[3 + i] == -1 ? 0 : v[3 + i] & 0xFFFF);
+  m.descriptor = ListDescriptor{};
+  m.descriptor[list_byte::frame] = 0x4F;
+  m.descriptor[list_byte::letters] = 1;
+  m.descriptor[list_byte::remove_window] = 1;
+  m.title = title;
+  m.label = standard_label;
+  return StatementResult::continue_line;
+}
+
+// `.bigmen(` [placement] n, style, row, column, height, width, title, label.
+StatementResult bigmen(Runtime& rt) {
+  MenuState& m = menu_state(rt);
+  ConsoleHost& c = console_of(rt);
+  if (m.building != MenuBuild::none) fail_statement(rt, errors::menu_already_built);
+  Placement p = read_placement(rt.line);
+  int n = read_number_arg(rt).value;
+  expect_comma(rt);
+  ListDescriptor d = read_style(rt, c.screen().graphic_text());
+  NumberArg a[4];
+  for (NumberArg& x : a) {
+    expect_comma(rt);
+    x = read_number_arg(rt);
+  }
+  std::string title, label;
+  if (take_comma(rt)) title = read_text_arg(rt);
+  if (take_comma(rt)) label = read_text_arg(rt);
+  expect_close(rt);
+  check_menu_number(rt, n);
+  if (n == 0) {
+    n = free_menu_number(c, m);
+    if (n < 0) fail_statement(rt, errors::window_cannot_open);
+  }
+  set_number(rt, SysVar::strlen_, n);
+  start_building(rt, m, MenuBuild::table);
+  const console::Screen& s = c.screen();
+  m.placement = p;
+  m.number = n;
+  m.descriptor = d;
+  m.requested.row = cells_of(a[0], s.text_cell_height());
+  m.requested.column = cells_of(a[1], s.text_cell_width());
+  m.requested.row_pixels = a[0].pixels;
+  m.requested.column_pixels = a[1].pixels;
+  m.requested.height = console::apply_size_rule(cells_of(a[2], s.text_cell_height()), s.text_rows() - 2);
+  m.requested.width = console::apply_size_rule(cells_of(a[3], s.text_cell_width()), s.text_columns());
+  m.sized = true;
+  m.title = title;
+  m.label = label;
+  m.table[size_t(n)].descriptor = d;
+  return StatementResult::continue_line;
+}
+
+StatementResult txtmen(Runtime& rt) {
+  MenuState& m = menu_state(rt);
+  std::string title = read_text_arg(rt);
+  std::string label;
+  if (take_comma(rt)) label = read_text_arg(rt);
+  expect_close(rt);
+  if (m.building == MenuBuild::none) fail_statement(rt, errors::menu_already_built);
+  m.title = title;
+  m.label = label;
+  return StatementResult::continue_line;
+}
+
+// `.setmen(` exit key, text, highlight, third and fourth attribute, sixth.
+StatementResult setmen(Runtime& rt) {
+  MenuState& m = menu_state(rt);
+  int v[6] = {0, 0x07, 0x70, 0x0F, 0x07, 0};
+  for (int i = 0; i < 6; ++i) {
+    if (i > 0 && !take_comma(rt)) break;
+    v[i] = read_number_arg(rt).value;
+  }
+  expect_close(rt);
+  m.settings.colours = {v[0], uint16_t(v[1]), uint16_t(v[2]), uint16_t(v[4] ? v[4] : v[3]), uint16_t(v[3])};
+  m.settings.sixth = v[5];
+  return StatementResult::continue_line;
+}
+
+// Every text line run while a menu is built is one of its items.
+StatementResult text_line(Runtime& rt) {
+  MenuState& m = menu_state(rt);
+  if (m.building == MenuBuild::none) return m.plain_text_line(rt);
+  std::string text = rt.line.rest();
+  rt.line.stmt = rt.line.text.size();
+  if (rt.substitute && !rt.line.substituted) text = rt.substitute(rt, text);
+  bool greyed = false;
+  if (m.building == MenuBuild::popup && text.compare(0, 5, "<000>") == 0) {
+    // "<000>" and a line character: a separator; "<000>" and a text: a
+    // greyed item.
+    const uint8_t next = text.size() > 5 ? uint8_t(text[5]) : 0;
+    if (next == popup_single_line || next == popup_double_line) text = "\x01";
+    else text = text.substr(5), greyed = true;
+  }
+  add_text(rt, m, std::move(text));
+  m.greyed.resize(m.items.size());
+  m.greyed.back() = greyed;
+  return StatementResult::next_line;
+}
+
+// Where the menu being built goes on the screen: its outer rectangle.
+OuterRect menu_rect(ConsoleHost& c, const MenuState& m, int count, int widest) {
+  const console::Screen& s = c.screen();
+  RequestedRect q = m.requested;
+  const bool framed = m.descriptor.has_frame();
+  if (!m.sized) {
+    const int text = std::max({widest, int(m.title.size()), int(m.label.size())});
+    q.height = std::clamp(count, 1, s.text_rows() - 2 - (framed ? 2 : 0)) + (framed ? 2 : 0);
+    q.width = std::min(text + 2 + (framed ? 2 : 0), s.text_columns());
+  }
+  OuterRect out;
+  if (!place_rect(m.placement, q, placed_area(c), out)) out = {0, 0, q.height, q.width};
+  // A middle row or column (without a placement) centres the menu.
+  return out;
+}
+
+// Runs the menu being built as a list; a menu of the table is kept in it.
+ListResult show_built_menu(Runtime& rt, MenuState& m) {
+  ConsoleHost& c = console_of(rt);
+  TextItems items(m.items, m.title, m.label);
+  items.set_greyed(m.greyed);
+  ListSettings s = base_settings(rt, m);
+  s.descriptor = m.descriptor;
+  s.colours = colours_of(m, m.building == MenuBuild::plain ? m.attrs : nullptr);
+  s.descriptor[list_byte::text_flags] |= console::list_text::return_text;
+  const OuterRect r = menu_rect(c, m, items.count(), items.widest());
+  const int fr = s.descriptor.has_frame() ? 1 : 0;
+  s.row = r.top + fr;
+  s.column = r.left + fr;
+  s.rows = std::max(r.height - 2 * fr, 1);
+  s.columns = std::max(r.width - 2 * fr, 1);
+  if (m.building == MenuBuild::table) s.window_number = -m.number;
+  ListResult result = console::run_list(c, s, items);
+  if (m.building == MenuBuild::table) {
+    MenuTableEntry& e = m.table[size_t(m.number)];
+    e.used = true;
+    e.descriptor = m.descriptor;
+    e.rect = r;
+    e.items = items;
+    e.window_slot = result.window_slot;
+    if (!m.descriptor.on(list_byte::keep_current) && !m.descriptor.on(list_byte::remove_window) &&
+        std::find(m.open_stack.begin(), m.open_stack.end(), m.number) == m.open_stack.end() &&
+        int(m.open_stack.size()) < open_menu_stack_max)
+      m.open_stack.push_back(m.number);
+  }
+  // A markable menu hands its marked items out one per question.
+  m.marked.clear();
+  m.marked_texts.clear();
+  m.next_marked = 0;
+  m.walking = false;
+  if (m.descriptor.markable()) {
+    m.walking = true;
+    if (result.by_enter)
+      for (int i = 0; i < items.count(); ++i)
+        if (items.marked(i)) {
+          m.marked.push_back(i + 1);
+          std::string t = console::returned_text(items.item(i), true);
+          if (size_t tilde = t.find('~'); tilde != std::string::npos) t.resize(tilde);
+          while (!t.empty() && t.back() == ' ') t.pop_back();
+          m.marked_texts.push_back(t);
+        }
+  }
+  m.building = MenuBuild::none;
+  m.items.clear();
+  m.greyed.clear();
+  m.store_bytes = 0;
+  return result;
+}
+
+// The next marked item of a markable menu: its number and text, or
+// nothing (then $eof is "y" and the menu is released).
+bool next_marked(Runtime& rt, MenuState& m, int& number, std::string& text) {
+  if (m.next_marked < m.marked.size()) {
+    number = m.marked[m.next_marked];
+    text = m.marked_texts[m.next_marked];
+    ++m.next_marked;
+    rt.vars.set_system_logical(SysVar::eof, false);
+    return true;
+  }
+  m.walking = false;
+  m.marked.clear();
+  m.marked_texts.clear();
+  rt.vars.set_system_logical(SysVar::eof, true);
+  return false;
+}
+
+// `.askn` and `.asks` while a menu is built (or hands out marked items).
+StatementResult ask_menu(Runtime& rt, bool want_text) {
+  MenuState& m = menu_state(rt);
+  if (m.building == MenuBuild::none && !m.walking) return want_text ? m.plain_asks(rt) : m.plain_askn(rt);
+  std::string name = read_name(rt);
+  // The rest of the line (a range in brackets, a question) is not asked.
+  rt.line.stmt = rt.line.text.size();
+  int number = 0;
+  std::string text;
+  if (m.building != MenuBuild::none) {
+    const bool popup = m.building == MenuBuild::popup;
+    ListResult r = show_built_menu(rt, m);
+    store_list_result(rt, r);
+    if (m.walking) {
+      if (!next_marked(rt, m, number, text)) number = 0;
+    } else if (popup) {
+      // The chosen item's number in $exstat and $stav, its text without
+      // its "&" marks.
+      number = r.chosen;
+      set_number(rt, SysVar::stav, r.chosen);
+      text = r.chosen > 0 ? r.text : std::string();
+      text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    } else {
+      number = r.chosen;
+      text = r.chosen > 0 ? r.text : std::string();
+    }
+  } else if (!next_marked(rt, m, number, text)) {
+    number = 0;
+    text.clear();
+  }
+  store_value(rt, name, want_text ? text_value(text) : number_value(number));
+  return StatementResult::next_line;
+}
+
+StatementResult askn_menu(Runtime& rt) { return ask_menu(rt, false); }
+StatementResult asks_menu(Runtime& rt) { return ask_menu(rt, true); }
+
+// `.endmen`: shows the menu being built and leaves it on the screen.
+StatementResult endmen(Runtime& rt) {
+  MenuState& m = menu_state(rt);
+  if (m.building == MenuBuild::none) fail_statement(rt, errors::no_menu_built);
+  ConsoleHost& c = console_of(rt);
+  ListSettings s = base_settings(rt, m);
+  TextItems items(m.items, m.title, m.label);
+  s.descriptor = m.descriptor;
+  s.descriptor[list_byte::remove_window] = 0;
+  s.colours = colours_of(m, m.building == MenuBuild::plain ? m.attrs : nullptr);
+  const OuterRect r = menu_rect(c, m, items.count(), items.widest());
+  const int fr = s.descriptor.has_frame() ? 1 : 0;
+  console::WindowSpec spec;
+  spec.number = m.building == MenuBuild::table ? -m.number : 0;
+  spec.row = r.top + fr, spec.column = r.left + fr;
+  spec.rows = std::max(r.height - 2 * fr, 1), spec.columns = std::max(r.width - 2 * fr, 1);
+  spec.frame = fr ? console::FrameStyle::single : console::FrameStyle::none;
+  if ((m.descriptor[list_byte::frame] & console::list_frame::style) == console::list_frame::dbl)
+    spec.frame = console::FrameStyle::dbl;
+  spec.attr = s.colours.text;
+  spec.frame_attr = s.colours.frame;
+  if (fr) spec.top_text = m.title, spec.bottom_text = m.label;
+  const int before = c.windows().current();
+  const int slot = c.windows().open(spec);
+  const console::TextWindow& w = c.windows().slot(slot);
+  console::Screen& scr = c.screen();
+  for (int i = 0; i < items.count() && i < w.bottom - w.top; ++i) {
+    std::string t = " " + console::visible_text(items.item(i));
+    t.resize(size_t(std::max(w.right - w.left, 0)), ' ');
+    scr.write_text((w.top + i) * scr.text_cell_height(), w.left * scr.text_cell_width(), t, s.colours.text);
+  }
+  if (!m.descriptor.on(list_byte::keep_current) && !c.windows().restore_current(before)) c.windows().restore_current(-1);
+  if (m.building == MenuBuild::table) {
+    MenuTableEntry& e = m.table[size_t(m.number)];
+    e.used = true;
+    e.descriptor = m.descriptor;
+    e.rect = r;
+    e.items = items;
+    e.window_slot = slot;
+  }
+  m.building = MenuBuild::none;
+  m.items.clear();
+  m.store_bytes = 0;
+  return StatementResult::continue_line;
+}
+
+// `.wmenu(` [placement] row, column: a pop-up menu of the text lines that
+// follow, shown as a framed list at the place by the next `.askn`/`.asks`.
+StatementResult wmenu(Runtime& rt) {
+  MenuState& m = menu_state(rt);
+  ConsoleHost& c = console_of(rt);
+  if (m.building != MenuBuild::none) fail_statement(rt, errors::menu_already_built);
+  Placement p = read_placement(rt.line);
+  NumberArg row = read_number_arg(rt);
+  expect_comma(rt);
+  NumberArg column = read_number_arg(rt);
+  expect_close(rt);
+  start_building(rt, m, MenuBuild::popup);
+  const console::Screen& s = c.screen();
+  m.placement = p;
+  m.requested.row = cells_of(row, s.text_cell_height());
+  m.requested.column = cells_of(column, s.text_cell_width());
+  m.requested.row_pixels = row.pixels;
+  m.requested.column_pixels = column.pixels;
+  m.descriptor = ListDescriptor{};
+  m.descriptor[list_byte::frame] = 0x4F;
+  m.descriptor[list_byte::remove_window] = 1;
+  return StatementResult::continue_line;
+}
+
+StatementResult exmenu(Runtime& rt) {
+  MenuState& m = menu_state(rt);
+  m.building = MenuBuild::none;
+  m.items.clear();
+  m.store_bytes = 0;
+  m.walking = false;
+  return StatementResult::continue_line;
+}
+
+// `.askmn(`/`.askms(` style, row, column, height, width, variable: the rows
+// of a rectangle of the screen are the items.
+StatementResult ask_screen_menu(Runtime& rt) {
+  const bool want_text = rt.regs.is(kw::askms);
+  MenuState& m = menu_state(rt);
+  ConsoleHost& c = console_of(rt);
+  console::Screen& scr = c.screen();
+  ListDescriptor d = read_style(rt, scr.graphic_text());
+  NumberArg a[4];
+  for (NumberArg& x : a) {
+    expect_comma(rt);
+    x = read_number_arg(rt);
+  }
+  expect_comma(rt);
+  std::string name = read_name(rt);
+  expect_close(rt);
+  if (scr.graphic_text()) fail_statement(rt, errors::mode_not_for_graphic_text);
+  const int fr = d.has_frame() ? 1 : 0;
+  int top = cells_of(a[0], scr.text_cell_height()) - 1 + fr, left = cells_of(a[1], scr.text_cell_width()) - 1 + fr;
+  int rows = console::apply_size_rule(cells_of(a[2], scr.text_cell_height()), scr.text_rows()) - 2 * fr;
+  int cols = console::apply_size_rule(cells_of(a[3], scr.text_cell_width()), scr.text_columns()) - 2 * fr;
+  if (top < 0 || left < 0 || rows < 1 || cols < 1 || top + rows > scr.text_rows() || left + cols > scr.text_columns())
+    fail_statement(rt, errors::missing_separator);
+  std::vector<std::string> items;
+  for (int r = 0; r < rows; ++r) {
+    std::string row;
+    for (int k = 0; k < cols; ++k) {
+      uint16_t ch = scr.cell_at((top + r) * scr.text_row_span(), (left + k) * scr.text_column_span()).ch;
+      row.push_back(char(ch > 255 ? ' ' : ch));
+    }
+    // The item starts after its leading blanks and marks.
+    size_t start = 0;
+    while (start < row.size() && (row[start] == ' ' || uint8_t(row[start]) == console::item_mark)) ++start;
+    row.erase(0, start);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    items.push_back(row);
+  }
+  TextItems provider(items);
+  ListSettings s = base_settings(rt, m);
+  s.descriptor = d;
+  s.descriptor[list_byte::text_flags] |= console::list_text::return_text;
+  s.colours = colours_of(m);
+  s.row = top, s.column = left, s.rows = rows, s.columns = cols;
+  ListResult r = console::run_list(c, s, provider);
+  store_list_result(rt, r);
+  store_value(rt, name, want_text ? text_value(r.chosen > 0 ? r.text : std::string()) : number_value(r.chosen));
+  return StatementResult::continue_line;
+}
+
+// Reads "n, count" of the menu-table statements (count defaults to 1).
+void read_menu_range(Runtime& rt, int& n, int& count, bool allow_empty) {
+  n = 0;
+  count = 1;
+  if (allow_empty && arguments_end(rt)) {
+    count = -1;
+  } else {
+    n = read_number_arg(rt).value;
+    if (take_comma(rt)) count = read_number_arg(rt).value;
+  }
+  expect_close(rt);
+  if (n < 0 || n >= menu_table_size || count > menu_table_size) fail_statement(rt, errors::missing_separator);
+}
+
+void push_open(MenuState& m, int n) {
+  if (std::find(m.open_stack.begin(), m.open_stack.end(), n) == m.open_stack.end() &&
+      int(m.open_stack.size()) < open_menu_stack_max)
+    m.open_stack.push_back(n);
+}
+
+// Shows the windows of count menus from n again; returns the last shown.
+int open_menus(ConsoleHost& c, MenuState& m, int n, int count) {
+  if (n == 0) {
+    // The menus last taken off the stack that are still remembered.
+    int last = -1;
+    for (int k : m.taken_off) {
+      MenuTableEntry& e = m.table[size_t(k)];
+      if (!e.used || e.window_slot < 0) break;
+      c.windows().show_slot(e.window_slot);
+      push_open(m, k);
+      last = k;
+    }
+    m.taken_off.clear();
+    return last;
+  }
+  int last = -1;
+  for (int k = n; k < n + count && k < menu_table_size; ++k) {
+    MenuTableEntry& e = m.table[size_t(k)];
+    if (!e.used || e.window_slot < 0 || c.windows().slot(e.window_slot).state == console::WindowState::free) break;
+    c.windows().show_slot(e.window_slot);
+    push_open(m, k);
+    last = k;
+  }
+  return last;
+}
+
+StatementResult opnmen(Runtime& rt) {
+  int n, count;
+  read_menu_range(rt, n, count, false);
+  if (count < 1) return StatementResult::continue_line;
+  open_menus(console_of(rt), menu_state(rt), n, count);
+  return StatementResult::continue_line;
+}
+
+// `.askn(`/`.asks(` n, count) variable: as `.opnmen(`, then the last of the
+// menus is run again as a list.
+StatementResult ask_table_menu(Runtime& rt) {
+  const bool want_text = rt.regs.is(kw::asks_fn);
+  MenuState& m = menu_state(rt);
+  ConsoleHost& c = console_of(rt);
+  int n, count;
+  read_menu_range(rt, n, count, false);
+  Line& L = rt.line;
+  L.skip_blanks();
+  if (L.peek_statement() == '[') {
+    while (!L.at_end() && L.peek_statement() != ']') L.take_statement();
+    if (L.peek_statement() == ']') L.take_statement();
+  }
+  std::string name = read_name(rt);
+  int last = count >= 1 ? open_menus(c, m, n, count) : -1;
+  if (last < 0) {
+    store_value(rt, name, want_text ? text_value({}) : number_value(0));
+    return StatementResult::continue_line;
+  }
+  MenuTableEntry& e = m.table[size_t(last)];
+  // The menu's window is taken down and the list opens in its place.
+  if (e.window_slot >= 0) c.windows().close_slot_of(e.window_slot);
+  ListSettings s = base_settings(rt, m);
+  s.descriptor = e.descriptor;
+  s.descriptor[list_byte::text_flags] |= console::list_text::return_text;
+  s.colours = colours_of(m);
+  const int fr = e.descriptor.has_frame() ? 1 : 0;
+  s.row = e.rect.top + fr, s.column = e.rect.left + fr;
+  s.rows = std::max(e.rect.height - 2 * fr, 1), s.columns = std::max(e.rect.width - 2 * fr, 1);
+  s.window_number = -last;
+  ListResult r = console::run_list(c, s, e.items);
+  e.window_slot = r.window_slot;
+  if (e.window_slot < 0) e.used = false;
+  store_list_result(rt, r);
+  store_value(rt, name, want_text ? text_value(r.chosen > 0 ? r.text : std::string()) : number_value(r.chosen));
+  return StatementResult::continue_line;
+}
+
+// Takes menus off the open-menu stack (their windows stay).
+StatementResult clsmen(Runtime& rt) {
+  MenuState& m = menu_state(rt);
+  int n, count;
+  read_menu_range(rt, n, count, false);
+  m.taken_off.clear();
+  for (int i = 0; i < std::max(count, 0); ++i) {
+    int k = n == 0 ? (m.open_stack.empty() ? -1 : m.open_stack.back()) : n + i;
+    if (k < 0) break;
+    auto at = std::find(m.open_stack.begin(), m.open_stack.end(), k);
+    if (at == m.open_stack.end()) continue;
+    m.open_stack.erase(at);
+    m.taken_off.insert(m.taken_off.begin(), k);
+  }
+  return StatementResult::continue_line;
+}
+
+void remove_menu(ConsoleHost* c, MenuState& m, int k) {
+  MenuTableEntry& e = m.table[size_t(k)];
+  if (c && e.window_slot >= 0 && c->windows().slot(e.window_slot).state != console::WindowState::free &&
+      c->windows().slot(e.window_slot).number == -k)
+    c->windows().close_slot_of(e.window_slot);
+  e = MenuTableEntry{};
+  m.open_stack.erase(std::remove(m.open_stack.begin(), m.open_stack.end(), k), m.open_stack.end());
+  m.taken_off.erase(std::remove(m.taken_off.begin(), m.taken_off.end(), k), m.taken_off.end());
+}
+
+StatementResult remmen(Runtime& rt) {
+  MenuState& m = menu_state(rt);
+  ConsoleHost& c = console_of(rt);
+  int n, count;
+  read_menu_range(rt, n, count, true);
+  if (count < 0) {
+    // From the topmost menu window down: every kept menu.
+    for (int s = c.windows().top_slot(); s >= 0;) {
+      const int prev = c.windows().slot(s).prev;
+      const int number = c.windows().slot(s).number;
+      if (number < 0 && -number < menu_table_size) remove_menu(&c, m, -number);
+      s = prev;
+    }
+    for (int k = 1; k < menu_table_size; ++k) remove_menu(&c, m, k);
+    return StatementResult::continue_line;
+  }
+  for (int k = n; k < n + count && k < menu_table_size; ++k) remove_menu(&c, m, k);
+  return StatementResult::continue_line;
+}
+
+StatementResult stpmen(Runtime& rt) {
+  MenuState& m = menu_state(rt);
+  ConsoleHost* c = console::console_of(rt.host);
+  for (int k = 0; k < menu_table_size; ++k) remove_menu(c, m, k);
+  m.open_stack.clear();
+  m.taken_off.clear();
+  return StatementResult::continue_line;
+}
+
+// A reset of the command level drops the menu being built and the marked
+// items still to be handed out; menus of the table close with their
+// windows.
+void drop_menus_at_reset(Runtime& rt) {
+  MenuSlot* slot = rt.slots.find<MenuSlot>();
+  if (!slot) return;
+  MenuState& m = slot->state;
+  m.building = MenuBuild::none;
+  m.items.clear();
+  m.store_bytes = 0;
+  m.walking = false;
+  m.marked.clear();
+  ConsoleHost* c = console::console_of(rt.host);
+  for (int k = 0; k < menu_table_size; ++k) remove_menu(c, m, k);
+}
+
+}  // namespace
+
+MenuState& menu_state(Runtime& rt) { return rt.slots.get<MenuSlot>().state; }
+
+void register_menu_statements(Runtime& rt) {
+  StatementTable& t = rt.statements;
+  MenuState& m = menu_state(rt);
+  m.plain_text_line = t.get(kw::text_line);
+  m.plain_askn = t.get(kw::askn);
+  m.plain_asks = t.get(kw::asks);
+  t.add(kw::text_line, text_line);
+  t.add(kw::askn, askn_menu);
+  t.add(kw::asks, asks_menu);
+  t.add(kw::menu, menu);
+  t.add(kw::bigmen, bigmen);
+  t.add(kw::txtmen, txtmen);
+  t.add(kw::setmen, setmen);
+  t.add(kw::endmen, endmen);
+  t.add(kw::exmenu, exmenu);
+  t.add(kw::wmenu, wmenu);
+  t.add(kw::askmn, ask_screen_menu);
+  t.add(kw::askms, ask_screen_menu);
+  t.add(kw::opnmen, opnmen);
+  t.add(kw::askn_fn, ask_table_menu);
+  t.add(kw::asks_fn, ask_table_menu);
+  t.add(kw::clsmen, clsmen);
+  t.add(kw::remmen, remmen);
+  t.add(kw::stpmen, stpmen);
+  rt.hooks.at_reset.push_back(drop_menus_at_reset);
+  register_pull_down_statements(rt);
+}
+
+}  // namespace sestava

@@ -1,5 +1,7 @@
 #include "comm/crypto/crypto.h"
 
+#include "platform/user_account.h"
+
 #include <openssl/err.h>
 #include <openssl/pkcs7.h>
 #include <sys/stat.h>
@@ -53,16 +55,11 @@ bool serial_from_selector(std::string_view selector, std::string& out) {
   return true;
 }
 
-std::string home_dir() {
-  const char* home = std::getenv("HOME");
-  return home && *home ? home : ".";
-}
-
-// Key containers are the user's data: $XDG_DATA_HOME/sestava, else
-// ~/.local/share/sestava.
+// Key containers and certificates are the user's data: $XDG_DATA_HOME/sestava,
+// else ~/.local/share/sestava.
 std::string data_dir() {
-  const char* x = std::getenv("XDG_DATA_HOME");
-  return x && *x ? std::string(x) + "/sestava" : home_dir() + "/.local/share/sestava";
+  const std::string d = user_data_directory();
+  return d.empty() ? std::string("./sestava") : d;
 }
 
 }  // namespace
@@ -70,7 +67,7 @@ std::string data_dir() {
 CryptoSettings CryptoSettings::defaults() {
   CryptoSettings s;
   s.container_dir = data_dir() + "/keys";
-  s.store_dir = home_dir() + "/.sestava/certs/MY";
+  s.store_dir = data_dir() + "/certs/MY";
   return s;
 }
 

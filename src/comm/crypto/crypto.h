@@ -31,7 +31,7 @@ struct CryptoSettings {
   std::function<std::string(std::string_view)> internal_to_utf8;
 
   // Containers in $XDG_DATA_HOME/sestava/keys (else ~/.local/share/sestava/keys),
-  // the store in ~/.sestava/certs/MY.
+  // the store in $XDG_DATA_HOME/sestava/certs/MY (else ~/.local/share/sestava/certs/MY).
   static CryptoSettings defaults();
 };
 

@@ -41,7 +41,7 @@ def derived_key(password, length):
 def test(binary):
     tmp = c.temp_dir("sestava-crypto-")
     try:
-        store = os.path.join(tmp, ".sestava", "certs", "MY")
+        store = os.path.join(tmp, "data", "sestava", "certs", "MY")
         os.makedirs(store)
         key, cert = os.path.join(tmp, "signer.key"), os.path.join(tmp, "signer.crt")
         p = openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,

@@ -3,6 +3,7 @@
 #include "store/volume_file.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 #include "base/error.h"
@@ -21,6 +22,52 @@ namespace {
 constexpr std::string_view number_field_name = "index";
 constexpr std::string_view text_index_native_only = "Index jen k newrda";
 constexpr int64_t chain_offset_limit = INT32_MAX;
+constexpr int build_batch_records = 16384;
+
+// Orders entry numbers by their encoded keys (`width` bytes each, one after
+// another in `keys`), equal keys by entry number: the order a stable sort
+// by key gives. The first eight bytes of each key, read as one big-endian
+// number, are sorted by a stable radix sort over their bytes (a byte that
+// is the same in every key costs no pass); runs that agree in those bytes
+// are then ordered by the rest of the key and the entry number.
+void sort_by_encoded_keys(std::vector<uint32_t>& order, const std::string& keys, size_t width) {
+  struct Item {
+    uint64_t head;
+    uint32_t entry;
+  };
+  const size_t n = order.size();
+  const size_t head_bytes = std::min<size_t>(width, 8);
+  std::vector<Item> items(n), other(n);
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t h = 0;
+    const char* k = keys.data() + size_t(order[i]) * width;
+    for (size_t b = 0; b < 8; ++b) h = (h << 8) | (b < head_bytes ? uint8_t(k[b]) : 0);
+    items[i] = {h, order[i]};
+  }
+  for (int shift = 0; shift < 64; shift += 8) {
+    std::array<size_t, 257> at{};
+    for (const Item& it : items) ++at[((it.head >> shift) & 0xFF) + 1];
+    if (std::find(at.begin() + 1, at.end(), n) != at.end()) continue;  // one value: nothing moves
+    for (size_t b = 1; b < at.size(); ++b) at[b] += at[b - 1];
+    for (const Item& it : items) other[at[(it.head >> shift) & 0xFF]++] = it;
+    items.swap(other);
+  }
+  if (width > head_bytes) {
+    const char* base = keys.data();
+    auto by_rest = [&](const Item& a, const Item& b) {
+      int c = std::memcmp(base + size_t(a.entry) * width + head_bytes, base + size_t(b.entry) * width + head_bytes,
+                          width - head_bytes);
+      return c != 0 ? c < 0 : a.entry < b.entry;
+    };
+    for (size_t i = 0; i < n;) {
+      size_t j = i + 1;
+      while (j < n && items[j].head == items[i].head) ++j;
+      if (j - i > 1) std::sort(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j), by_rest);
+      i = j;
+    }
+  }
+  for (size_t i = 0; i < n; ++i) order[i] = items[i].entry;
+}
 
 // Copies the value of one field between records of different structures
 // whose descriptors agree in type and length.
@@ -111,52 +158,62 @@ void IndexFile::build(FileTable& files, const std::string& name, DataFile& relat
   DataFile::create(files, name, is, settings, key_area_for(relation.structure(), is, keys));
   DataFileSettings batch = settings;
   batch.batch = true;
+  // The entries go out in large batches: one header write for each.
+  batch.write_buffer_records = std::max(settings.write_buffer_records, build_batch_records);
   auto index = open(files, name, relation, FileMode::read_write, batch);
   index->computed_ = computed;
   relation.detach_index(index.get());
-  // All live records, sorted by key, ties by record number. The keys are
-  // encoded once into byte strings whose plain order is the key order, so
-  // that the sort compares bytes instead of decoding fields each time; a
-  // key without such a form is compared field by field.
-  std::vector<Bytes> entries;
+  // All live records, sorted by key, ties by record number. The entries lie
+  // one after another in one buffer; the keys are encoded once into byte
+  // strings whose plain order is the key order, so that the sort compares
+  // bytes instead of decoding fields each time; a key without such a form
+  // is compared field by field.
   const Structure& rs = relation.structure();
   SortKeyLayout layout;
   bool by_bytes = !computed && layout.plan(rs, keys, rs, keys);
   const size_t width = by_bytes ? layout.bytes() : 0;
-  std::string sort_keys, key;
-  Bytes scratch;
+  const size_t entry_bytes = size_t(index->file_->record_bytes());
+  const Bytes blank = index->file_->blank_record();
+  std::string entries, sort_keys, key;
+  Bytes scratch, rec, e;
   uint32_t count = relation.refresh_count();
-  Bytes rec;
-  {
-    DataFile::ReadRun reads(relation);
-    for (uint32_t r = 1; r <= count; ++r) {
-      int status = relation.read(r, rec);
-      if (status < 0) break;
-      if (status & status_deleted) continue;
-      if (include && !include(r, rec)) continue;
-      entries.push_back(index->entry_for(rec, r));
-      if (by_bytes) {
-        key.clear();
-        by_bytes = layout.encode(rs, rec, keys, key, scratch);
-        key.resize(width, '\0');
-        sort_keys += key;
-      }
+  size_t n = 0;
+  entries.reserve(size_t(count) * entry_bytes);
+  sort_keys.reserve(size_t(count) * width);
+  // The relation is read once from start to end: its read ahead serves
+  // that in large reads, where a read run would keep every block.
+  for (uint32_t r = 1; r <= count; ++r) {
+    int status = relation.read(r, rec);
+    if (status < 0) break;
+    if (status & status_deleted) continue;
+    if (include && !include(r, rec)) continue;
+    e.assign(blank);
+    index->fill_entry(rec, r, e);
+    entries.append(e);
+    ++n;
+    if (by_bytes) {
+      key.clear();
+      by_bytes = layout.encode(rs, rec, keys, key, scratch);
+      key.resize(width, '\0');
+      sort_keys += key;
     }
   }
+  std::vector<uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
   if (by_bytes) {
-    std::vector<uint32_t> order(entries.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return std::memcmp(sort_keys.data() + size_t(a) * width, sort_keys.data() + size_t(b) * width, width) < 0;
-    });
-    for (uint32_t i : order) index->file_->append(entries[i]);
+    sort_by_encoded_keys(order, sort_keys, width);
   } else {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&](const Bytes& a, const Bytes& b) { return index->compare_entries(a, b) < 0; });
-    for (Bytes& e : entries) index->file_->append(e);
+    std::vector<Bytes> each(n);
+    for (size_t i = 0; i < n; ++i) each[i].assign(entries, i * entry_bytes, entry_bytes);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return index->compare_entries(each[a], each[b]) < 0; });
+  }
+  for (uint32_t i : order) {
+    e.assign(entries, size_t(i) * entry_bytes, entry_bytes);
+    index->file_->append(e);
   }
   index->file_->flush();
-  index->file_->set_sort_state({}, static_cast<uint16_t>(keys.keys.size()), static_cast<uint32_t>(entries.size()),
+  index->file_->set_sort_state({}, static_cast<uint16_t>(keys.keys.size()), static_cast<uint32_t>(n),
                                file_flag_sorted, 0, true);
   index->close();
 }
@@ -207,14 +264,18 @@ void IndexFile::close() {
 }
 
 Bytes IndexFile::entry_for(const Bytes& relation_record, uint32_t r) const {
+  Bytes e = file_->blank_record();
+  fill_entry(relation_record, r, e);
+  return e;
+}
+
+void IndexFile::fill_entry(const Bytes& relation_record, uint32_t r, Bytes& e) const {
   const Structure& is = file_->structure();
   const Structure& rs = relation_->structure();
-  Bytes e = file_->blank_record();
   for (size_t i = 0; i < relation_keys_.keys.size(); ++i)
     copy_value(rs, relation_record, rs.fields[relation_keys_.keys[i].field], is, e, is.fields[i]);
   set_integer(e, is.fields[number_field_], r);
   set_next(e, chain_end);
-  return e;
 }
 
 int IndexFile::compare_entries(const Bytes& a, const Bytes& b) const {

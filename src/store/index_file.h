@@ -51,6 +51,8 @@ class IndexFile {
  private:
   IndexFile() = default;
   Bytes entry_for(const Bytes& relation_record, uint32_t r) const;
+  // Fills a blank entry for relation record r.
+  void fill_entry(const Bytes& relation_record, uint32_t r, Bytes& entry) const;
   int compare_entries(const Bytes& a, const Bytes& b) const;
   uint32_t number_of(const Bytes& entry) const;
   int32_t next_of(const Bytes& entry) const;

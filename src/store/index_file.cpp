@@ -325,13 +325,19 @@ void IndexFile::set_head_chain(int64_t offset) {
 template <typename F>
 void IndexFile::walk_chain(uint32_t q, F&& visit) {
   int64_t next;
-  Bytes e;
   if (q == 0) {
     next = head_chain();
   } else {
+    Bytes e;
     file_->read(q, e);
     next = next_of(e);
   }
+  follow_chain(q, next, visit);
+}
+
+template <typename F>
+void IndexFile::follow_chain(uint32_t q, int64_t next, F&& visit) {
+  Bytes e;
   uint32_t prev = q;
   size_t guard = 0;
   while (next != chain_end) {
@@ -495,21 +501,24 @@ std::vector<uint32_t> IndexFile::find(const Bytes& relation_record) {
 
 std::vector<uint32_t> IndexFile::in_order() {
   std::vector<uint32_t> out;
-  DataFile::ReadRun run(*file_);
   file_->refresh_count();
   uint32_t sorted = std::min(file_->sorted_count(), file_->count());
-  auto take_chain = [&](uint32_t q) {
-    walk_chain(q, [&](uint32_t, uint32_t, const Bytes& member) {
-      out.push_back(number_of(member));
-      return true;
-    });
+  out.reserve(file_->count());
+  auto take = [&](uint32_t, uint32_t, const Bytes& member) {
+    out.push_back(number_of(member));
+    return true;
   };
-  take_chain(0);
+  follow_chain(0, head_chain(), take);
+  // The sorted part is read once from start to end (by the read ahead, not
+  // a read run that would keep every block); each entry read names the
+  // chain that follows it.
   Bytes e;
   for (uint32_t n = 1; n <= sorted; ++n) {
     int status = file_->read(n, e);
+    if (status < 0) continue;
     if (!(status & status_deleted)) out.push_back(number_of(e));
-    take_chain(n);
+    const int64_t next = next_of(e);
+    if (next != chain_end) follow_chain(n, next, take);
   }
   return out;
 }

@@ -67,6 +67,8 @@ class IndexFile {
   void remove(const Bytes& entry);
   // Walks the chain that starts after sorted entry q (0 = the head chain).
   template <typename F> void walk_chain(uint32_t q, F&& visit);
+  // Walks the chain whose first link `next` is, after sorted entry q.
+  template <typename F> void follow_chain(uint32_t q, int64_t next, F&& visit);
 
   std::unique_ptr<DataFile> file_;
   DataFile* relation_ = nullptr;

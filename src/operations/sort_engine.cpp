@@ -151,7 +151,7 @@ struct Run {
   size_t size = 0, at = 0, have = 0;
   std::string key;  // the encoded key of the record at hand
   std::string_view record;
-  // The run's next record; false when it has none left (or the file ends).
+  // The run's next record; false when it has none left.
   bool advance(int fd, size_t rb) {
     if (left == 0) return false;
     if (at + rb > have) {
@@ -165,10 +165,12 @@ struct Run {
         if (r <= 0) break;
         got += size_t(r);
       }
+      // The run file holds every record of the run: one that ends early
+      // fails the sort rather than drop records.
+      if (got < want) fail(errors::read_past_end, "tri");
       next += got;
       have = keep + got;
       at = 0;
-      if (have < rb) return false;
     }
     record = std::string_view(buffer.get() + at, rb);
     at += rb;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <numeric>
 
 #include "base/error.h"
@@ -37,19 +38,28 @@ void sort_by_encoded_keys(std::vector<uint32_t>& order, const std::string& keys,
   };
   const size_t n = order.size();
   const size_t head_bytes = std::min<size_t>(width, 8);
-  std::vector<Item> items(n), other(n);
+  // Filled before they are read: no zeros written first.
+  auto items = std::make_unique_for_overwrite<Item[]>(n);
+  auto other = std::make_unique_for_overwrite<Item[]>(n);
+  // The counts of every byte of the heads, in one pass.
+  std::array<std::array<size_t, 256>, 8> counts{};
   for (size_t i = 0; i < n; ++i) {
     uint64_t h = 0;
     const char* k = keys.data() + size_t(order[i]) * width;
     for (size_t b = 0; b < 8; ++b) h = (h << 8) | (b < head_bytes ? uint8_t(k[b]) : 0);
     items[i] = {h, order[i]};
+    for (size_t b = 0; b < 8; ++b) ++counts[b][(h >> (8 * b)) & 0xFF];
   }
-  for (int shift = 0; shift < 64; shift += 8) {
-    std::array<size_t, 257> at{};
-    for (const Item& it : items) ++at[((it.head >> shift) & 0xFF) + 1];
-    if (std::find(at.begin() + 1, at.end(), n) != at.end()) continue;  // one value: nothing moves
-    for (size_t b = 1; b < at.size(); ++b) at[b] += at[b - 1];
-    for (const Item& it : items) other[at[(it.head >> shift) & 0xFF]++] = it;
+  for (size_t b = 0; b < 8; ++b) {
+    const int shift = int(8 * b);
+    if (std::find(counts[b].begin(), counts[b].end(), n) != counts[b].end()) continue;  // one value: nothing moves
+    std::array<size_t, 256> at;
+    size_t sum = 0;
+    for (size_t v = 0; v < 256; ++v) {
+      at[v] = sum;
+      sum += counts[b][v];
+    }
+    for (size_t i = 0; i < n; ++i) other[at[(items[i].head >> shift) & 0xFF]++] = items[i];
     items.swap(other);
   }
   if (width > head_bytes) {
@@ -62,7 +72,7 @@ void sort_by_encoded_keys(std::vector<uint32_t>& order, const std::string& keys,
     for (size_t i = 0; i < n;) {
       size_t j = i + 1;
       while (j < n && items[j].head == items[i].head) ++j;
-      if (j - i > 1) std::sort(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j), by_rest);
+      if (j - i > 1) std::sort(items.get() + i, items.get() + j, by_rest);
       i = j;
     }
   }

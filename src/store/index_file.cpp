@@ -25,57 +25,94 @@ constexpr std::string_view text_index_native_only = "Index jen k newrda";
 constexpr int64_t chain_offset_limit = INT32_MAX;
 constexpr int build_batch_records = 16384;
 
-// Orders entry numbers by their encoded keys (`width` bytes each, one after
-// another in `keys`), equal keys by entry number: the order a stable sort
-// by key gives. The first eight bytes of each key, read as one big-endian
-// number, are sorted by a stable radix sort over their bytes (a byte that
-// is the same in every key costs no pass); runs that agree in those bytes
-// are then ordered by the rest of the key and the entry number.
-void sort_by_encoded_keys(std::vector<uint32_t>& order, const std::string& keys, size_t width) {
-  struct Item {
-    uint64_t head;
-    uint32_t entry;
-  };
-  const size_t n = order.size();
-  const size_t head_bytes = std::min<size_t>(width, 8);
-  // Filled before they are read: no zeros written first.
-  auto items = std::make_unique_for_overwrite<Item[]>(n);
-  auto other = std::make_unique_for_overwrite<Item[]>(n);
-  // The counts of every byte of the heads, in one pass.
-  std::array<std::array<size_t, 256>, 8> counts{};
-  for (size_t i = 0; i < n; ++i) {
-    uint64_t h = 0;
-    const char* k = keys.data() + size_t(order[i]) * width;
-    for (size_t b = 0; b < 8; ++b) h = (h << 8) | (b < head_bytes ? uint8_t(k[b]) : 0);
-    items[i] = {h, order[i]};
-    for (size_t b = 0; b < 8; ++b) ++counts[b][(h >> (8 * b)) & 0xFF];
-  }
-  for (size_t b = 0; b < 8; ++b) {
-    const int shift = int(8 * b);
-    if (std::find(counts[b].begin(), counts[b].end(), n) != counts[b].end()) continue;  // one value: nothing moves
+// A stable radix sort of `n` items over the given bytes of their sort
+// words (least significant first), each byte's counts known, and then the
+// runs of equal words ordered by the rest of the key and the entry number.
+template <typename Item, typename Word, typename Entry>
+void radix_sort_entries(std::unique_ptr<Item[]>& items, size_t n, const std::vector<int>& shifts,
+                        const std::vector<const std::array<size_t, 256>*>& counts, Word word, Entry entry,
+                        const std::string& keys, size_t width, size_t head_bytes) {
+  auto other = std::make_unique_for_overwrite<Item[]>(n);  // filled before it is read
+  for (size_t p = 0; p < shifts.size(); ++p) {
     std::array<size_t, 256> at;
     size_t sum = 0;
     for (size_t v = 0; v < 256; ++v) {
       at[v] = sum;
-      sum += counts[b][v];
+      sum += (*counts[p])[v];
     }
-    for (size_t i = 0; i < n; ++i) other[at[(items[i].head >> shift) & 0xFF]++] = items[i];
+    for (size_t i = 0; i < n; ++i) other[at[(word(items[i]) >> shifts[p]) & 0xFF]++] = items[i];
     items.swap(other);
   }
-  if (width > head_bytes) {
-    const char* base = keys.data();
-    auto by_rest = [&](const Item& a, const Item& b) {
-      int c = std::memcmp(base + size_t(a.entry) * width + head_bytes, base + size_t(b.entry) * width + head_bytes,
-                          width - head_bytes);
-      return c != 0 ? c < 0 : a.entry < b.entry;
-    };
-    for (size_t i = 0; i < n;) {
-      size_t j = i + 1;
-      while (j < n && items[j].head == items[i].head) ++j;
-      if (j - i > 1) std::sort(items.get() + i, items.get() + j, by_rest);
-      i = j;
-    }
+  if (width <= head_bytes) return;
+  const char* base = keys.data();
+  auto by_rest = [&](const Item& a, const Item& b) {
+    int c = std::memcmp(base + size_t(entry(a)) * width + head_bytes, base + size_t(entry(b)) * width + head_bytes,
+                        width - head_bytes);
+    return c != 0 ? c < 0 : entry(a) < entry(b);
+  };
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && word(items[j]) == word(items[i])) ++j;
+    if (j - i > 1) std::sort(items.get() + i, items.get() + j, by_rest);
+    i = j;
   }
+}
+
+// Orders entry numbers by their encoded keys (`width` bytes each, one after
+// another in `keys`), equal keys by entry number: the order a stable sort
+// by key gives. The first eight bytes of each key, read as one big-endian
+// number (the head), are sorted by a stable radix sort over their bytes; a
+// byte that is the same in every key costs no pass. When at most four
+// bytes of the heads differ, those bytes and the entry number are packed
+// into one 64-bit word, so that the sort moves half as much.
+void sort_by_encoded_keys(std::vector<uint32_t>& order, const std::string& keys, size_t width) {
+  const size_t n = order.size();
+  const size_t head_bytes = std::min<size_t>(width, 8);
+  auto head_of = [&](size_t i) {
+    uint64_t h = 0;
+    const char* k = keys.data() + size_t(order[i]) * width;
+    for (size_t b = 0; b < 8; ++b) h = (h << 8) | (b < head_bytes ? uint8_t(k[b]) : 0);
+    return h;
+  };
+  // The counts of every byte of the heads, in one pass.
+  std::array<std::array<size_t, 256>, 8> counts{};
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t h = head_of(i);
+    for (size_t b = 0; b < 8; ++b) ++counts[b][(h >> (8 * b)) & 0xFF];
+  }
+  std::vector<int> varying;  // byte places of the heads that differ, least significant first
+  for (int b = 0; b < 8; ++b)
+    if (std::find(counts[size_t(b)].begin(), counts[size_t(b)].end(), n) == counts[size_t(b)].end())
+      varying.push_back(b);
+  std::vector<const std::array<size_t, 256>*> pass_counts;
+  for (int b : varying) pass_counts.push_back(&counts[size_t(b)]);
+  if (varying.size() <= 4) {
+    auto items = std::make_unique_for_overwrite<uint64_t[]>(n);
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t h = head_of(i);
+      uint64_t packed = 0;
+      for (size_t k = varying.size(); k-- > 0;) packed = (packed << 8) | ((h >> (8 * varying[k])) & 0xFF);
+      items[i] = (packed << 32) | order[i];
+    }
+    std::vector<int> shifts;
+    for (size_t k = 0; k < varying.size(); ++k) shifts.push_back(int(8 * k));
+    radix_sort_entries(
+        items, n, shifts, pass_counts, [](uint64_t w) { return w >> 32; }, [](uint64_t w) { return uint32_t(w); },
+        keys, width, head_bytes);
+    for (size_t i = 0; i < n; ++i) order[i] = uint32_t(items[i]);
+    return;
+  }
+  struct Item {
+    uint64_t head;
+    uint32_t entry;
+  };
+  auto items = std::make_unique_for_overwrite<Item[]>(n);
+  for (size_t i = 0; i < n; ++i) items[i] = {head_of(i), order[i]};
+  std::vector<int> shifts;
+  for (int b : varying) shifts.push_back(8 * b);
+  radix_sort_entries(
+      items, n, shifts, pass_counts, [](const Item& it) { return it.head; }, [](const Item& it) { return it.entry; },
+      keys, width, head_bytes);
   for (size_t i = 0; i < n; ++i) order[i] = items[i].entry;
 }
 

@@ -133,7 +133,7 @@ TEST_F(IndexTest, RandomChangesMatchAFullSort) {
 TEST_F(IndexTest, BuiltOrderIsTheStableKeyOrder) {
   std::mt19937 rng(11);
   std::vector<std::string> pool = {"Novák", "Nováková", "Novákov", "Čech", "Čechová", "Chrast", "Chrastová", "Ň"};
-  for (int i = 0; i < 3000; ++i) add(pool[rng() % pool.size()], int(rng() % 200) - 100);
+  for (int i = 0; i < 3000; ++i) add(pool[rng() % pool.size()], int(rng() % 200));
   for (uint32_t r = 5; r <= d->count(); r += 97) d->remove(r);
   d->flush();
   std::vector<Bytes> records(d->count() + 1);

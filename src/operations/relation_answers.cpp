@@ -88,7 +88,10 @@ void read_source(SourceRelation& src, Selection& selection, const SourceVisitor&
     }
     return;
   }
-  store::DataFile::ReadRun reads(*src.file);
+  // No read run around the scan: a run keeps every block it reads for
+  // later lookups, while a scan reads each record once, and the plain read
+  // ahead serves it in large reads without filling the block cache. The
+  // binary search of select_records opens its own run.
   select_records(*src.file, selection, each);
 }
 

@@ -90,17 +90,26 @@ class RecordOrder {
   store::Bytes scratch_, a_, b_;
 };
 
-// Sorts `n` records lying one after another in `records` into `out`.
-void sort_block(RecordOrder& order, const char* records, size_t n, size_t rb, std::string& out) {
-  std::vector<uint32_t> idx(n);
+// The encoded keys of `n` records lying one after another in `records`,
+// key_bytes() each, in the records' order.
+void encode_keys(RecordOrder& order, const char* records, size_t n, size_t rb, std::string& keys) {
+  const size_t kb = order.key_bytes();
+  keys.assign(n * kb, '\0');
+  std::string k;
+  for (size_t i = 0; i < n; ++i) {
+    order.encode(std::string_view(records + i * rb, rb), k);
+    std::memcpy(&keys[i * kb], k.data(), std::min(kb, k.size()));
+  }
+}
+
+// The positions of `n` records in key order (by `keys` when the order is
+// encoded).
+void sort_block(RecordOrder& order, const char* records, size_t n, size_t rb, const std::string& keys,
+                std::vector<uint32_t>& idx) {
+  idx.resize(n);
   std::iota(idx.begin(), idx.end(), 0u);
   if (order.encoded()) {
-    size_t kb = order.key_bytes();
-    std::string keys(n * kb, '\0'), k;
-    for (size_t i = 0; i < n; ++i) {
-      order.encode(std::string_view(records + i * rb, rb), k);
-      std::memcpy(&keys[i * kb], k.data(), std::min(kb, k.size()));
-    }
+    const size_t kb = order.key_bytes();
     const char* kp = keys.data();
     std::sort(idx.begin(), idx.end(), [kp, kb](uint32_t a, uint32_t b) {
       int c = std::memcmp(kp + size_t(a) * kb, kp + size_t(b) * kb, kb);
@@ -111,29 +120,59 @@ void sort_block(RecordOrder& order, const char* records, size_t n, size_t rb, st
       return order.compare_records(std::string_view(records + a * rb, rb), std::string_view(records + b * rb, rb)) < 0;
     });
   }
-  out.resize(n * rb);
-  for (size_t i = 0; i < n; ++i) std::memcpy(&out[i * rb], records + size_t(idx[i]) * rb, rb);
 }
 
-// A sorted run in a temporary file, read back record by record.
-struct Run {
-  std::FILE* file = nullptr;
-  std::string buffer;
-  size_t at = 0, have = 0;
-  uint64_t left = 0;  // records not yet taken
-  ~Run() {
-    if (file) std::fclose(file);
+// The sorted runs of a sort that does not fit its budget, one after
+// another in one temporary file, and read back through a buffer each.
+class RunFile {
+ public:
+  RunFile() : file_(std::tmpfile()) {
+    if (!file_) fail(errors::write_failed, "tri");
   }
-  bool next(size_t rb, std::string_view& record) {
+  ~RunFile() { std::fclose(file_); }
+  RunFile(const RunFile&) = delete;
+  RunFile& operator=(const RunFile&) = delete;
+  int fd() const { return ::fileno(file_); }
+  uint64_t size() const { return size_; }
+  void write(const char* p, size_t n) {
+    write_all(fd(), p, n, "tri");
+    size_ += n;
+  }
+
+ private:
+  std::FILE* file_;
+  uint64_t size_ = 0;
+};
+
+struct Run {
+  uint64_t next = 0;  // offset in the run file of the first record not in the buffer
+  uint64_t left = 0;  // records not yet taken
+  std::unique_ptr<char[]> buffer;
+  size_t size = 0, at = 0, have = 0;
+  std::string key;  // the encoded key of the record at hand
+  std::string_view record;
+  // The run's next record; false when it has none left.
+  bool advance(int fd, size_t rb) {
     if (left == 0) return false;
     if (at + rb > have) {
       size_t keep = have - at;
-      std::memmove(buffer.data(), buffer.data() + at, keep);
-      have = keep + std::fread(buffer.data() + keep, 1, buffer.size() - keep, file);
+      std::memmove(buffer.get(), buffer.get() + at, keep);
+      size_t want = size_t(std::min<uint64_t>(size - keep, left * rb - keep));
+      size_t got = 0;
+      while (got < want) {
+        ssize_t r = ::pread(fd, buffer.get() + keep + got, want - got, off_t(next + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += size_t(r);
+      }
+      // The run file holds every record of the run: one that ends early
+      // fails the sort rather than drop records.
+      if (got < want) fail(errors::read_past_end, "tri");
+      next += got;
+      have = keep + got;
       at = 0;
-      if (have < rb) return false;
     }
-    record = std::string_view(buffer.data() + at, rb);
+    record = std::string_view(buffer.get() + at, rb);
     at += rb;
     --left;
     return true;
@@ -352,38 +391,49 @@ SortOutcome sort_relation(store::DataFile& d, const store::KeyList& keys, const 
   step("reading");
   // Reads the records run by run; each run is checked, tested for order and
   // sorted. One run: the sorted records are the image; several: each sorted
-  // run goes to a temporary file and the runs are merged.
-  std::vector<std::unique_ptr<Run>> runs;
-  std::string block, sorted, previous_key, key;
+  // run goes to the run file and the runs are merged.
+  std::unique_ptr<RunFile> run_file;
+  if (!in_memory) run_file = std::make_unique<RunFile>();
+  std::vector<Run> runs;
+  std::string block, encoded, previous_key, out;
+  std::vector<uint32_t> idx;
+  const size_t kb = order.key_bytes();
   bool in_order = true;
   uint64_t read = 0;
   std::string previous_record;
   while (read < count) {
     size_t n = size_t(std::min<uint64_t>(run_records, count - read));
     read_records(d, read, n, block);
+    if (order.encoded()) encode_keys(order, block.data(), n, rb, encoded);
     for (size_t i = 0; i < n; ++i) {
       const char* rec = block.data() + i * rb;
       if (checking) sums.check(rec, read + i + 1);
       if (in_order) {
         if (order.encoded()) {
-          order.encode(std::string_view(rec, rb), key);
-          if (read + i > 0 && previous_key > key) in_order = false;
-          previous_key.swap(key);
+          const char* key = encoded.data() + i * kb;
+          const char* before = i > 0 ? key - kb : previous_key.data();
+          if (read + i > 0 && std::memcmp(before, key, kb) > 0) in_order = false;
         } else {
           if (read + i > 0 && order.compare_records(previous_record, std::string_view(rec, rb)) > 0) in_order = false;
           previous_record.assign(rec, rb);
         }
       }
     }
-    sort_block(order, block.data(), n, rb, sorted);
+    if (order.encoded() && n > 0) previous_key.assign(encoded, (n - 1) * kb, kb);
+    sort_block(order, block.data(), n, rb, encoded, idx);
     if (!in_memory) {
-      auto run = std::make_unique<Run>();
-      run->file = std::tmpfile();
-      if (!run->file || std::fwrite(sorted.data(), 1, sorted.size(), run->file) != sorted.size() ||
-          std::fflush(run->file) != 0)
-        fail(errors::write_failed, "tri");
-      std::rewind(run->file);
-      run->left = n;
+      Run run;
+      run.next = run_file->size();
+      run.left = n;
+      out.clear();
+      for (size_t i = 0; i < n; ++i) {
+        out.append(block.data() + size_t(idx[i]) * rb, rb);
+        if (out.size() + rb > io_block) {
+          run_file->write(out.data(), out.size());
+          out.clear();
+        }
+      }
+      run_file->write(out.data(), out.size());
       runs.push_back(std::move(run));
     }
     read += n;
@@ -403,47 +453,75 @@ SortOutcome sort_relation(store::DataFile& d, const store::KeyList& keys, const 
   step("image");
   ImageFile image(sort_image_path(settings.linux_path.empty() ? d.name() : settings.linux_path), d.data_start());
   if (in_memory) {
-    image.write(sorted.data(), sorted.size());
+    // The records go out in key order straight from where they were read.
+    out.clear();
+    for (uint32_t i : idx) {
+      out.append(block.data() + size_t(i) * rb, rb);
+      if (out.size() + rb > io_block) {
+        image.write(out.data(), out.size());
+        out.clear();
+      }
+    }
+    image.write(out.data(), out.size());
   } else {
     outcome.merged = true;
     outcome.runs = int(runs.size());
     size_t buffer = std::max<size_t>(io_block, (settings.budget / (runs.size() + 1)) / 512 * 512);
     buffer = std::max(buffer, (rb + 511) / 512 * 512);
-    for (auto& r : runs) r->buffer.assign(buffer, '\0');
-    struct Head {
-      std::string key;
-      std::string_view record;
-      size_t run;
+    for (Run& r : runs) {
+      // A short run needs no more buffer than its records take.
+      r.size = std::min<size_t>(buffer, size_t(std::max<uint64_t>(1, r.left) * rb + 511) / 512 * 512);
+      r.buffer = std::make_unique_for_overwrite<char[]>(r.size);
+    }
+    // A heap of the runs by the records at hand, the earlier run first
+    // among equal keys; the top run gives its record and moves on.
+    const int fd = run_file->fd();
+    auto before = [&](uint32_t a, uint32_t b) {
+      int c = order.encoded() ? std::memcmp(runs[a].key.data(), runs[b].key.data(), kb)
+                              : order.compare_records(runs[a].record, runs[b].record);
+      return c < 0 || (c == 0 && a < b);
     };
-    auto later = [&](const Head& a, const Head& b) {
-      int c = order.encoded() ? a.key.compare(b.key) : order.compare_records(a.record, b.record);
-      return c > 0 || (c == 0 && a.run > b.run);
+    auto take = [&](uint32_t i) {
+      if (!runs[i].advance(fd, rb)) return false;
+      if (order.encoded()) order.encode(runs[i].record, runs[i].key);
+      return true;
     };
-    std::vector<std::string> held(runs.size());
-    std::priority_queue<Head, std::vector<Head>, decltype(later)> heads(later);
-    auto push = [&](size_t i) {
-      std::string_view rec;
-      if (!runs[i]->next(rb, rec)) return;
-      held[i].assign(rec.data(), rec.size());  // the run's buffer moves on
-      Head h{{}, held[i], i};
-      if (order.encoded()) order.encode(held[i], h.key);
-      heads.push(std::move(h));
+    std::vector<uint32_t> heap;
+    for (uint32_t i = 0; i < runs.size(); ++i)
+      if (take(i)) heap.push_back(i);
+    auto sift_down = [&](size_t at) {
+      const size_t n = heap.size();
+      const uint32_t moving = heap[at];
+      for (;;) {
+        size_t child = 2 * at + 1;
+        if (child >= n) break;
+        if (child + 1 < n && before(heap[child + 1], heap[child])) ++child;
+        if (!before(heap[child], moving)) break;
+        heap[at] = heap[child];
+        at = child;
+      }
+      heap[at] = moving;
     };
-    for (size_t i = 0; i < runs.size(); ++i) push(i);
-    std::string out;
+    for (size_t i = heap.size() / 2; i-- > 0;) sift_down(i);
+    out.clear();
     out.reserve(buffer);
-    while (!heads.empty()) {
-      Head h = heads.top();
-      heads.pop();
-      out.append(h.record.data(), h.record.size());
+    while (!heap.empty()) {
+      const uint32_t top = heap[0];
+      out.append(runs[top].record.data(), rb);
       if (out.size() + rb > buffer) {
         image.write(out.data(), out.size());
         out.clear();
       }
-      push(h.run);
+      if (!take(top)) {
+        heap[0] = heap.back();
+        heap.pop_back();
+        if (heap.empty()) break;
+      }
+      sift_down(0);
     }
     image.write(out.data(), out.size());
     runs.clear();
+    run_file.reset();
   }
   image.complete();
   step("copy");

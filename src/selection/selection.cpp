@@ -36,6 +36,7 @@ std::shared_ptr<SelectionEnvironment> make_environment(const store::Structure& s
   env->trace = settings.trace;
   env->message_line = settings.message_line;
   env->clock = settings.clock;
+  env->shortcuts = settings.shortcuts;
   return env;
 }
 
@@ -130,6 +131,7 @@ Selection compile_selection(std::string_view text, const store::Structure& s, co
   SelectionParser parser(*sel.env_, text, false);
   sel.program_->alternatives = parser.parse_selection(sel.ending_);
   sel.program_->conditions = parser.conditions();
+  prepare_shortcuts(*sel.env_, sel.program_->alternatives);
   if (sel.ending_ == SelectionEnding::binary_search) sel.binary_ = true;
   if (negated) {
     Term t;
@@ -149,6 +151,7 @@ Selection continue_selection(Selection&& first, std::string_view text) {
   SelectionEnding ending = SelectionEnding::normal;
   std::vector<Alternative> more = parser.parse_selection(ending);
   sel.program_->conditions += parser.conditions();
+  prepare_shortcuts(*sel.env_, more);
   if (ending == SelectionEnding::abandoned) sel.ending_ = ending;
   else if (ending != SelectionEnding::normal) sel.ending_ = ending;
   if (ending == SelectionEnding::binary_search) sel.binary_ = true;

@@ -45,9 +45,22 @@ constexpr int special_operand_count = 6;
 struct SpecialValues {
   std::array<Decimal, special_operand_count> value{};
   std::array<bool, special_operand_count> set{};
+  // A whole number put per record (xr, xs) is kept as it is and made a
+  // decimal only when a condition reads it.
+  std::array<int32_t, special_operand_count> whole{};
+  std::array<bool, special_operand_count> is_whole{};
   void put(SpecialOperand s, const Decimal& d) {
     value[size_t(s)] = d;
     set[size_t(s)] = true;
+    is_whole[size_t(s)] = false;
+  }
+  void put_whole(SpecialOperand s, int32_t v) {
+    whole[size_t(s)] = v;
+    set[size_t(s)] = true;
+    is_whole[size_t(s)] = true;
+  }
+  Decimal get(SpecialOperand s) const {
+    return is_whole[size_t(s)] ? from_int(whole[size_t(s)]) : value[size_t(s)];
   }
 };
 
@@ -71,6 +84,9 @@ struct SelectionSettings {
   store::Clock clock;                         // system clock when empty
   int century_pivot = 0;                      // two-digit years of date values
   char decimal_point = '.';
+  // Numeric conditions on fields are tested on the stored integers; off,
+  // every condition goes through decimal values (the tests compare both).
+  bool shortcuts = true;
 };
 
 // Takes its strict switch, century pivot, decimal point, trace (when the

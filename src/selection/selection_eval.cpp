@@ -60,8 +60,8 @@ Value field_value(const store::Structure& s, const store::Bytes& rec, const Fiel
 }
 
 Decimal special_value(const SelectionEnvironment& env, int index) {
-  if (env.special->set[size_t(index)]) return env.special->value[size_t(index)];
   auto s = static_cast<SpecialOperand>(index);
+  if (env.special->set[size_t(index)]) return env.special->get(s);
   if (s != SpecialOperand::xb && s != SpecialOperand::xh && s != SpecialOperand::xd) return Decimal{};
   store::ClockReading now = env.clock ? env.clock() : store::system_clock()();
   const store::DateTime& t = now.local;
@@ -185,6 +185,27 @@ bool compare_one(const Condition& c, const Value& operand, const std::vector<Val
   return false;
 }
 
+// The numeric shortcut: the fields' stored integers against the prepared
+// values, deciding as compare_one decides on the decimal values.
+bool shortcut_holds(const Condition& c, const store::Structure& s, const store::Bytes& rec) {
+  const std::vector<ScaledValue>& values = c.shortcut.values;
+  for (int i : c.fields) {
+    int64_t x = 0;
+    stored_integer(s.fields[size_t(i)], rec, x);
+    auto cmp = [x](const ScaledValue& v) {
+      const __int128 a = __int128(x) * power_of_ten(v.field_shift);
+      return a < v.scaled ? -1 : (a > v.scaled ? 1 : 0);
+    };
+    if (c.interval) {
+      if (cmp(values[0]) >= 0 && cmp(values[1]) <= 0) return true;
+      continue;
+    }
+    for (const ScaledValue& v : values)
+      if (holds(cmp(v), c.code)) return true;
+  }
+  return false;
+}
+
 // The compared text of a text field: the whole field padded to its length,
 // or the character range.
 std::string field_text(const store::Structure& s, const store::Bytes& rec, const Field& f, const Condition& c) {
@@ -229,6 +250,12 @@ void trace_condition(const SelectionEnvironment& env, const Condition& c, const 
 }
 
 bool evaluate_condition(const SelectionEnvironment& env, const Condition& c, const RecordView& r) {
+  if (c.shortcut.usable) {
+    bool result = shortcut_holds(c, env.structure, reading(r));
+    if (c.negate) result = !result;
+    if (env.trace) trace_condition(env, c, c.values, result);
+    return result;
+  }
   std::vector<Value> computed;
   const std::vector<Value>* values = &c.values;
   if (!c.computed_values.empty()) {

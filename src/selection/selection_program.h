@@ -30,6 +30,7 @@ struct SelectionEnvironment {
   std::function<void(std::string_view)> trace;
   std::function<void(std::string_view)> message_line;
   store::Clock clock;
+  bool shortcuts = true;
 };
 
 // One node of an arithmetic or text expression.
@@ -47,6 +48,19 @@ struct Expr {
 
 // Where a condition's operand comes from.
 enum class OperandKind : uint8_t { field, second_field, all_texts, field_list, variable, reg, special, computed };
+
+// A numeric condition on fields of the record, prepared so that a record is
+// tested on the field's stored integer: each value is brought once to the
+// finer of its own and the field's scale, and the field's integer is
+// multiplied up to it, so that no decimal number is built per record.
+struct ScaledValue {
+  __int128 scaled = 0;  // the value in units of the finer scale
+  int field_shift = 0;  // powers of ten that bring the field's integer there
+};
+struct NumericShortcut {
+  bool usable = false;
+  std::vector<ScaledValue> values;  // in the order of Condition::values
+};
 
 // One condition record.
 struct Condition {
@@ -68,6 +82,7 @@ struct Condition {
   std::string variable;      // variable name
   Expr expression;           // code 99 operand
   std::string name;          // operand as written, for the trace
+  NumericShortcut shortcut;  // set by prepare_shortcuts when it applies
 };
 
 struct Alternative;
@@ -118,6 +133,14 @@ std::shared_ptr<SelectionEnvironment> selection_environment(const store::Structu
 // Evaluation (selection_eval.cpp).
 Value evaluate_expression(const SelectionEnvironment& env, const Expr& e, const RecordView& r);
 bool evaluate_alternatives(const SelectionEnvironment& env, const std::vector<Alternative>& alts, const RecordView& r);
+
+// Prepares the numeric shortcut of every condition it applies to
+// (selection_shortcuts.cpp); evaluate_alternatives takes it whenever set.
+void prepare_shortcuts(const SelectionEnvironment& env, std::vector<Alternative>& alts);
+// The signed integer and places a field holds in record `rec`, as the
+// field's decimal value would have them; false for fields read otherwise.
+bool stored_integer(const store::Field& f, const store::Bytes& rec, int64_t& value);
+int64_t power_of_ten(int n);  // 0..16
 
 // Parsing (selection_parser.cpp).
 class SelectionParser {

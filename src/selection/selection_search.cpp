@@ -109,8 +109,8 @@ SelectionScan select_records(store::DataFile& d, Selection& selection, const Rec
   auto visit = [&](uint32_t r, int status) {
     ++scan.read;
     if (status & store::status_deleted) return true;
-    special.put(SpecialOperand::xr, from_int(int32_t(r)));
-    special.put(SpecialOperand::xs, from_int(status));
+    special.put_whole(SpecialOperand::xr, int32_t(r));
+    special.put_whole(SpecialOperand::xs, status);
     if (!selection.matches(record)) return true;
     ++scan.taken;
     return taken(r, record);

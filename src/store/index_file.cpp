@@ -3,6 +3,8 @@
 #include "store/volume_file.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <numeric>
 
 #include "base/error.h"
@@ -21,6 +23,98 @@ namespace {
 constexpr std::string_view number_field_name = "index";
 constexpr std::string_view text_index_native_only = "Index jen k newrda";
 constexpr int64_t chain_offset_limit = INT32_MAX;
+constexpr int build_batch_records = 16384;
+
+// A stable radix sort of `n` items over the given bytes of their sort
+// words (least significant first), each byte's counts known, and then the
+// runs of equal words ordered by the rest of the key and the entry number.
+template <typename Item, typename Word, typename Entry>
+void radix_sort_entries(std::unique_ptr<Item[]>& items, size_t n, const std::vector<int>& shifts,
+                        const std::vector<const std::array<size_t, 256>*>& counts, Word word, Entry entry,
+                        const std::string& keys, size_t width, size_t head_bytes) {
+  auto other = std::make_unique_for_overwrite<Item[]>(n);  // filled before it is read
+  for (size_t p = 0; p < shifts.size(); ++p) {
+    std::array<size_t, 256> at;
+    size_t sum = 0;
+    for (size_t v = 0; v < 256; ++v) {
+      at[v] = sum;
+      sum += (*counts[p])[v];
+    }
+    for (size_t i = 0; i < n; ++i) other[at[(word(items[i]) >> shifts[p]) & 0xFF]++] = items[i];
+    items.swap(other);
+  }
+  if (width <= head_bytes) return;
+  const char* base = keys.data();
+  auto by_rest = [&](const Item& a, const Item& b) {
+    int c = std::memcmp(base + size_t(entry(a)) * width + head_bytes, base + size_t(entry(b)) * width + head_bytes,
+                        width - head_bytes);
+    return c != 0 ? c < 0 : entry(a) < entry(b);
+  };
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && word(items[j]) == word(items[i])) ++j;
+    if (j - i > 1) std::sort(items.get() + i, items.get() + j, by_rest);
+    i = j;
+  }
+}
+
+// Orders entry numbers by their encoded keys (`width` bytes each, one after
+// another in `keys`), equal keys by entry number: the order a stable sort
+// by key gives. The first eight bytes of each key, read as one big-endian
+// number (the head), are sorted by a stable radix sort over their bytes; a
+// byte that is the same in every key costs no pass. When at most four
+// bytes of the heads differ, those bytes and the entry number are packed
+// into one 64-bit word, so that the sort moves half as much.
+void sort_by_encoded_keys(std::vector<uint32_t>& order, const std::string& keys, size_t width) {
+  const size_t n = order.size();
+  const size_t head_bytes = std::min<size_t>(width, 8);
+  auto head_of = [&](size_t i) {
+    uint64_t h = 0;
+    const char* k = keys.data() + size_t(order[i]) * width;
+    for (size_t b = 0; b < 8; ++b) h = (h << 8) | (b < head_bytes ? uint8_t(k[b]) : 0);
+    return h;
+  };
+  // The counts of every byte of the heads, in one pass.
+  std::array<std::array<size_t, 256>, 8> counts{};
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t h = head_of(i);
+    for (size_t b = 0; b < 8; ++b) ++counts[b][(h >> (8 * b)) & 0xFF];
+  }
+  std::vector<int> varying;  // byte places of the heads that differ, least significant first
+  for (int b = 0; b < 8; ++b)
+    if (std::find(counts[size_t(b)].begin(), counts[size_t(b)].end(), n) == counts[size_t(b)].end())
+      varying.push_back(b);
+  std::vector<const std::array<size_t, 256>*> pass_counts;
+  for (int b : varying) pass_counts.push_back(&counts[size_t(b)]);
+  if (varying.size() <= 4) {
+    auto items = std::make_unique_for_overwrite<uint64_t[]>(n);
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t h = head_of(i);
+      uint64_t packed = 0;
+      for (size_t k = varying.size(); k-- > 0;) packed = (packed << 8) | ((h >> (8 * varying[k])) & 0xFF);
+      items[i] = (packed << 32) | order[i];
+    }
+    std::vector<int> shifts;
+    for (size_t k = 0; k < varying.size(); ++k) shifts.push_back(int(8 * k));
+    radix_sort_entries(
+        items, n, shifts, pass_counts, [](uint64_t w) { return w >> 32; }, [](uint64_t w) { return uint32_t(w); },
+        keys, width, head_bytes);
+    for (size_t i = 0; i < n; ++i) order[i] = uint32_t(items[i]);
+    return;
+  }
+  struct Item {
+    uint64_t head;
+    uint32_t entry;
+  };
+  auto items = std::make_unique_for_overwrite<Item[]>(n);
+  for (size_t i = 0; i < n; ++i) items[i] = {head_of(i), order[i]};
+  std::vector<int> shifts;
+  for (int b : varying) shifts.push_back(8 * b);
+  radix_sort_entries(
+      items, n, shifts, pass_counts, [](const Item& it) { return it.head; }, [](const Item& it) { return it.entry; },
+      keys, width, head_bytes);
+  for (size_t i = 0; i < n; ++i) order[i] = items[i].entry;
+}
 
 // Copies the value of one field between records of different structures
 // whose descriptors agree in type and length.
@@ -111,52 +205,62 @@ void IndexFile::build(FileTable& files, const std::string& name, DataFile& relat
   DataFile::create(files, name, is, settings, key_area_for(relation.structure(), is, keys));
   DataFileSettings batch = settings;
   batch.batch = true;
+  // The entries go out in large batches: one header write for each.
+  batch.write_buffer_records = std::max(settings.write_buffer_records, build_batch_records);
   auto index = open(files, name, relation, FileMode::read_write, batch);
   index->computed_ = computed;
   relation.detach_index(index.get());
-  // All live records, sorted by key, ties by record number. The keys are
-  // encoded once into byte strings whose plain order is the key order, so
-  // that the sort compares bytes instead of decoding fields each time; a
-  // key without such a form is compared field by field.
-  std::vector<Bytes> entries;
+  // All live records, sorted by key, ties by record number. The entries lie
+  // one after another in one buffer; the keys are encoded once into byte
+  // strings whose plain order is the key order, so that the sort compares
+  // bytes instead of decoding fields each time; a key without such a form
+  // is compared field by field.
   const Structure& rs = relation.structure();
   SortKeyLayout layout;
   bool by_bytes = !computed && layout.plan(rs, keys, rs, keys);
   const size_t width = by_bytes ? layout.bytes() : 0;
-  std::string sort_keys, key;
-  Bytes scratch;
+  const size_t entry_bytes = size_t(index->file_->record_bytes());
+  const Bytes blank = index->file_->blank_record();
+  std::string entries, sort_keys, key;
+  Bytes scratch, rec, e;
   uint32_t count = relation.refresh_count();
-  Bytes rec;
-  {
-    DataFile::ReadRun reads(relation);
-    for (uint32_t r = 1; r <= count; ++r) {
-      int status = relation.read(r, rec);
-      if (status < 0) break;
-      if (status & status_deleted) continue;
-      if (include && !include(r, rec)) continue;
-      entries.push_back(index->entry_for(rec, r));
-      if (by_bytes) {
-        key.clear();
-        by_bytes = layout.encode(rs, rec, keys, key, scratch);
-        key.resize(width, '\0');
-        sort_keys += key;
-      }
+  size_t n = 0;
+  entries.reserve(size_t(count) * entry_bytes);
+  sort_keys.reserve(size_t(count) * width);
+  // The relation is read once from start to end: its read ahead serves
+  // that in large reads, where a read run would keep every block.
+  for (uint32_t r = 1; r <= count; ++r) {
+    int status = relation.read(r, rec);
+    if (status < 0) break;
+    if (status & status_deleted) continue;
+    if (include && !include(r, rec)) continue;
+    e.assign(blank);
+    index->fill_entry(rec, r, e);
+    entries.append(e);
+    ++n;
+    if (by_bytes) {
+      key.clear();
+      by_bytes = layout.encode(rs, rec, keys, key, scratch);
+      key.resize(width, '\0');
+      sort_keys += key;
     }
   }
+  std::vector<uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
   if (by_bytes) {
-    std::vector<uint32_t> order(entries.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return std::memcmp(sort_keys.data() + size_t(a) * width, sort_keys.data() + size_t(b) * width, width) < 0;
-    });
-    for (uint32_t i : order) index->file_->append(entries[i]);
+    sort_by_encoded_keys(order, sort_keys, width);
   } else {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&](const Bytes& a, const Bytes& b) { return index->compare_entries(a, b) < 0; });
-    for (Bytes& e : entries) index->file_->append(e);
+    std::vector<Bytes> each(n);
+    for (size_t i = 0; i < n; ++i) each[i].assign(entries, i * entry_bytes, entry_bytes);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return index->compare_entries(each[a], each[b]) < 0; });
+  }
+  for (uint32_t i : order) {
+    e.assign(entries, size_t(i) * entry_bytes, entry_bytes);
+    index->file_->append(e);
   }
   index->file_->flush();
-  index->file_->set_sort_state({}, static_cast<uint16_t>(keys.keys.size()), static_cast<uint32_t>(entries.size()),
+  index->file_->set_sort_state({}, static_cast<uint16_t>(keys.keys.size()), static_cast<uint32_t>(n),
                                file_flag_sorted, 0, true);
   index->close();
 }
@@ -207,14 +311,18 @@ void IndexFile::close() {
 }
 
 Bytes IndexFile::entry_for(const Bytes& relation_record, uint32_t r) const {
+  Bytes e = file_->blank_record();
+  fill_entry(relation_record, r, e);
+  return e;
+}
+
+void IndexFile::fill_entry(const Bytes& relation_record, uint32_t r, Bytes& e) const {
   const Structure& is = file_->structure();
   const Structure& rs = relation_->structure();
-  Bytes e = file_->blank_record();
   for (size_t i = 0; i < relation_keys_.keys.size(); ++i)
     copy_value(rs, relation_record, rs.fields[relation_keys_.keys[i].field], is, e, is.fields[i]);
   set_integer(e, is.fields[number_field_], r);
   set_next(e, chain_end);
-  return e;
 }
 
 int IndexFile::compare_entries(const Bytes& a, const Bytes& b) const {
@@ -264,13 +372,19 @@ void IndexFile::set_head_chain(int64_t offset) {
 template <typename F>
 void IndexFile::walk_chain(uint32_t q, F&& visit) {
   int64_t next;
-  Bytes e;
   if (q == 0) {
     next = head_chain();
   } else {
+    Bytes e;
     file_->read(q, e);
     next = next_of(e);
   }
+  follow_chain(q, next, visit);
+}
+
+template <typename F>
+void IndexFile::follow_chain(uint32_t q, int64_t next, F&& visit) {
+  Bytes e;
   uint32_t prev = q;
   size_t guard = 0;
   while (next != chain_end) {
@@ -434,21 +548,24 @@ std::vector<uint32_t> IndexFile::find(const Bytes& relation_record) {
 
 std::vector<uint32_t> IndexFile::in_order() {
   std::vector<uint32_t> out;
-  DataFile::ReadRun run(*file_);
   file_->refresh_count();
   uint32_t sorted = std::min(file_->sorted_count(), file_->count());
-  auto take_chain = [&](uint32_t q) {
-    walk_chain(q, [&](uint32_t, uint32_t, const Bytes& member) {
-      out.push_back(number_of(member));
-      return true;
-    });
+  out.reserve(file_->count());
+  auto take = [&](uint32_t, uint32_t, const Bytes& member) {
+    out.push_back(number_of(member));
+    return true;
   };
-  take_chain(0);
+  follow_chain(0, head_chain(), take);
+  // The sorted part is read once from start to end (by the read ahead, not
+  // a read run that would keep every block); each entry read names the
+  // chain that follows it.
   Bytes e;
   for (uint32_t n = 1; n <= sorted; ++n) {
     int status = file_->read(n, e);
+    if (status < 0) continue;
     if (!(status & status_deleted)) out.push_back(number_of(e));
-    take_chain(n);
+    const int64_t next = next_of(e);
+    if (next != chain_end) follow_chain(n, next, take);
   }
   return out;
 }

@@ -51,6 +51,8 @@ class IndexFile {
  private:
   IndexFile() = default;
   Bytes entry_for(const Bytes& relation_record, uint32_t r) const;
+  // Fills a blank entry for relation record r.
+  void fill_entry(const Bytes& relation_record, uint32_t r, Bytes& entry) const;
   int compare_entries(const Bytes& a, const Bytes& b) const;
   uint32_t number_of(const Bytes& entry) const;
   int32_t next_of(const Bytes& entry) const;
@@ -65,6 +67,8 @@ class IndexFile {
   void remove(const Bytes& entry);
   // Walks the chain that starts after sorted entry q (0 = the head chain).
   template <typename F> void walk_chain(uint32_t q, F&& visit);
+  // Walks the chain whose first link `next` is, after sorted entry q.
+  template <typename F> void follow_chain(uint32_t q, int64_t next, F&& visit);
 
   std::unique_ptr<DataFile> file_;
   DataFile* relation_ = nullptr;

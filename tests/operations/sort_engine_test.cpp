@@ -107,6 +107,37 @@ TEST_F(SortEngineTest, RunsAndMergeAtATinyBudgetGiveTheSameOrderAsInMemory) {
   }
 }
 
+// Records in order but for one neighbouring pair, wherever it lies: inside
+// a run, at the boundary of two runs or at the ends. The order test spans
+// the runs, and the runs merge to the same records as one sort in memory.
+TEST_F(SortEngineTest, OnePairOutOfOrderAnywhereIsSortedByRunsAsInMemory) {
+  constexpr int n = 90;
+  auto fill_swapped = [&](int swapped) {
+    store::DataFile::create(files, path, s, {});
+    auto d = open();
+    for (int i = 0; i < n; ++i) {
+      int number = i == swapped ? i + 1 : i == swapped + 1 ? i - 1 : i;
+      store::Bytes r = d->blank_record();
+      store::set_text(s, r, s.fields[0], koi8::from_utf8(number % 3 ? "Čáp" : "Chata"));
+      store::set_integer(r, s.fields[1], number);
+      d->append(r);
+    }
+    d->flush();
+    d->close();
+  };
+  fill_swapped(-2);
+  EXPECT_EQ(sort("cislo.", 1024).result, SortResult::in_order);
+  fill_swapped(-2);
+  const std::vector<store::Bytes> expected = records();
+  for (int swapped = 0; swapped + 1 < n; ++swapped) {
+    fill_swapped(swapped);
+    SortOutcome o = sort("cislo.", 1024);
+    EXPECT_EQ(o.result, SortResult::sorted) << swapped;
+    EXPECT_GT(o.runs, 2) << swapped;
+    EXPECT_EQ(records(), expected) << swapped;
+  }
+}
+
 TEST_F(SortEngineTest, ASecondSortByTheSameKeysWritesNothing) {
   fill(200, 3);
   sort("cislo.", 4096);

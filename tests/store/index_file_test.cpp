@@ -127,6 +127,37 @@ TEST_F(IndexTest, RandomChangesMatchAFullSort) {
   for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], i + 1);  // each record exactly once
 }
 
+// The built entries stand in key order with equal keys by record number,
+// as a stable sort by key puts them: keys equal in their first bytes and
+// different later, negative and equal numbers, deleted and left-out records.
+TEST_F(IndexTest, BuiltOrderIsTheStableKeyOrder) {
+  std::mt19937 rng(11);
+  std::vector<std::string> pool = {"Novák", "Nováková", "Novákov", "Čech", "Čechová", "Chrast", "Chrastová", "Ň"};
+  for (int i = 0; i < 3000; ++i) add(pool[rng() % pool.size()], int(rng() % 200));
+  for (uint32_t r = 5; r <= d->count(); r += 97) d->remove(r);
+  d->flush();
+  std::vector<Bytes> records(d->count() + 1);
+  std::vector<int> status(d->count() + 1);
+  for (uint32_t i = 1; i <= d->count(); ++i) status[i] = d->read(i, records[i]);
+  auto even = [](uint32_t r, const Bytes&) { return r % 2 == 0; };
+  for (const char* list : {"jmeno.", "cislo.", "cislo-,jmeno.", "jmeno:3."}) {
+    for (bool filtered : {false, true}) {
+      KeyList keys = parse_key_list(s, list);
+      std::filesystem::remove(dir.file("r.ind"));
+      IndexFile::build(files, dir.file("r.ind"), *d, keys, {}, nullptr,
+                       filtered ? IndexFile::RecordFilter(even) : IndexFile::RecordFilter());
+      auto index = IndexFile::open(files, dir.file("r.ind"), *d, FileMode::read, {});
+      std::vector<uint32_t> expected;
+      for (uint32_t i = 1; i <= d->count(); ++i)
+        if (!(status[i] & status_deleted) && (!filtered || i % 2 == 0)) expected.push_back(i);
+      std::stable_sort(expected.begin(), expected.end(),
+                       [&](uint32_t a, uint32_t b) { return compare_records(s, records[a], records[b], keys) < 0; });
+      EXPECT_EQ(index->in_order(), expected) << list << (filtered ? " filtered" : "");
+      index->close();
+    }
+  }
+}
+
 TEST_F(IndexTest, OnlyForNativeFilesAndNotOnReferenceFields) {
   Structure h = parse_structure_text("5#\njmeno 1 1 0 10 58 10 13\n$\n");
   DataFile::create(files, dir.file("h.dat"), h, {});

@@ -35,6 +35,8 @@ std::optional<SwitchValues> read_report_switches(OperationRun& run, const Switch
   reports::SwitchListResult r = reports::parse_switch_list(text, own, values, s);
   if (!r.ok) fail(r.error ? r.error : errors::bad_switch, r.bad);
   for (size_t i = 1; i < values.size() && i <= size_t(max_switch_codes); ++i) v.value[i] = values[i];
+  if (!reports::choose_page_picture(run.rt, s, r.asks_picture, [&run](const std::string&) { return run.args.ask(0); }))
+    return std::nullopt;
   if (!reports::choose_output_file(run.rt, s, [&run](const std::string&) { return run.args.ask(0); }))
     return std::nullopt;
   return v;

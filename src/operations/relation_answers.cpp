@@ -19,7 +19,7 @@ namespace {
 // or '!' is tried, so that a relation answer is never taken for a list;
 // the report settings change only when the whole list is understood.
 std::optional<SwitchValues> parse_with_report_modes(OperationRun& run, const SwitchTable& table,
-                                                    const std::string& text) {
+                                                    const std::string& text, bool& asks_picture) {
   if (text.empty() || (text.back() != '.' && text.back() != '!') || text.find(' ') != std::string::npos)
     return std::nullopt;
   reports::OwnCodes own;
@@ -35,6 +35,7 @@ std::optional<SwitchValues> parse_with_report_modes(OperationRun& run, const Swi
   reports::SwitchListResult r = reports::parse_switch_list(text, own, values, trial);
   if (!r.ok || (r.terminator != '.' && r.terminator != '!')) return std::nullopt;
   live = trial;
+  asks_picture = r.asks_picture;
   SwitchValues v;
   for (size_t i = 1; i < values.size() && i <= size_t(max_switch_codes); ++i) v.value[i] = values[i];
   return v;
@@ -50,12 +51,15 @@ std::optional<LeadingSwitches> read_leading_switches(OperationRun& run, const Sw
   if (std::optional<SwitchValues> v = parse_switch_list(table, *a)) {
     l.values = *v;
     l.given = true;
-  } else if (std::optional<SwitchValues> m = parse_with_report_modes(run, table, *a)) {
+  } else if (bool asks_picture = false;
+             std::optional<SwitchValues> m = parse_with_report_modes(run, table, *a, asks_picture)) {
     l.values = *m;
     l.given = true;
     l.report_modes = true;
     // A file output switch names its file next, from the same answers.
     reports::ReportSettings& s = reports::reports_state(run.rt).settings;
+    if (!reports::choose_page_picture(run.rt, s, asks_picture, [&run](const std::string&) { return run.answer(-19); }))
+      return std::nullopt;
     if (!reports::choose_output_file(run.rt, s, [&run](const std::string&) { return run.answer(-19); }))
       return std::nullopt;
   } else {

@@ -28,6 +28,7 @@ namespace {
 constexpr int message_printing = 78;
 constexpr int message_empty_report = 104;
 constexpr int message_output_file = 19;
+constexpr int message_page_picture = 172;  // "Soubor s obrázkem: "
 constexpr int message_overwrite = 250;
 constexpr int screen_channel = 5;
 constexpr int key_esc = 27;
@@ -234,6 +235,18 @@ bool choose_output_file(Runtime& rt, ReportSettings& s, const AskAnswer& ask) {
     // "No" asks for another name; Esc (and every unattended run) ends the report.
     if (key == key_esc || !s.fixed_output.empty()) return false;
   }
+}
+
+bool choose_page_picture(Runtime& rt, ReportSettings& s, bool asked, const AskAnswer& ask) {
+  if (!asked) return true;
+  std::optional<std::string> typed =
+      ask ? ask(message(message_page_picture)) : read_typed_line(rt, message(message_page_picture));
+  if (!typed || typed->empty()) return false;
+  struct stat st;
+  if (::stat(to_linux_path(*typed, rt.settings.drives).c_str(), &st) != 0)
+    fail_file(rt, *typed, errors::file_cannot_open, ENOENT);
+  s.page_picture = *typed;
+  return true;
 }
 
 void update_print_context(PrintContext& c, Runtime& rt, const LineStream& stream) {

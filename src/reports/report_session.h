@@ -83,4 +83,9 @@ void store_report_results(Runtime& rt, const ReportSummary& summary);
 using AskAnswer = std::function<std::optional<std::string>(const std::string& prompt)>;
 bool choose_output_file(Runtime& rt, ReportSettings& s, const AskAnswer& ask = {});
 
+// Asks for the page picture of `hp` ("Soubor s obrázkem: ") when the switch
+// list had it; a file that does not exist fails the report before anything
+// is written. False: no name was given and the report is not made.
+bool choose_page_picture(Runtime& rt, ReportSettings& s, bool asked, const AskAnswer& ask = {});
+
 }  // namespace sestava::reports

@@ -363,6 +363,8 @@ int list_text_file(Runtime& rt, OperationContext& op) {
     return std::optional<int64_t>(n >= 0 && n < 1000 ? std::optional<int64_t>() : std::nullopt);
   });
   if (!r.ok) fail_statement(rt, r.error, r.bad);
+  if (!reports::choose_page_picture(rt, s, r.asks_picture, [&answers](const std::string& p) { return answers.next(p); }))
+    return 3;
   if (!reports::choose_output_file(rt, s, [&answers](const std::string& p) { return answers.next(p); })) return 3;
   reports::ReportStart start;
   start.channel = 6;

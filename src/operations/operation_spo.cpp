@@ -14,6 +14,8 @@
 #include "operations/parameter_table.h"
 #include "operations/record_text.h"
 #include "operations/relation_answers.h"
+#include "operations/report_heading.h"
+#include "reports/reports_state.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "store/field_value.h"
@@ -120,7 +122,8 @@ void copy_field(const store::Structure& sa, const store::Bytes& a, const store::
 // else on the report output.
 void print_protocol(OperationRun& run, const std::string& heading, const std::vector<std::string>& lines) {
   if (lines.empty()) return;
-  if (!heading.empty()) run.out->emit(heading);
+  if (!heading.empty())
+    run.out->emit(heading_within_width(run.rt, heading, reports::reports_state(run.rt).settings.line_width));
   for (const std::string& l : lines) run.out->emit(l);
 }
 

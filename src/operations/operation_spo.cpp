@@ -12,6 +12,7 @@
 #include "operations/operation_run.h"
 #include "operations/operations.h"
 #include "operations/parameter_table.h"
+#include "operations/partner_index.h"
 #include "operations/record_text.h"
 #include "operations/relation_answers.h"
 #include "operations/report_heading.h"
@@ -62,40 +63,6 @@ OpenFieldList read_open_list(const store::Structure& s, std::string text) {
   o.list = parse_field_list(s, text);
   return o;
 }
-
-struct Partner {
-  store::KeyValues values;
-  store::Bytes record;
-  bool used = false;
-};
-
-// T2's records ordered by their join values, equal values in stored order:
-// the first of a run is the partner.
-class PartnerTable {
- public:
-  PartnerTable(const store::KeyList& keys) : keys_(keys) {}
-  void add(store::KeyValues values, const store::Bytes& rec) { entries_.push_back({std::move(values), rec, false}); }
-  void finish() {
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [this](const Partner& a, const Partner& b) { return compare(a.values, b.values) < 0; });
-  }
-  Partner* find(const store::KeyValues& probe) {
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), probe,
-                               [this](const Partner& e, const store::KeyValues& v) { return compare(e.values, v) < 0; });
-    if (it == entries_.end() || compare(it->values, probe) != 0) return nullptr;
-    return &*it;
-  }
-  std::vector<Partner>& entries() { return entries_; }
-
- private:
-  int compare(const store::KeyValues& a, const store::KeyValues& b) const {
-    for (size_t i = 0; i < keys_.keys.size(); ++i)
-      if (int c = store::compare_values(a[i], b[i], keys_.keys[i])) return c;
-    return 0;
-  }
-  const store::KeyList& keys_;
-  std::vector<Partner> entries_;
-};
 
 bool text_key(const store::Key& k) {
   store::StorageClass c = store::storage_of(k.type);
@@ -224,13 +191,12 @@ int run_spo(Runtime& rt, OperationContext& op) {
     return completed;
   }
 
-  PartnerTable partners(keys2);
+  PartnerIndex partners(s1, keys1, s2, keys2);
   each_record(t2, sw.on(spo_code::vm), [&](uint32_t, store::Bytes& r) {
     if (t2_pab) t2_pab->run(r);
     if (t2_sel && !t2_sel->matches(r)) return;
-    partners.add(store::key_values(s2, r, keys2), r);
+    partners.add(r);
   });
-  partners.finish();
 
   target.create(run);
   store::DataFile& out = *target.file;
@@ -243,8 +209,7 @@ int run_spo(Runtime& rt, OperationContext& op) {
   const store::Bytes blank_t2(s2.record_bytes, 0);
   ss.registers->clear();
   store::Bytes rec;
-  store::KeyValues previous;
-  bool have_previous = false, order_reported = false;
+  bool order_reported = false;
   auto fill_from_t2 = [&](const store::Bytes& r2) {
     if (t2_namesakes) from_t2.copy(r2, rec);
     for (auto [f, g] : explicit_pairs) {
@@ -261,21 +226,11 @@ int run_spo(Runtime& rt, OperationContext& op) {
   each_record(t1, sw.on(spo_code::vm), [&](uint32_t, store::Bytes& r1) {
     if (t1_pab) t1_pab->run(r1);
     if (t1_sel && !t1_sel->matches(r1)) return;
-    store::KeyValues probe = store::key_values(s1, r1, keys1);
-    if (have_previous && !order_reported) {
-      for (size_t i = 0; i < keys1.keys.size(); ++i) {
-        int c = store::compare_values(probe[i], previous[i], keys1.keys[i]);
-        if (c > 0) break;
-        if (c < 0) {
-          raise_error(rt, errors::join_out_of_order, t1.name());
-          order_reported = true;
-          break;
-        }
-      }
+    if (!order_reported && partners.before_previous(r1)) {
+      raise_error(rt, errors::join_out_of_order, t1.name());
+      order_reported = true;
     }
-    previous = probe;
-    have_previous = true;
-    Partner* p = partners.find(probe);
+    Partner* p = partners.find(r1);
     rec = blank;
     from_t1.copy(r1, rec);
     if (p) {
@@ -291,11 +246,10 @@ int run_spo(Runtime& rt, OperationContext& op) {
   });
   if (sw.on(spo_code::sj)) {
     // The T2 records no T1 record took, in stored order of their values.
-    for (Partner& p : partners.entries()) {
-      if (p.used) continue;
+    for (Partner* p : partners.unused_in_key_order()) {
       rec = blank;
-      fill_from_t2(p.record);
-      if (!t2_namesakes) from_t2.copy(p.record, rec);
+      fill_from_t2(p->record);
+      if (!t2_namesakes) from_t2.copy(p->record, rec);
       write();
     }
   }

@@ -89,15 +89,21 @@ Partner* PartnerIndex::find_ordered(const store::Bytes& r1) {
 }
 
 Partner* PartnerIndex::find(const store::Bytes& r1) {
-  if (hashed_ && encode(s1_, r1, keys1_, probe_) && probe_.size() == width_) {
-    if (first_of_.empty()) build_table();
-    const size_t mask = first_of_.size() - 1;
-    for (size_t s = size_t(hash(probe_)) & mask;; s = (s + 1) & mask) {
-      if (first_of_[s] == no_partner) return nullptr;
-      if (sort_key(first_of_[s]) == std::string_view(probe_)) return &partners_[first_of_[s]];
-    }
+  const bool reuse = previous_is_probe_;
+  previous_is_probe_ = false;
+  if (!hashed_) return find_ordered(r1);
+  const std::string* key = &previous_key_;
+  if (!reuse || !previous_encoded_) {
+    if (!encode(s1_, r1, keys1_, probe_)) return find_ordered(r1);
+    key = &probe_;
   }
-  return find_ordered(r1);
+  if (key->size() != width_) return find_ordered(r1);
+  if (first_of_.empty()) build_table();
+  const size_t mask = first_of_.size() - 1;
+  for (size_t s = size_t(hash(*key)) & mask;; s = (s + 1) & mask) {
+    if (first_of_[s] == no_partner) return nullptr;
+    if (sort_key(first_of_[s]) == std::string_view(*key)) return &partners_[first_of_[s]];
+  }
 }
 
 bool PartnerIndex::before_previous(const store::Bytes& r1) {
@@ -121,6 +127,7 @@ bool PartnerIndex::before_previous(const store::Bytes& r1) {
   previous_key_.swap(key);
   previous_encoded_ = encoded;
   have_previous_ = true;
+  previous_is_probe_ = true;
   return before;
 }
 

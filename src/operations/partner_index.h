@@ -27,7 +27,8 @@ class PartnerIndex {
                const store::KeyList& keys2);
   // T2's records, in stored order.
   void add(const store::Bytes& r2);
-  // The partner of a T1 record, or nullptr.
+  // The partner of a T1 record, or nullptr. Right after before_previous
+  // it must be given the same record, whose sort key it then reuses.
   Partner* find(const store::Bytes& r1);
   // True when a T1 record's join values are smaller than those of the T1
   // record given before it; the record is then the one compared next.
@@ -65,6 +66,7 @@ class PartnerIndex {
   std::string probe_, previous_key_, next_key_;
   store::Bytes previous_, scratch_;
   bool have_previous_ = false, previous_encoded_ = false;
+  bool previous_is_probe_ = false;  // find's record was just given to before_previous
 };
 
 }  // namespace sestava::operations

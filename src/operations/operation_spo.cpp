@@ -28,6 +28,7 @@ namespace spo_code {
 inline constexpr int tv = 1, ov = 2, vv = 4, po = 8, na = 9, eq = 10, lp = 11, sj = 12, vm = 15;
 }
 constexpr size_t spo_minimum_units = 310;
+constexpr size_t spo_block_bytes = 256 * 1024;
 
 namespace {
 
@@ -203,6 +204,10 @@ int run_spo(Runtime& rt, OperationContext& op) {
   // The joined records go out in blocks, each written under one lock of
   // the header, instead of one locked write per record.
   out.settings().batch = true;
+  // About 256 KiB a block: a lock, a header read and a header write less
+  // for every 256 records of the usual size.
+  out.settings().write_buffer_records =
+      std::max(out.settings().write_buffer_records, int(spo_block_bytes / std::max<size_t>(1, s3.record_bytes)));
   FieldTransfer from_t1(s1, out.structure());
   FieldTransfer from_t2(s2, out.structure());
   const store::Bytes blank = out.blank_record();

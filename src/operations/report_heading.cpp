@@ -10,7 +10,7 @@ namespace sestava::operations {
 
 std::string heading_within_width(Runtime& rt, const std::string& heading, int width, int first_line_width) {
   std::string out;
-  size_t widest_cut = 0;
+  std::string cut;  // the first line cut: its length and its room
   bool first = true;
   for (size_t from = 0; from <= heading.size();) {
     size_t end = heading.find('\n', from);
@@ -18,7 +18,7 @@ std::string heading_within_width(Runtime& rt, const std::string& heading, int wi
     const size_t room = size_t(std::max(0, first && first_line_width >= 0 ? first_line_width : width));
     std::string line = heading.substr(from, end - from);
     if (line.size() > room) {
-      widest_cut = std::max(widest_cut, line.size());
+      if (cut.empty()) cut = std::to_string(line.size()) + " > " + std::to_string(room);
       line.resize(room);
     }
     if (!first) out += '\n';
@@ -26,9 +26,9 @@ std::string heading_within_width(Runtime& rt, const std::string& heading, int wi
     first = false;
     from = end + 1;
   }
-  if (widest_cut > 0 && rt.regs.abort_state == 0) {
+  if (!cut.empty() && rt.regs.abort_state == 0) {
     // Shown and logged like any error, then the report is printed.
-    raise_error(rt, errors::heading_cut, std::to_string(widest_cut) + " > " + std::to_string(width));
+    raise_error(rt, errors::heading_cut, cut);
     rt.regs.abort_state = 0;
   }
   return out;

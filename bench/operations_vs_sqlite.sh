@@ -5,7 +5,9 @@
 # sqlite3 CLI doing the same job in one run: a LEFT JOIN into a new table,
 # and GROUP BY sums per name and number, per name and in total. The same
 # rows are loaded into both beforehand; only the operation is timed. A
-# Python dict join of the same rows (from CSV to CSV) is timed beside spo.
+# Python dict join of the same rows (from CSV to CSV) is timed beside spo,
+# and zmt (every record as a text line through a print block) beside Python
+# writing the same lines from the CSV; the two files must be equal.
 # Usage: operations_vs_sqlite.sh [binary] [n ...]   (default n: 10000 100000 1000000)
 set -euo pipefail
 bin=$(realpath "${1:-$(dirname "$0")/../build/sestava}")
@@ -56,6 +58,7 @@ PY
     create table t2 (pos integer, jmeno text, plat real);" ".mode csv" ".import $dir/osoby.csv t1" ".import $dir/mzdy.csv t2"
   printf '%%spo\nosoby.rvs osoby\nmzdy.rvs mzdy\nspoj.rvs spoj\njmeno.\n!\n!\n \n%%\n' > "$dir/join.cmd"
   printf '.fix_output sestava.lis\n%%tbn\nosoby.rvs osoby\nso.\nPrehled\n0\n100\n1\n2\n1\ncastka.\njmeno,cislo.\n"== sestava =="\n"Jmeno: " jmeno\n"  Cislo: " cislo\n"    " castka\n"  soucet cisla" castka\n"soucet jmena" castka\n"celkem" castka\n%%\n' > "$dir/report.cmd"
+  printf '%%zmt\nds.\nradky.txt\nosoby.rvs osoby\n \n \ncislo " " jmeno " " castka\n%%\n' > "$dir/lines.cmd"
   t0=$(date +%s.%N); (cd "$dir" && "$bin" --headless join >/dev/null); t1=$(date +%s.%N)
   sqlite3 "$dir/t.db" "create table spoj as select t1.cislo, t1.jmeno, t1.castka, w.plat from t1 left join
     (select jmeno, plat, row_number() over (partition by jmeno order by pos) rn from t2) w
@@ -79,16 +82,31 @@ PY
   sqlite3 "$dir/t.db" "select jmeno, cislo, sum(castka) from t1 group by jmeno, cislo
     union all select jmeno, null, sum(castka) from t1 group by jmeno
     union all select null, null, sum(castka) from t1;" > "$dir/sqlite.out"; t4=$(date +%s.%N)
+  tz0=$(date +%s.%N); (cd "$dir" && "$bin" --headless lines >/dev/null); tz1=$(date +%s.%N)
+  /usr/bin/python3 - "$dir" <<'PY'
+import os, sys
+d = sys.argv[1]
+with open(os.path.join(d, "py_radky.txt"), "w", newline="") as out:
+    for line in open(os.path.join(d, "osoby.csv")):
+        pos, c, j, k = line.rstrip("\n").split(",")
+        out.write(f"{int(c):8d} {j:<20} {float(k):9.2f}\r\n")
+PY
+  tz2=$(date +%s.%N)
+  same=$(cmp -s "$dir/radky.txt" "$dir/py_radky.txt" && echo equal || echo DIFFERENT)
   joined=$(sqlite3 "$dir/t.db" "select count(*) from spoj")
-  /usr/bin/python3 - "$n" "$t0" "$t1" "$t2" "$tp0" "$tp1" "$t3" "$t4" "$joined" "$(wc -l < "$dir/sestava.lis")" <<'PY'
+  /usr/bin/python3 - "$n" "$t0" "$t1" "$t2" "$tp0" "$tp1" "$t3" "$t4" "$joined" "$(wc -l < "$dir/sestava.lis")" \
+    "$tz0" "$tz1" "$tz2" "$same" <<'PY'
 import sys
 n = int(sys.argv[1])
 t0, t1, t2, tp0, tp1, t3, t4 = map(float, sys.argv[2:9])
 joined, lines = sys.argv[9], sys.argv[10]
+tz0, tz1, tz2 = map(float, sys.argv[11:14])
+zmt, pylines = tz1 - tz0, tz2 - tz1
 spo, join, py, tbn, group = t1 - t0, t2 - t1, tp1 - tp0, t3 - tp1, t4 - t3
 print(f"n={n}: spo {spo:.3f} s, sqlite join {join:.3f} s ({joined} rows), spo/sqlite = {spo / join:.2f}, "
       f"python dict join {py:.3f} s, spo/python = {spo / py:.2f}; "
-      f"tbn {tbn:.3f} s ({lines} lines), sqlite group by {group:.3f} s, tbn/sqlite = {tbn / group:.2f}")
+      f"tbn {tbn:.3f} s ({lines} lines), sqlite group by {group:.3f} s, tbn/sqlite = {tbn / group:.2f}; "
+      f"zmt {zmt:.3f} s, python lines {pylines:.3f} s, zmt/python = {zmt / pylines:.2f} (files {sys.argv[14]})")
 PY
   [ -n "${KEEP:-}" ] || rm -rf "$dir"
   trap - EXIT

@@ -13,6 +13,7 @@
 #include "operations/operations.h"
 #include "operations/parameter_table.h"
 #include "operations/printed_report.h"
+#include "operations/report_heading.h"
 #include "operations/record_text.h"
 #include "operations/run_change_mark.h"
 #include "reports/attributed_line.h"
@@ -232,7 +233,7 @@ int run_akk(Runtime& rt, OperationContext& op) {
     start.channel = 5;  // the listing is shown; a print file set for the run receives it
     start.line_width = settings.line_width;
     start.lines_per_page = settings.lines_per_page;
-    start.heading = message(akk_message::heading) + d.name();
+    start.heading = heading_within_width(rt, message(akk_message::heading) + d.name(), start.line_width);
     start.relation_name = d.name();
     start.clock = reports::report_clock();
     reports::ReportSession session(rt, start);

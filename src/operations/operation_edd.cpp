@@ -12,6 +12,7 @@
 #include "operations/operations.h"
 #include "operations/parameter_table.h"
 #include "operations/printed_report.h"
+#include "operations/report_heading.h"
 #include "operations/record_text.h"
 #include "platform/paths.h"
 #include "reports/attributed_line.h"
@@ -131,7 +132,7 @@ int run_edd(Runtime& rt, OperationContext& op) {
   reports::ReportSettings& settings = reports::reports_state(rt).settings;
   start.line_width = settings.line_width;
   start.lines_per_page = settings.lines_per_page;
-  start.heading = edd_heading_by + *edit_name + edd_heading_relation + d.name();
+  start.heading = heading_within_width(rt, edd_heading_by + *edit_name + edd_heading_relation + d.name(), start.line_width);
   start.relation_name = d.name();
   start.clock = reports::report_clock();
   reports::ReportSession session(rt, start);

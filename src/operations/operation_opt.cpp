@@ -14,6 +14,7 @@
 #include "operations/parameter_table.h"
 #include "operations/printed_report.h"
 #include "operations/relation_answers.h"
+#include "operations/report_heading.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "reports/attributed_line.h"
@@ -102,7 +103,7 @@ int run_opt(Runtime& rt, OperationContext& op) {
     start.channel = 6;
     start.line_width = settings.line_width;
     start.lines_per_page = sw.on(opt_code::ns) || markup ? 0x7FFFFFFF : settings.lines_per_page;
-    start.heading = markup ? std::string() : table.relation;
+    start.heading = markup ? std::string() : heading_within_width(rt, table.relation, settings.line_width);
     start.first_page_number = markup ? -1 : 1;
     start.relation_name = src.name();
     start.clock = reports::report_clock();

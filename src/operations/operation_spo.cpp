@@ -12,8 +12,11 @@
 #include "operations/operation_run.h"
 #include "operations/operations.h"
 #include "operations/parameter_table.h"
+#include "operations/partner_index.h"
 #include "operations/record_text.h"
 #include "operations/relation_answers.h"
+#include "operations/report_heading.h"
+#include "reports/reports_state.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "store/field_value.h"
@@ -25,6 +28,7 @@ namespace spo_code {
 inline constexpr int tv = 1, ov = 2, vv = 4, po = 8, na = 9, eq = 10, lp = 11, sj = 12, vm = 15;
 }
 constexpr size_t spo_minimum_units = 310;
+constexpr size_t spo_block_bytes = 256 * 1024;
 
 namespace {
 
@@ -61,40 +65,6 @@ OpenFieldList read_open_list(const store::Structure& s, std::string text) {
   return o;
 }
 
-struct Partner {
-  store::KeyValues values;
-  store::Bytes record;
-  bool used = false;
-};
-
-// T2's records ordered by their join values, equal values in stored order:
-// the first of a run is the partner.
-class PartnerTable {
- public:
-  PartnerTable(const store::KeyList& keys) : keys_(keys) {}
-  void add(store::KeyValues values, const store::Bytes& rec) { entries_.push_back({std::move(values), rec, false}); }
-  void finish() {
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [this](const Partner& a, const Partner& b) { return compare(a.values, b.values) < 0; });
-  }
-  Partner* find(const store::KeyValues& probe) {
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), probe,
-                               [this](const Partner& e, const store::KeyValues& v) { return compare(e.values, v) < 0; });
-    if (it == entries_.end() || compare(it->values, probe) != 0) return nullptr;
-    return &*it;
-  }
-  std::vector<Partner>& entries() { return entries_; }
-
- private:
-  int compare(const store::KeyValues& a, const store::KeyValues& b) const {
-    for (size_t i = 0; i < keys_.keys.size(); ++i)
-      if (int c = store::compare_values(a[i], b[i], keys_.keys[i])) return c;
-    return 0;
-  }
-  const store::KeyList& keys_;
-  std::vector<Partner> entries_;
-};
-
 bool text_key(const store::Key& k) {
   store::StorageClass c = store::storage_of(k.type);
   return c == store::StorageClass::bytes || c == store::StorageClass::packed || c == store::StorageClass::variable;
@@ -120,7 +90,8 @@ void copy_field(const store::Structure& sa, const store::Bytes& a, const store::
 // else on the report output.
 void print_protocol(OperationRun& run, const std::string& heading, const std::vector<std::string>& lines) {
   if (lines.empty()) return;
-  if (!heading.empty()) run.out->emit(heading);
+  if (!heading.empty())
+    run.out->emit(heading_within_width(run.rt, heading, reports::reports_state(run.rt).settings.line_width));
   for (const std::string& l : lines) run.out->emit(l);
 }
 
@@ -221,27 +192,29 @@ int run_spo(Runtime& rt, OperationContext& op) {
     return completed;
   }
 
-  PartnerTable partners(keys2);
+  PartnerIndex partners(s1, keys1, s2, keys2);
   each_record(t2, sw.on(spo_code::vm), [&](uint32_t, store::Bytes& r) {
     if (t2_pab) t2_pab->run(r);
     if (t2_sel && !t2_sel->matches(r)) return;
-    partners.add(store::key_values(s2, r, keys2), r);
+    partners.add(r);
   });
-  partners.finish();
 
   target.create(run);
   store::DataFile& out = *target.file;
   // The joined records go out in blocks, each written under one lock of
   // the header, instead of one locked write per record.
   out.settings().batch = true;
+  // About 256 KiB a block: a lock, a header read and a header write less
+  // for every 256 records of the usual size.
+  out.settings().write_buffer_records =
+      std::max(out.settings().write_buffer_records, int(spo_block_bytes / std::max<size_t>(1, s3.record_bytes)));
   FieldTransfer from_t1(s1, out.structure());
   FieldTransfer from_t2(s2, out.structure());
   const store::Bytes blank = out.blank_record();
   const store::Bytes blank_t2(s2.record_bytes, 0);
   ss.registers->clear();
   store::Bytes rec;
-  store::KeyValues previous;
-  bool have_previous = false, order_reported = false;
+  bool order_reported = false;
   auto fill_from_t2 = [&](const store::Bytes& r2) {
     if (t2_namesakes) from_t2.copy(r2, rec);
     for (auto [f, g] : explicit_pairs) {
@@ -258,21 +231,11 @@ int run_spo(Runtime& rt, OperationContext& op) {
   each_record(t1, sw.on(spo_code::vm), [&](uint32_t, store::Bytes& r1) {
     if (t1_pab) t1_pab->run(r1);
     if (t1_sel && !t1_sel->matches(r1)) return;
-    store::KeyValues probe = store::key_values(s1, r1, keys1);
-    if (have_previous && !order_reported) {
-      for (size_t i = 0; i < keys1.keys.size(); ++i) {
-        int c = store::compare_values(probe[i], previous[i], keys1.keys[i]);
-        if (c > 0) break;
-        if (c < 0) {
-          raise_error(rt, errors::join_out_of_order, t1.name());
-          order_reported = true;
-          break;
-        }
-      }
+    if (!order_reported && partners.before_previous(r1)) {
+      raise_error(rt, errors::join_out_of_order, t1.name());
+      order_reported = true;
     }
-    previous = probe;
-    have_previous = true;
-    Partner* p = partners.find(probe);
+    Partner* p = partners.find(r1);
     rec = blank;
     from_t1.copy(r1, rec);
     if (p) {
@@ -288,11 +251,10 @@ int run_spo(Runtime& rt, OperationContext& op) {
   });
   if (sw.on(spo_code::sj)) {
     // The T2 records no T1 record took, in stored order of their values.
-    for (Partner& p : partners.entries()) {
-      if (p.used) continue;
+    for (Partner* p : partners.unused_in_key_order()) {
       rec = blank;
-      fill_from_t2(p.record);
-      if (!t2_namesakes) from_t2.copy(p.record, rec);
+      fill_from_t2(p->record);
+      if (!t2_namesakes) from_t2.copy(p->record, rec);
       write();
     }
   }

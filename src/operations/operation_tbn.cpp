@@ -16,6 +16,7 @@
 #include "operations/printed_report.h"
 #include "operations/printing_keys.h"
 #include "operations/relation_answers.h"
+#include "operations/report_heading.h"
 #include "platform/paths.h"
 #include "reports/attributed_line.h"
 #include "reports/print_block.h"
@@ -194,11 +195,11 @@ int run_tbn(Runtime& rt, OperationContext& op) {
     run.out->message_line(message(136) + std::to_string(needed));
   if (!run.area.has_units(needed)) fail(errors::internal_error, "tbn");
 
+  // The date takes the last 13 columns of the first line.
+  heading = heading_within_width(rt, heading, width, dated ? std::max(0, width - tbn_date_text_length - 1) : -1);
   if (dated) {
-    int room = std::max(0, width - tbn_date_text_length - 1);
     std::string first = heading.substr(0, heading.find('\n'));
-    std::string rest = heading.size() > first.size() ? heading.substr(first.size()) : std::string();
-    if (int(first.size()) > room) first.resize(size_t(room));
+    std::string rest = heading.substr(first.size());
     heading = first + "  " + date + rest;
   }
   settings.left_margin = margin;

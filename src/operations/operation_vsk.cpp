@@ -9,7 +9,9 @@
 #include "operations/operations.h"
 #include "operations/parameter_table.h"
 #include "operations/record_text.h"
+#include "operations/report_heading.h"
 #include "operations/run_change_mark.h"
+#include "reports/reports_state.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "store/relation_spec.h"
@@ -49,7 +51,8 @@ int run_vsk(Runtime& rt, OperationContext& op) {
   const bool listed = !sw.on(vsk_code::pr) && d->has_header();
   RunChangeMark mark(*d);
   d->settings().change_mark = listed ? mark.mark() : 0;
-  run.out->emit(message(vsk_message::heading) + d->name() + message(vsk_message::heading_end));
+  run.out->emit(heading_within_width(rt, message(vsk_message::heading) + d->name() + message(vsk_message::heading_end),
+                                     reports::reports_state(rt).settings.line_width));
 
   const std::vector<int> fields = shown_fields(s);
   store::Bytes previous = d->blank_record();

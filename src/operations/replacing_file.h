@@ -52,15 +52,13 @@ class ReplacingFile {
       ::unlink(temporary_.c_str());
     }
   }
+  // The bytes go out in blocks: a line costs no system call of its own.
   void write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) fail_file(rt_, name_, errors::file_write_error, n < 0 ? errno : ENOSPC);
-      bytes.remove_prefix(size_t(n));
-    }
+    buffer_.append(bytes);
+    if (buffer_.size() >= block_bytes) flush();
   }
   void commit() {
+    flush();
     if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
       int e = errno;
       fd_ = -1;
@@ -76,9 +74,24 @@ class ReplacingFile {
   }
 
  private:
+  static constexpr size_t block_bytes = 1 << 16;
+  void flush() {
+    std::string_view bytes = buffer_;
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        buffer_.clear();
+        fail_file(rt_, name_, errors::file_write_error, n < 0 ? errno : ENOSPC);
+      }
+      bytes.remove_prefix(size_t(n));
+    }
+    buffer_.clear();
+  }
   Runtime& rt_;
   std::string name_, path_, temporary_;
   int fd_ = -1;
+  std::string buffer_;
 };
 
 

@@ -106,7 +106,8 @@ StatementResult putcliprtf(Runtime& rt) {
   std::string source = read_name(rt);
   skip_separator(rt.line);
   std::string target = at_statement_end(rt.line) ? std::string() : read_name(rt);
-  std::string template_path = executable_directory() + "/" + rtf_template_name;
+  // A system file: beside the program, or in PREFIX/share/sestava when installed.
+  const std::string template_path = rt.find_system_file(rtf_template_name).value_or(std::string());
   std::ifstream t(template_path, std::ios::binary);
   std::ostringstream ts;
   if (t) ts << t.rdbuf();

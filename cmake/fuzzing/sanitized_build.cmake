@@ -52,7 +52,9 @@ function(sestava_fuzz_target name)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PRIVATE ${F_LINK})
   else()
-    target_link_libraries(${name} PRIVATE sestava_core)
+    # A target may call a library the program loads only when first used
+    # (OpenSSL to make keys, say): it links the real one.
+    target_link_libraries(${name} PRIVATE sestava_core lazy_real_libraries)
   endif()
   set(corpora)
   foreach(c ${F_CORPUS})

@@ -21,5 +21,9 @@ cmake --build "$out"
 cd "$out"
 # The tests that run the program under a small address-space limit
 # (CommandLoopMemory.*) cannot run here: AddressSanitizer reserves terabytes
-# of shadow memory at start. They run in the normal build.
-ctest --output-on-failure -j"$(nproc)" -E '^(peer|layers)/|^CommandLoopMemory\.' --output-junit ctest-results.xml
+# of shadow memory at start. Nor can the one that checks which shared
+# libraries a headless run maps (e2e/scripts/startup_libraries): this
+# build keeps code the normal link drops, and the libraries it needs with
+# it (libzip, which brings libcrypto). Both run in the normal build.
+ctest --output-on-failure -j"$(nproc)" -E '^(peer|layers)/|^CommandLoopMemory\.|^e2e/scripts/startup_libraries$' \
+  --output-junit ctest-results.xml

@@ -819,9 +819,14 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
         }
       }
       // From here the line runs: it stands in the line buffer as if read,
-      // for what reports an error of the call or of the assignment.
-      auto stand_in_line_buffer = [&rt, &cl, at] {
-        rt.line.text.assign(cl.text);
+      // for what reports an error of the call or of the assignment. The
+      // call may compile or drop lines of this source (recursion, erased
+      // variables), and this compiled line with them: what is needed after
+      // it is copied first.
+      const std::string line_text = cl.text, procedure = cl.procedure, target = cl.target;
+      const ProcedureHead head = cl.head;
+      auto stand_in_line_buffer = [&rt, &line_text, at] {
+        rt.line.text.assign(line_text);
         rt.line.forget_substitution();
         rt.line.stmt = rt.line.scan = rt.line.text.size();
         rt.line.token_start = rt.line.token_length = 0;
@@ -837,13 +842,14 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       ++s.line_number;
       Value v;
       try {
-        v = call_procedure_with_values(rt, cl.procedure, *hit, cl.head, values);
+        v = call_procedure_with_values(rt, procedure, *hit, head, values);
       } catch (...) {
         stand_in_line_buffer();  // a failed call is reported with the caller's line, as the general path does
         throw;
       }
+      // `cl` may be gone now.
       stand_in_line_buffer();
-      store_value(rt, cl.target, v);
+      store_value(rt, target, v);
       return CompiledRun::ran;
     }
     case LineOperation::assign_whole: {

@@ -44,6 +44,7 @@ Rgb background_colour(int n, bool& has) {
 
 PageLayout::PageLayout(PageGeometry geometry, LayoutStyle style, PageDone done)
     : geometry_(geometry), style_(std::move(style)), done_(std::move(done)) {
+  for (int c = 32; c < 256; ++c) frame_bytes_[size_t(c)] = frame_shape(koi8::to_unicode(uint8_t(c))).has_value();
   x_ = geometry_.left;
   y_ = geometry_.top;
   font_.family = style_.family;
@@ -203,8 +204,7 @@ void PageLayout::line(std::string_view attributed) {
             put_text(uint8_t(c + 64));
             continue;
           }
-          char32_t u = koi8::to_unicode(c);
-          if (frame_shape(u)) put_frame(u);
+          if (frame_bytes_[c]) put_frame(koi8::to_unicode(c));
           else put_text(c);
         }
         break;

@@ -4,6 +4,7 @@
 // left corner of the page. The byte stream of port printers does not pass
 // through here.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -127,6 +128,9 @@ class PageLayout {
   bool has_background_ = false;
   TextRun run_;
   bool run_open_ = false;
+  // The bytes drawn as frame lines, looked up once: every character of
+  // every line is checked.
+  std::array<bool, 256> frame_bytes_{};
 };
 
 }  // namespace sestava::reports

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "base/koi8.h"
+#include "reports/pdf_text_block.h"
 
 namespace sestava::reports {
 
@@ -89,20 +90,9 @@ std::string info_string(std::string_view internal) {
 }  // namespace
 
 std::string pdf_number(double v) {
-  if (!std::isfinite(v)) v = 0;
-  long long scaled = std::llround(v * 10000);
-  bool negative = scaled < 0;
-  unsigned long long a = negative ? 0ULL - (unsigned long long)scaled : (unsigned long long)scaled;
-  std::string s = std::to_string(a / 10000);
-  unsigned long long frac = a % 10000;
-  if (frac) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%04llu", frac);
-    std::string f = b;
-    while (!f.empty() && f.back() == '0') f.pop_back();
-    s += "." + f;
-  }
-  return negative && a ? "-" + s : s;
+  std::string s;
+  append_pdf_fixed(s, std::isfinite(v) ? std::llround(v * 10000) : 0);
+  return s;
 }
 
 std::string pdf_date(const std::tm& t, long utc_offset) {
@@ -223,25 +213,6 @@ int PdfWriter::picture_object(int index) {
   return n;
 }
 
-std::string PdfWriter::text_string(std::string_view text, bool subset) const {
-  std::string s = "(";
-  for (char ch : text) {
-    PdfGlyph g = pdf_glyph(uint8_t(ch));
-    uint8_t c = g.subset == subset ? g.code : uint8_t('?');
-    if (c == '(' || c == ')' || c == '\\') {
-      s += '\\';
-      s += char(c);
-    } else if (c < 32 || c >= 127) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\%03o", c);
-      s += b;
-    } else {
-      s += char(c);
-    }
-  }
-  return s + ")";
-}
-
 std::string PdfWriter::content_of(const Page& page, std::vector<int>& pictures_used) {
   std::string c = "1 J 1 j\n";
   auto y = [&](double top) { return pdf_number(page.height - top) + " "; };
@@ -270,37 +241,7 @@ std::string PdfWriter::content_of(const Page& page, std::vector<int>& pictures_u
     }
     c += "Q\n";
   }
-  if (!page.runs.empty()) {
-    // Every run is placed absolutely, so nothing drawn before it can move it.
-    c += "BT\n";
-    std::string font;
-    Rgb colour = 0xFFFFFFFF;
-    for (const TextRun& r : page.runs) {
-      int face_index = pdf_face_index(r.font.family, r.font.bold);
-      const PdfFace& face = pdf_faces[size_t(face_index)];
-      faces_used_[size_t(face_index)] = true;
-      if (r.colour != colour) c += rgb_operands(r.colour) + "rg\n", colour = r.colour;
-      double x = r.x;
-      size_t i = 0;
-      while (i < r.text.size()) {
-        bool subset = pdf_glyph(uint8_t(r.text[i])).subset;
-        size_t j = i;
-        double width = 0;
-        while (j < r.text.size() && pdf_glyph(uint8_t(r.text[j])).subset == subset) {
-          width += face.fixed_pitch ? 600 : pdf_advance(face, uint8_t(r.text[j]));
-          ++j;
-        }
-        std::string name = std::string("/") + face.family + face.style + (subset ? 'H' : 'N');
-        std::string wanted = name + " " + pdf_number(r.font.size) + " Tf\n";
-        if (wanted != font) c += wanted, font = wanted;
-        c += "1 0 0 1 " + pdf_number(x) + " " + y(r.baseline) + "Tm " + text_string(r.text.substr(i, j - i), subset) +
-             "Tj\n";
-        x += width * r.font.size / 1000.0;
-        i = j;
-      }
-    }
-    c += "ET\n";
-  }
+  append_text_block(c, page.runs, page.height, faces_used_);
   return c;
 }
 

@@ -64,7 +64,6 @@ class PdfWriter {
   int picture_object(int index);
   void write_fonts(std::array<std::pair<int, int>, pdf_face_count>& numbers);
   std::string content_of(const Page& page, std::vector<int>& pictures_used);
-  std::string text_string(std::string_view run_text, bool subset) const;
 
   std::FILE* out_;
   PdfDocumentInfo info_;

@@ -11,6 +11,7 @@
 
 #include "base/koi8.h"
 #include "reports/attributed_line.h"
+#include "reports/pdf_fonts.h"
 #include "reports/pdf_output.h"
 #include "reports/pdf_writer.h"
 
@@ -136,6 +137,55 @@ TEST_F(PdfOutput, CzechTextIsExactInEveryFamilyAndStyle) {
       }
       EXPECT_EQ(fonts_listed, 2) << fonts;
       EXPECT_EQ(fonts.find(" no  \n"), std::string::npos) << "a font without a Unicode map:\n" << fonts;
+    }
+  }
+}
+
+// Within a line the writer moves the pen only where the glyphs the reader
+// has drawn do not end where the next one starts; a word after letters of
+// both font variants and after a colour change must still sit where the
+// layout's advances put it, and so must a word after a tab's gap.
+TEST_F(PdfOutput, WordsAfterCzechLettersSitWhereTheLayoutPutThem) {
+  const std::string before = "čř ďábel ŤŮ ", after = " ůň ";
+  for (char family : std::string("CATVH")) {
+    for (bool bold : {false, true}) {
+      LayoutStyle style;
+      style.family = family;
+      style.colours = {0x4F};
+      std::string line;
+      append_attribute(line, bold ? 0x19 : 0x11, 0);
+      line += koi8::from_utf8(before + "Slovo");
+      append_attribute(line, bold ? 0x19 : 0x11, 1);
+      line += koi8::from_utf8(after);
+      append_attribute(line, bold ? 0x19 : 0x11, 0);
+      line += koi8::from_utf8("Konec\tTab");
+      std::string p = path(std::string(1, family) + (bold ? "B" : "N") + ".pdf");
+      {
+        PdfSink sink(p, PageGeometry{}, style, info(), {});
+        sink.line(line);
+        int e = 0;
+        ASSERT_EQ(sink.commit(true, e), PdfFailure::none);
+      }
+      expect_clean(p);
+      const PdfFace& face = pdf_face(family, bold);
+      auto x_after = [&](const std::string& utf8) {
+        double x = PageGeometry{}.left;
+        for (char c : koi8::from_utf8(utf8))
+          x += face.fixed_pitch ? PageGeometry{}.advance : pdf_advance(face, uint8_t(c)) * 12 / 1000.0;
+        return x;
+      };
+      // Tab stops are every eight fixed-pitch cells from the left edge.
+      const PageGeometry g;
+      double tab = g.left + (int((x_after(before + "Slovo" + after + "Konec") - g.left) / g.advance / 8) + 1) * 8 * g.advance;
+      std::string bbox = run("pdftotext -bbox '" + p + "' -").out;
+      for (const auto& [word, x] : {std::pair{std::string("Slovo"), x_after(before)},
+                                    std::pair{std::string("Konec"), x_after(before + "Slovo" + after)},
+                                    std::pair{std::string("Tab"), tab}}) {
+        size_t at = bbox.find(">" + word + "<");
+        ASSERT_NE(at, std::string::npos) << family << bold << bbox;
+        size_t start = bbox.rfind("<word", at);
+        EXPECT_NEAR(std::atof(bbox.c_str() + bbox.find("xMin=\"", start) + 6), x, 0.01) << family << bold << word;
+      }
     }
   }
 }

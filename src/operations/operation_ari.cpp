@@ -87,23 +87,24 @@ int run_ari(Runtime& rt, OperationContext& op) {
     std::vector<Registers> snapshots;
     for (uint32_t r = 1; r <= n;) {
       const uint32_t last = std::min<uint32_t>(n, r + ari_block_records - 1);
-      now.clear();
-      before.clear();
-      snapshots.clear();
+      // The vectors keep their records from block to block: their strings
+      // are reused, not allocated again for every record.
+      const size_t count = last - r + 1;
+      now.resize(count);
+      before.resize(count);
+      snapshots.resize(count);
       {
         store::DataFile::ReadRun reads(d);
-        store::Bytes rec;
-        for (uint32_t q = r; q <= last; ++q) {
-          snapshots.push_back(*ss.registers);
+        for (size_t i = 0; i < count; ++i) {
+          const uint32_t q = r + uint32_t(i);
+          snapshots[i] = *ss.registers;
+          store::Bytes& rec = now[i];
           int status = d.read(q, rec);
-          before.push_back(rec);
+          before[i] = rec;
           if (status >= 0 && !(d.has_header() && (status & store::status_deleted))) {
             block.special().put(SpecialOperand::xr, from_int(int32_t(q)));
             block.run(rec);
-          } else {
-            rec = before.back();
           }
-          now.push_back(rec);
         }
       }
       if (!write_back) {

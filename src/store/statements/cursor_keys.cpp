@@ -86,8 +86,10 @@ bool search_index_order(Cursor& c, const store::KeyList& keys, const Bytes& prob
   const store::Structure& s = c.structure();
   store::KeyValues values = store::key_values(s, probe, keys);
   store::Bytes record;
+  int status = -1;
   auto key_at = [&](uint32_t p) {  // -1 below the probe, 0 equal, 1 above; 2 unreadable
-    if (c.file->read(c.order[p - 1], record) < 0) return 2;
+    status = c.file->read(c.order[p - 1], record);
+    if (status < 0) return 2;
     int d = store::compare_to_values(s, record, keys, values);
     return d < 0 ? -1 : d > 0 ? 1 : 0;
   };
@@ -102,7 +104,14 @@ bool search_index_order(Cursor& c, const store::KeyList& keys, const Bytes& prob
   for (uint32_t p = lo; p <= c.order.size(); ++p) {
     int d = key_at(p);
     if (d != 0 && d != 2) break;
-    if (d == 0 && read_cursor_position(c, p)) {
+    if (d != 0) continue;
+    // The record just compared is the cursor's record: it is not read again.
+    c.has_read = false;
+    if (!(status & store::status_deleted)) {
+      c.record = std::move(record);
+      c.as_read = c.record;
+      c.has_read = true;
+      c.read_number = c.order[p - 1];
       c.current = p;
       found = true;
       break;

@@ -94,7 +94,8 @@ int run_ari(Runtime& rt, OperationContext& op) {
       before.resize(count);
       snapshots.resize(count);
       {
-        store::DataFile::ReadRun reads(d);
+        // No read run: the block cache would hold the whole relation for one
+        // look at each record, while the plain reads take 64 KiB at a time.
         for (size_t i = 0; i < count; ++i) {
           const uint32_t q = r + uint32_t(i);
           snapshots[i] = *ss.registers;

@@ -15,8 +15,12 @@ namespace sestava::operations {
 
 // A record another user keeps changing is given up after this many tries.
 constexpr int ari_write_attempts = 16;
-// Records read, changed and written back together.
-constexpr uint32_t ari_block_records = 256;
+// Records read, changed and written back together: about one read-ahead of
+// the data file (64 KiB), within bounds that keep the register snapshots
+// (one per record) small and the locked range short.
+constexpr size_t ari_block_bytes = 64 * 1024;
+constexpr uint32_t ari_block_records_min = 16;
+constexpr uint32_t ari_block_records_max = 1024;
 
 int run_ari(Runtime& rt, OperationContext& op) {
   OperationRun run(rt, op);
@@ -83,6 +87,9 @@ int run_ari(Runtime& rt, OperationContext& op) {
     // Records are read, changed and written back a block at a time: one
     // lock, one read and one write per block instead of per record.
     const uint32_t n = d.refresh_count();
+    const uint32_t ari_block_records = std::clamp<uint32_t>(
+        uint32_t(ari_block_bytes / std::max<size_t>(1, size_t(d.record_bytes()))), ari_block_records_min,
+        ari_block_records_max);
     std::vector<store::Bytes> now, before;
     std::vector<Registers> snapshots;
     for (uint32_t r = 1; r <= n;) {

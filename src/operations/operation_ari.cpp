@@ -1,5 +1,5 @@
 // ari: an arithmetic block applied to every record of a relation, each
-// record written back in place unless the specification carries '!'.
+// record written back in place unless the relation's answer carries '!'.
 #include <algorithm>
 
 #include "base/error.h"

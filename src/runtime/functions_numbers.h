@@ -23,10 +23,10 @@ NumberOutcome safe_divide(const Decimal& a, const Decimal& b, int64_t places);
 // up, a negative mode down. A step of 0 or below leaves x as it is.
 NumberOutcome round_to_step(const Decimal& x, const Decimal& step, int64_t mode);
 
-// dtpr (79): a part of a date-time value: 0 the day number, 1 the hour,
+// dtpr (79): one item of a date-time value: 0 the day number, 1 the hour,
 // 2 the minute, 3 the second, 4 the tenth, 5 the time as hours x 100 +
-// minutes (the form ti() reads). A plain day number is its own part 0 and
-// has no time (0). Any other part is error invalid_number.
+// minutes (the form ti() reads). A plain day number gives itself as item 0
+// and has no time (0). Any other item is error invalid_number.
 NumberOutcome date_time_part(const Decimal& value, int64_t part);
 
 }  // namespace sestava

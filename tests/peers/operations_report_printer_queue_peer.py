@@ -10,11 +10,10 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-from private_print_server import (add_raw_queue, error_log, finished_jobs, start_server, stop_server,
-                                  system_services_left, wait_for_jobs, write)
+from private_print_server import (QueueUnavailable, cupsd_missing, error_log, finished_jobs, private_raw_queue,
+                                  wait_for_jobs, write)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DRIVER = os.path.join(HERE, "..", "reports", "corpus", "printer_driver", "needle.txt")
@@ -54,26 +53,12 @@ def readable_lines(data):
 def main():
     binary = os.path.abspath(sys.argv[1])
     build = os.path.dirname(binary)
-    if not shutil.which("cupsd") and not os.path.exists("/usr/sbin/cupsd"):
+    if cupsd_missing():
         print("cupsd is not installed")
         return 77
-    os.environ["PATH"] = os.environ.get("PATH", "") + ":/usr/sbin"
-    failures = []
-    left = system_services_left()
-    if left:
-        failures.append("the print server's system service is enabled or running: " + ", ".join(left))
-    with tempfile.TemporaryDirectory(prefix="sestava-cups-") as root:
-        server, sock = start_server(root)
-        try:
-            if sock is None:
-                print("FAIL: the private print server did not start")
-                print(error_log(root))
-                return 1
-            out = os.path.join(root, "out")
-            problem = add_raw_queue(sock, "surovy", out)
-            if problem:
-                print("FAIL: lpadmin: " + problem)
-                return 1
+    try:
+        with private_raw_queue("surovy") as queue:
+            root, sock, out, failures = queue.root, queue.sock, queue.out, list(queue.problems)
             work = os.path.join(root, "work")
             os.makedirs(work)
             shutil.copy(DRIVER, os.path.join(work, "jehla.drv"))
@@ -114,8 +99,9 @@ def main():
                 return 1
             print("1 passed, 0 failed")
             return 0
-        finally:
-            stop_server(server)
+    except QueueUnavailable as e:
+        print("FAIL: " + str(e))
+        return 1
 
 
 def check_report(printed):

@@ -2,10 +2,13 @@
 every directory under a temporary root. Its ServerBin links the system's
 filters and backends and adds a capture backend that keeps each job's
 bytes, title and options in the folder of its device URI."""
+import contextlib
 import glob
 import os
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 SERVER_BIN_LINKS = ["filter", "cgi-bin", "daemon", "driver", "monitor", "notifier"]
@@ -139,3 +142,40 @@ def stop_server(server):
     except subprocess.TimeoutExpired:
         server.kill()
         server.wait()
+
+
+def cupsd_missing():
+    """True where no cupsd is installed: the test is then a skip."""
+    return not shutil.which("cupsd") and not os.path.exists("/usr/sbin/cupsd")
+
+
+class QueueUnavailable(Exception):
+    """The private server or its queue could not be made (a failure, not a skip)."""
+
+
+class PrivateQueue:
+    def __init__(self, root, sock, out, problems):
+        self.root, self.sock, self.out, self.problems = root, sock, out, problems
+
+
+@contextlib.contextmanager
+def private_raw_queue(queue):
+    """The private server under a fresh temporary root with one raw queue
+    named `queue`, whose jobs land in root/out; stopped whatever happens.
+    `problems` of what it yields lists a system print service left enabled
+    or running, which the test reports as a failure."""
+    os.environ["PATH"] = os.environ.get("PATH", "") + ":/usr/sbin"
+    left = system_services_left()
+    problems = ["the print server's system service is enabled or running: " + ", ".join(left)] if left else []
+    with tempfile.TemporaryDirectory(prefix="sestava-cups-") as root:
+        server, sock = start_server(root)
+        try:
+            if sock is None:
+                raise QueueUnavailable("the private print server did not start\n" + error_log(root))
+            out = os.path.join(root, "out")
+            problem = add_raw_queue(sock, queue, out)
+            if problem:
+                raise QueueUnavailable("lpadmin: " + problem)
+            yield PrivateQueue(root, sock, out, problems)
+        finally:
+            stop_server(server)

@@ -11,13 +11,11 @@ enabled."""
 import glob
 import os
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-from private_print_server import error_log, start_server, system_services_left, write
+from private_print_server import QueueUnavailable, cupsd_missing, error_log, private_raw_queue, write
 
 DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reports", "corpus", "printer_driver",
                       "needle.txt")
@@ -26,27 +24,12 @@ DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reports
 def main():
     binary = os.path.abspath(sys.argv[1])
     build = os.path.dirname(binary)
-    if not shutil.which("cupsd") and not os.path.exists("/usr/sbin/cupsd"):
+    if cupsd_missing():
         print("cupsd is not installed")
         return 77
-    os.environ["PATH"] = os.environ.get("PATH", "") + ":/usr/sbin"
-    failures = []
-    left = system_services_left()
-    if left:
-        failures.append("the print server's system service is enabled or running: " + ", ".join(left))
-    with tempfile.TemporaryDirectory(prefix="sestava-cups-") as root:
-        server, sock = start_server(root)
-        try:
-            if sock is None:
-                print("FAIL: the private print server did not start")
-                print(error_log(root))
-                return 1
-            out = os.path.join(root, "out")
-            r = subprocess.run(["lpadmin", "-h", sock, "-p", "surovy", "-E", "-v", "capture:" + out],
-                               capture_output=True, text=True)
-            if r.returncode != 0:
-                print("FAIL: lpadmin: " + r.stdout + r.stderr)
-                return 1
+    try:
+        with private_raw_queue("surovy") as queue:
+            root, sock, out, failures = queue.root, queue.sock, queue.out, list(queue.problems)
             work = os.path.join(root, "work")
             os.makedirs(work)
             shutil.copy(DRIVER, os.path.join(work, "jehla.drv"))
@@ -104,13 +87,9 @@ def main():
                 return 1
             print("1 passed, 0 failed")
             return 0
-        finally:
-            server.send_signal(signal.SIGTERM)
-            try:
-                server.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                server.kill()
-                server.wait()
+    except QueueUnavailable as e:
+        print("FAIL: " + str(e))
+        return 1
 
 
 if __name__ == "__main__":

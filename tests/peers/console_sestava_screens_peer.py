@@ -16,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_peers import SKIPPED, raw_rgb, size_of, start_xvfb, stop_processes, wait_for  # noqa: E402
+from screen_peers import SKIPPED, Checks, raw_rgb, size_of, start_xvfb, stop_processes, wait_for  # noqa: E402
 
 PROGRAM = """\
 .es
@@ -59,21 +59,6 @@ X_KEYS = {"Enter": "Return", "Home": "Home", "End": "End", "BSpace": "BackSpace"
 
 
 
-class Checks:
-    def __init__(self):
-        self.passed, self.failures, self.skipped = 0, [], []
-
-    def __call__(self, cond, what):
-        if cond:
-            self.passed += 1
-        else:
-            self.failures.append(what)
-            print("FAIL:", what)
-        return cond
-
-    def skip(self, what):
-        self.skipped.append(what)
-        print("skipped:", what)
 
 
 def headless(sestava, tmp):

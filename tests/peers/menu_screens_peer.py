@@ -16,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_peers import SKIPPED, raw_rgb, size_of, start_xvfb, stop_processes, wait_for  # noqa: E402
+from screen_peers import SKIPPED, Checks, raw_rgb, size_of, start_xvfb, stop_processes, wait_for  # noqa: E402
 
 PROGRAM = """\
 .enable substitution
@@ -40,21 +40,6 @@ HEADLESS_KEYS = f"<DO><DO>\n<@lc:{CLICK_ROW}:{CLICK_COLUMN}><@lc:{CLICK_ROW}:{CL
 WANT = "barva=3 kliknutí=3"
 
 
-class Checks:
-    def __init__(self):
-        self.passed, self.failures, self.skipped = 0, [], []
-
-    def __call__(self, cond, what):
-        if cond:
-            self.passed += 1
-        else:
-            self.failures.append(what)
-            print("FAIL:", what)
-        return cond
-
-    def skip(self, what):
-        self.skipped.append(what)
-        print("skipped:", what)
 
 
 def terminal_run(sestava, tmp, expected, check):

@@ -76,3 +76,22 @@ def size_of(path):
     r = subprocess.run(["identify", "-format", "%w %h", path], check=True, timeout=30,
                        stdout=subprocess.PIPE, text=True)
     return tuple(int(v) for v in r.stdout.split())
+
+
+class Checks:
+    """Counts the checks of a peer test; a part whose tools are missing is a skip."""
+
+    def __init__(self):
+        self.passed, self.failures, self.skipped = 0, [], []
+
+    def __call__(self, cond, what):
+        if cond:
+            self.passed += 1
+        else:
+            self.failures.append(what)
+            print("FAIL:", what)
+        return cond
+
+    def skip(self, what):
+        self.skipped.append(what)
+        print("skipped:", what)

@@ -71,6 +71,12 @@ struct Cursor {
   int64_t tag_current = 0;
   uint32_t tag_combination = 0;
 
+  // A record variable (`.setr`): a record buffer with the fields of a
+  // relation, opened for reading only so that its memo values stay
+  // readable. It has fields and takes part in `_move` and `_null`; the
+  // statements that read, write or search a relation refuse it.
+  bool record_variable = false;
+
   bool is_virtual() const { return virtual_relation != nullptr; }
   const store::Structure& structure() const {
     return virtual_relation ? virtual_relation->structure() : file->structure();

@@ -99,7 +99,9 @@ struct CursorRef {
   std::string field;   // "cursor.field" forms
 };
 
-CursorRef read_cursor(Runtime& rt, bool with_field = false) {
+// `records_too` lets a record variable (`.setr`) stand where only its
+// record buffer is used.
+CursorRef read_cursor(Runtime& rt, bool with_field = false, bool records_too = false) {
   Line& line = L(rt);
   line.skip_blanks();
   if (line.at_end() || line.peek_statement() == ';') fail_statement(rt, errors::out_of_place);
@@ -117,6 +119,7 @@ CursorRef read_cursor(Runtime& rt, bool with_field = false) {
   }
   ref.cursor = find_cursor(rt, name);
   if (!ref.cursor || !ref.cursor->file) fail_statement(rt, errors::no_such_field, name);
+  if (ref.cursor->record_variable && !records_too) fail_statement(rt, errors::out_of_place, name);
   return ref;
 }
 
@@ -231,6 +234,54 @@ StatementResult open_cursor(Runtime& rt, CursorMode mode) {
 }
 
 StatementResult openr(Runtime& rt) { return open_cursor(rt, CursorMode::read); }
+
+// ".setr name = source": a record variable with the fields of a relation.
+// The source is an open relation (the variable starts as a copy of its
+// current record, so that it can be kept and moved back) or a relation
+// named as `_openr` names it (the variable starts blank). The "=" may be
+// left out. A name that held a relation or record variable is closed first.
+StatementResult set_record_variable(Runtime& rt) {
+  if (statement_ends(rt)) fail_statement(rt, errors::out_of_place, rt.statement_name(rt.regs.group, rt.regs.code));
+  std::string name = read_name(rt);
+  Line& line = L(rt);
+  line.skip_blanks();
+  if (!line.at_end() && line.peek_statement() == '=') line.take_statement();
+  std::string text = substitute_text(rt, statement_text(rt));
+  if (text.empty()) fail_statement(rt, errors::out_of_place, name);
+
+  DatabaseState& db = database_state(rt);
+  store::DataFileSettings ds = cursor_data_settings(rt);
+  auto c = std::make_unique<Cursor>();
+  c->name = name;
+  c->mode = CursorMode::read;
+  c->record_variable = true;
+  c->writes = &db.writes;
+  std::string source_name = text;
+  for (char& ch : source_name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  Cursor* source = source_name == name ? nullptr : find_cursor(rt, source_name);
+  if (source && source->file) {
+    // A joined record has the fields of several relations, which no one
+    // relation can carry.
+    if (source->is_virtual()) fail_statement(rt, errors::virtual_not_writable, text);
+    c->file = store::DataFile::open(runtime_file_table(rt), source->file->name(), store::FileMode::read,
+                                    &source->file->structure(), ds);
+    c->record = source->record;
+  } else {
+    if (names_virtual_relation(text)) fail_statement(rt, errors::virtual_not_writable, text);
+    open_plain(rt, *c, text, ds);
+    c->index.reset();
+    c->order.clear();
+    c->record = c->blank_record();
+  }
+  if (auto it = db.cursors.find(name); it != db.cursors.end()) {
+    close_cursor(*it->second);
+    db.cursors.erase(it);
+  }
+  int slot = c->file->slot();
+  db.cursors[name] = std::move(c);
+  store_cursor_variable(rt, name, slot);
+  return StatementResult::continue_line;
+}
 StatementResult openw(Runtime& rt) { return open_cursor(rt, CursorMode::write); }
 StatementResult openrw(Runtime& rt) { return open_cursor(rt, CursorMode::read_write); }
 
@@ -239,7 +290,7 @@ StatementResult close(Runtime& rt) {
     close_all_cursors(rt);
     return StatementResult::continue_line;
   }
-  CursorRef ref = read_cursor(rt);
+  CursorRef ref = read_cursor(rt, false, true);
   std::string name = ref.cursor->name;
   DatabaseState& db = database_state(rt);
   auto it = db.cursors.find(name);
@@ -426,7 +477,7 @@ StatementResult write(Runtime& rt) {
 }
 
 StatementResult null_record(Runtime& rt) {
-  CursorRef ref = read_cursor(rt);
+  CursorRef ref = read_cursor(rt, false, true);
   ref.cursor->record = ref.cursor->blank_record();
   return StatementResult::continue_line;
 }
@@ -503,8 +554,8 @@ StatementResult setunsort(Runtime& rt) {
 // Copies by field name, converting as the field transfer does: a text that
 // is no number gives 0, a number given to a text field its digits.
 StatementResult move(Runtime& rt) {
-  CursorRef target = read_cursor(rt);
-  CursorRef source = read_cursor(rt);
+  CursorRef target = read_cursor(rt, false, true);
+  CursorRef source = read_cursor(rt, false, true);
   Cursor& t = *target.cursor;
   Cursor& s = *source.cursor;
   for (const store::Field& tf : t.structure().fields) {
@@ -1042,6 +1093,7 @@ void register_database_functions(Runtime& rt) {
   // Relations opened by command files are closed at every reset of the
   // command level and before the runtime goes; their fields are variables.
   rt.statements.add(kw::showopenfile, show_open_files);
+  rt.statements.add(kw::setr, set_record_variable);
   rt.hooks.at_reset.push_back(end_putscreen);
   rt.hooks.at_reset.push_back(close_all_cursors);
   rt.hooks.at_end.push_back(close_all_cursors);

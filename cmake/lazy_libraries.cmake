@@ -21,6 +21,7 @@ set(lazy_sdl2_symbols
     SDL_RenderPresent SDL_RenderSetLogicalSize SDL_RestoreWindow SDL_SetClipboardText SDL_SetCursor
     SDL_SetHint SDL_SetRenderDrawBlendMode SDL_SetRenderDrawColor SDL_SetWindowPosition SDL_SetWindowSize
     SDL_SetWindowTitle SDL_ShowCursor SDL_StartTextInput SDL_StopTextInput SDL_UpdateTexture
+    SDL_CreateRGBSurfaceWithFormatFrom SDL_SetWindowIcon SDL_FreeSurface
     SDL_WaitEventTimeout SDL_free SDL_getenv SDL_Quit SDL_WasInit)
 set(lazy_curl_symbols
     curl_easy_cleanup curl_easy_getinfo curl_easy_init curl_easy_perform curl_easy_reset curl_easy_setopt

@@ -79,6 +79,10 @@ class WindowControl {
   virtual void activate() = 0;
   // The desktop: its size in pixels and colour depth in bits per pixel.
   virtual void desktop(int& width, int& height, int& bits_per_pixel) = 0;
+  // The window's large icon: RGBA rows, top row first.
+  virtual void set_icon(int width, int height, const std::vector<uint8_t>& rgba) {
+    (void)width, (void)height, (void)rgba;
+  }
 };
 
 struct ConsoleOptions {

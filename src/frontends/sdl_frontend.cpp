@@ -1,5 +1,7 @@
 #include "frontends/sdl_frontend.h"
 
+#include "console/icon_file.h"
+
 #include <SDL.h>
 
 #include "console/layout_keyboard.h"
@@ -170,6 +172,17 @@ class WindowFrontEnd::SdlWindowControl : public WindowControl {
       SDL_ShowCursor(SDL_ENABLE);
     });
   }
+  void set_icon(int width, int height, const std::vector<uint8_t>& rgba) override {
+    if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) return;
+    auto pixels = std::make_shared<std::vector<uint8_t>>(rgba);
+    on_window([pixels, width, height](SDL_Window* win) {
+      SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels->data(), width, height, 32, width * 4,
+                                                          SDL_PIXELFORMAT_RGBA32);
+      if (!s) return;
+      SDL_SetWindowIcon(win, s);  // the window keeps its own copy
+      SDL_FreeSurface(s);
+    });
+  }
   void activate() override {
     on_window([](SDL_Window* win) {
       if (SDL_GetWindowFlags(win) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(win);
@@ -334,6 +347,15 @@ void WindowFrontEnd::run() {
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return fail_start();
+  }
+  {
+    // The program's own icon until `.loadicon` gives another.
+    console::IconImage icon = console::program_icon();
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
+                                                            icon.width * 4, SDL_PIXELFORMAT_RGBA32)) {
+      SDL_SetWindowIcon(window, s);
+      SDL_FreeSurface(s);
+    }
   }
   SDL_Texture* texture = nullptr;
   KeyTranslator translator(*host_.key_sink());

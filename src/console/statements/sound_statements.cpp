@@ -9,9 +9,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "console/console_host.h"
+#include "console/icon_file.h"
 #include "console/statements/statement_args.h"
 #include "console/statements/console_state.h"
 #include "base/koi8.h"
@@ -108,6 +111,38 @@ StatementResult play(Runtime& rt) {
   return StatementResult::continue_line;
 }
 
+// `.loadicon name`: the icon file becomes the window's large icon (the
+// picture nearest the default size); without a name the program's own icon
+// comes back. The file is read and checked also where there is no window,
+// so that a command file learns of a wrong icon wherever it runs.
+constexpr std::streamsize icon_file_bytes_max = 4 << 20;
+
+StatementResult loadicon(Runtime& rt) {
+  Line& L = rt.line;
+  L.skip_blanks();
+  console::IconImage icon;
+  if (L.at_end() || L.peek_statement() == ';') {
+    icon = console::program_icon();
+  } else {
+    const std::string name = read_sound_file_name(rt);
+    auto path = resolve_existing(name, rt.settings.drives);
+    if (!path) fail_file(rt, name, errors::cannot_open, ENOENT);
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) fail_file(rt, name, errors::cannot_open, errno);
+    std::string bytes;
+    bytes.resize(size_t(icon_file_bytes_max) + 1);
+    in.read(bytes.data(), icon_file_bytes_max + 1);
+    if (in.bad()) fail_file(rt, name, errors::cannot_open, EIO);
+    bytes.resize(size_t(in.gcount()));
+    if (bytes.size() > size_t(icon_file_bytes_max)) fail_statement(rt, errors::icon_unusable, name);
+    console::IconResult r = console::read_icon(bytes);
+    if (!r.image) fail_statement(rt, errors::icon_unusable, name);
+    icon = std::move(*r.image);
+  }
+  if (WindowControl* w = window_of(rt)) w->set_icon(icon.width, icon.height, icon.rgba);
+  return StatementResult::continue_line;
+}
+
 // The first `n` characters of a UTF-8 text.
 std::string first_characters(const std::string& utf8, size_t n) {
   size_t i = 0, count = 0;
@@ -196,6 +231,7 @@ void register_sound_statements(Runtime& rt) {
   t.add(kw::gopos, gopos);
   t.add(kw::setmcur, setmcur);
   t.add(kw::setfocus, setfocus);
+  t.add(kw::loadicon, loadicon);
 }
 
 }  // namespace sestava

@@ -502,6 +502,12 @@ void Screen::set_list_colour(int n, int red, int green, int blue) {
   recolour(before);
 }
 
+void Screen::set_list_colours(const std::vector<ListColour>& colours) {
+  auto before = palette_.table();
+  for (const ListColour& c : colours) palette_.set_list_colour(c.n, c.red, c.green, c.blue);
+  recolour(before);
+}
+
 void Screen::apply_colour_scheme(ColourScheme scheme, const std::array<Rgb, 16>& user, int user_count) {
   palette_.apply_scheme(scheme, user, user_count);
   repaint_all();

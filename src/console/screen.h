@@ -178,6 +178,11 @@ class Screen {
   const Palette& palette() const { return palette_; }
   void set_palette_register(int n, int value);
   void set_list_colour(int n, int red, int green, int blue);
+  // Several list entries (components 0..63) with one recolouring at the end.
+  struct ListColour {
+    int n, red, green, blue;
+  };
+  void set_list_colours(const std::vector<ListColour>& colours);
   void apply_colour_scheme(ColourScheme scheme, const std::array<Rgb, 16>& user, int user_count);
   // User colour pairs 0..13 (attributes with bit 15).
   void set_user_pair(int n, Rgb fg, Rgb bg);

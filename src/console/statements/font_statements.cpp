@@ -222,6 +222,50 @@ StatementResult video(Runtime& rt) {
   return StatementResult::continue_line;
 }
 
+// `.vgapal n, v`: palette register n (0..15) shows colour-list entry v.
+StatementResult vgapal(Runtime& rt) {
+  const int n = read_number_arg(rt).value;
+  expect_comma(rt);
+  const int v = read_number_arg(rt).value;
+  if (n < 0 || n > 15 || v < 0 || v > 255) fail_statement(rt, errors::bad_window_arguments, ".vgapal");
+  console_of(rt).screen().set_palette_register(n, v);
+  return StatementResult::continue_line;
+}
+
+// `.vgacol n:r:g:b [, ...]`: colour-list entries, components 0..63. The
+// whole list is read and checked before any entry changes, and the screen
+// is recoloured once at its end.
+constexpr int colour_list_entries = 256;
+constexpr int colour_component_max = 63;
+
+StatementResult vgacol(Runtime& rt) {
+  std::vector<console::Screen::ListColour> entries;
+  Line& L = rt.line;
+  do {
+    L.skip_blanks();
+    std::string item;
+    while (!L.at_end() && L.peek_statement() != ',' && L.peek_statement() != ';')
+      item.push_back(char(L.take_statement()));
+    std::array<int, 4> v{};
+    size_t at = 0;
+    for (size_t k = 0; k < v.size(); ++k) {
+      while (at < item.size() && item[at] == ' ') ++at;
+      size_t start = at;
+      while (at < item.size() && item[at] >= '0' && item[at] <= '9' && at - start < 4) v[k] = v[k] * 10 + (item[at++] - '0');
+      while (at < item.size() && item[at] == ' ') ++at;
+      const bool last = k + 1 == v.size();
+      if (at == start || (last ? at != item.size() : (at >= item.size() || item[at++] != ':')))
+        fail_statement(rt, errors::bad_window_arguments, ".vgacol " + item);
+    }
+    if (v[0] >= colour_list_entries || v[1] > colour_component_max || v[2] > colour_component_max ||
+        v[3] > colour_component_max)
+      fail_statement(rt, errors::bad_window_arguments, ".vgacol " + item);
+    entries.push_back({v[0], v[1], v[2], v[3]});
+  } while (take_comma(rt));
+  console_of(rt).screen().set_list_colours(entries);
+  return StatementResult::continue_line;
+}
+
 StatementResult codepage(Runtime& rt) {
   const int n = int(to_int64(eval_number(rt)));
   for (const LayoutPage& p : layout_pages)
@@ -325,6 +369,8 @@ void register_font_statements(Runtime& rt) {
   t.add(slot::setfnts_directive, setfntw);
   t.add(kw::font, font);
   t.add(kw::video, video);
+  t.add(kw::vgapal, vgapal);
+  t.add(kw::vgacol, vgacol);
   t.add(slot::codepage_directive, codepage);
   t.add(kw::keepcolor, keepcolor);
   t.add(kw::freecolor, keepcolor);

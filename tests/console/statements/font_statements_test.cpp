@@ -225,5 +225,34 @@ TEST_F(FontStatements, TheScreenKeepsItsFontsAfterTheRuntimeEnds) {
   EXPECT_TRUE(screen().graphic_text());
 }
 
+TEST_F(FontStatements, VgapalAndVgacolSetRegistersAndListEntries) {
+  ASSERT_EQ(run(".vgapal 3, 200"), 0);
+  EXPECT_EQ(screen().palette().register_value(3), 200 & 63);
+  ASSERT_EQ(run(".vgacol 200:63:0:31, 17: 1 :2:3"), 0);
+  EXPECT_EQ(screen().palette().list_colour(200), (console::Rgb{255, 0, 124}));
+  EXPECT_EQ(screen().palette().list_colour(17), (console::Rgb{4, 8, 12}));
+  // Register 3 names entry 200 (masked to 8): what colour 3 shows changes
+  // with the list, without waiting for a repaint request.
+  ASSERT_EQ(run(".vgapal 3, 17"), 0);
+  EXPECT_EQ(screen().palette().table()[3], (console::Rgb{4, 8, 12}));
+  const console::Rgb kept = screen().palette().list_colour(18);
+  struct Case {
+    const char* statement;
+    int error;
+  } cases[] = {
+      {".vgapal 16, 1", 88},           // sixteen registers
+      {".vgapal 1", 26},               // the value missing
+      {".vgacol 18:1:2:3, 256:0:0:0", 88},  // no entry 256: nothing of the list is set
+      {".vgacol 18:64:0:0", 88},       // components 0..63
+      {".vgacol 18:1:2", 88},          // four numbers
+      {".vgacol 18:1:2:3:4", 88},
+      {".vgacol 18;1:2:3", 88},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.statement), c.error) << c.statement;
+    EXPECT_EQ(screen().palette().list_colour(18), kept) << c.statement;
+  }
+}
+
 }  // namespace
 }  // namespace sestava

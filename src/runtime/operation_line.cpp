@@ -1,4 +1,6 @@
 #include "runtime/operation_line.h"
+#include "runtime/waiting_pieces.h"
+#include "base/koi8.h"
 
 #include <unistd.h>
 
@@ -61,6 +63,16 @@ size_t operation_work_area_size(size_t free_mem, size_t record_buffer, size_t ca
   return std::min(size, cap);
 }
 
+namespace {
+// An operation without a runner: error 442 naming what it waits for when
+// the table knows, else "not available".
+[[noreturn]] void fail_not_built(Runtime& rt, int code, const std::string& name) {
+  if (const WaitingStatement* w = waiting_operation(uint8_t(code)))
+    fail_statement(rt, errors::not_available_here, name + " (" + koi8::from_utf8(w->piece) + ")");
+  fail_statement(rt, errors::not_available, name);
+}
+}  // namespace
+
 StatementResult run_operation_line(Runtime& rt, bool percent) {
   int code = rt.regs.code;
   OperationContext op;
@@ -93,7 +105,7 @@ StatementResult run_operation_line(Runtime& rt, bool percent) {
     // In run-only mode nobody types the answers: the operation is skipped,
     // but one that is not built fails as any statement that is not built.
     if (rt.settings.run_only) {
-      if (code >= 1 && code <= 36 && !rt.operations[size_t(code)]) fail_statement(rt, errors::not_available, op.name);
+      if (code >= 1 && code <= 36 && !rt.operations[size_t(code)]) fail_not_built(rt, code, op.name);
       return StatementResult::next_line;
     }
     op.from_terminal = true;
@@ -136,7 +148,7 @@ StatementResult run_operation_line(Runtime& rt, bool percent) {
     }
   } restore{rt, breaking};
   if (code < 1 || code > 36) fail_statement(rt, errors::unknown_operation);
-  if (!handler) fail_statement(rt, errors::not_available, op.name);
+  if (!handler) fail_not_built(rt, code, op.name);
   int state = handler(rt, op);
   rt.vars.set_system_number(SysVar::stav, number_from_int(state ? state : 1));
   bool ok = rt.regs.abort_state == 0 && (state == 1 || state == 3);

@@ -31,6 +31,10 @@ const WaitingStatement* kept_option(uint8_t code) {
   return find_in(kept_options, KeywordId{kw_group::option_words, code});
 }
 
+const WaitingStatement* waiting_operation(uint8_t code) {
+  return find_in(waiting_operations, KeywordId{kw_group::operations, code});
+}
+
 const WaitingHotKey* waiting_hot_key(KeyCode key) {
   for (const WaitingHotKey& h : waiting_hot_keys)
     if (h.key == key) return &h;

@@ -79,6 +79,25 @@ inline constexpr WaitingStatement kept_options[] = {
     {opt::movewin, "bez popisu", "a description of its effect"},
 };
 
+// Operations of the catalogue whose runner waits for a piece: they answer
+// error 442 naming it, after their answers are read (so that "%" lines and
+// "@" files are not run as statements).
+inline constexpr WaitingStatement waiting_operations[] = {
+    {op::cob, "definice cizích souborů", "foreign file definitions (.rdf from .rsc or .dbf)"},
+    {op::cpo, "definice cizích souborů", "foreign file definitions (relations from .rsd)"},
+    {op::pip, "příkazy pro soubory", "the file commands of pip"},
+    {op::grf, "grafy", "the graph operation"},
+    // Named by the catalogue with their questions only.
+    {op::dat, "informace o relaci", "a description of the record viewers"},
+    {op::inf, "informace o relaci", "a description of the record viewers"},
+    {op::inv, "informace o relaci", "a description of the record viewers"},
+    {op::tst, "informace o relaci", "a description of the record viewers"},
+    {op::ded, "tabulkové prohlížení", "a description of the table browsers"},
+    {op::grd, "tabulkové prohlížení", "a description of the table browsers"},
+    {op::spr, "tabulkové prohlížení", "a description of the table browsers"},
+    {op::nak, "tisk textového souboru", "a description of printing a text file"},
+};
+
 struct WaitingHotKey {
   KeyCode key;
   std::string_view name;  // as the key names write it
@@ -105,6 +124,8 @@ inline constexpr WaitingHotKey waiting_hot_keys[] = {
 const WaitingStatement* waiting_statement(KeywordId word);
 const WaitingStatement* kept_setting(KeywordId word);
 const WaitingStatement* kept_option(uint8_t code);
+// By the operation's code (the same for its "%" form).
+const WaitingStatement* waiting_operation(uint8_t code);
 const WaitingHotKey* waiting_hot_key(KeyCode key);
 
 // The text of error 442 with the name and the piece it waits for (KOI8-ČS).

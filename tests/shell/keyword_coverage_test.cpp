@@ -48,7 +48,9 @@ std::string status_of(Runtime& rt, KeywordId k) {
   switch (k.group) {
     case kw_group::percent_operations:
     case kw_group::operations:
-      return rt.operations[k.code] ? "operation handler" : "operation not built yet";
+      if (rt.operations[k.code]) return "operation handler";
+      if (const WaitingStatement* w = waiting_operation(k.code)) return "operation, error 442, waits for " + std::string(w->part);
+      return "operation not built yet";
     case kw_group::option_words:
       if (const WaitingStatement* w = kept_option(k.code)) return "option word, kept for " + std::string(w->part);
       return "option word";

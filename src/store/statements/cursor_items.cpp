@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/error.h"
 #include "base/error_numbers.h"
 #include "store/data_file.h"
 
@@ -18,9 +19,15 @@ bool CursorItems::fetch(int n) {
   if (n == last_n_) return last_status_ >= 0;
   ++records_read_;
   last_n_ = n;
-  last_status_ = cursor_.file->read(cursor_.record_at(int64_t(n) + 1), last_);
-  // A record that is gone (the file was cut short under the list) ends the
-  // list with the read error instead of showing an empty row.
+  // A record that is gone or damaged (the file was cut short under the
+  // list) ends the list with the read error instead of showing a wrong row;
+  // the error is not thrown through the list, which closes its window first.
+  try {
+    last_status_ = cursor_.file->read(cursor_.record_at(int64_t(n) + 1), last_);
+  } catch (const Unwind& u) {
+    last_status_ = -1;
+    if (!failure_) failure_ = u.number ? u.number : errors::read_past_end;
+  }
   if (last_status_ < 0 && !failure_) failure_ = errors::read_past_end;
   return last_status_ >= 0;
 }

@@ -1,11 +1,15 @@
 #include "store/statements/cursor_items.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "console/console_host.h"
 #include "console/list_engine.h"
 #include "console/screen_dump.h"
 #include "cursor_fixture.h"
+#include "base/error_numbers.h"
 #include "store/field_value.h"
 
 namespace sestava {
@@ -88,6 +92,21 @@ TEST_F(CursorItemsTest, AnEmptyRelationEndsWithEnterAndChoosesNothing) {
   console::ListResult r = console::run_list(host, framed(3), items);
   EXPECT_EQ(r.chosen, 0);
   EXPECT_EQ(items.records_read(), 0u);
+}
+
+TEST_F(CursorItemsTest, ARelationCutShortUnderTheListEndsItWithTheReadError) {
+  fill(50);
+  CursorItems items(*cursor_, "****");
+  // Another program cuts the file to its first records while the list is
+  // counted for fifty.
+  const std::string path = dir_.file("t.rda");
+  const off_t record = cursor_->file->structure().record_bytes;
+  const off_t cut = off_t(std::filesystem::file_size(path)) - 45 * record;
+  ASSERT_EQ(::truncate(path.c_str(), cut), 0);
+  keys({key::ctrl_page_down, key::enter});
+  console::ListResult r = console::run_list(host, framed(5), items);
+  EXPECT_EQ(r.error, errors::read_past_end);
+  EXPECT_EQ(r.chosen, 0);
 }
 
 }  // namespace

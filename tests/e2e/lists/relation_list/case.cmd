@@ -30,6 +30,10 @@ _list o, "r1|pv|mx", 0, 0, 8, 30, "Hledání"
 .; started.
 _list o, "r1|mx", 14, 52, 6, 26, "Zpět"
 ;esc: vybráno '$exstat' eof '$eof' věta 'o.jmeno'
+.; The wheel moves two rows down from 35, a click on the second row makes
+.; record 36 current, a second click chooses it.
+_list o, "r1|mx", 14, 10, 7, 30, "Myš"
+;myš: vybráno '$exstat' řádek '$stav' věta 'o.jmeno'
 _close o
 .; An empty relation: Enter ends the list as Esc.
 _openrw p osoby.rvs prazdna

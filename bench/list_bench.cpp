@@ -59,3 +59,27 @@ void BM_PageThroughMillionItemList(benchmark::State& state) {
 BENCHMARK(BM_PageThroughMillionItemList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// A menu of twenty items as `.menu(` shows it: framed, with letter
+// selection and a label, drawn and left with Esc.
+void BM_DrawTwentyItemMenu(benchmark::State& state) {
+  ConsoleHost host;
+  ListSettings s;
+  s.descriptor[list_byte::frame] = 0x4F;
+  s.descriptor[list_byte::letters] = 1;
+  s.descriptor[list_byte::remove_window] = 1;
+  s.row = 2, s.column = 2;
+  std::vector<std::string> texts;
+  for (int i = 1; i <= 20; ++i) texts.push_back("volba cislo " + std::to_string(i));
+  for (auto _ : state) {
+    TextItems items(texts, "Volby", "Esc - konec");
+    host.key_ring()->push(key::escape);
+    benchmark::DoNotOptimize(run_list(host, s, items));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DrawTwentyItemMenu)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -75,6 +75,14 @@ class ListRun {
   }
   void set_mark(int i, bool on);
   void end(KeyCode k, bool chosen_by_enter, bool left_with_esc = false);
+  // A provider that failed ends the list at once, with nothing chosen.
+  bool check_provider() {
+    if (int e = items_.failure()) {
+      end(0, false, true);
+      result_.error = e;
+    }
+    return done_;
+  }
   KeyCode next_key();
   void beep() { c_.beep(); }
   uint8_t letter_of(int i);
@@ -190,6 +198,7 @@ void ListRun::draw_item(int i, bool highlight) {
 }
 
 void ListRun::draw_page() {
+  items_.reposition(first_);
   c_.screen().begin_deferred();
   for (int i = first_; i < first_ + page_; ++i) draw_item(i, i == cur_ && count_ > 0);
   draw_scroll_mark();
@@ -496,6 +505,7 @@ ListResult ListRun::run() {
   first_ = count_ > page_ ? std::min((cur_ / layout_.columns) * layout_.columns, ((count_ - 1) / layout_.columns - rows_ + 1) * layout_.columns) : 0;
   first_ = std::max(first_, 0);
   draw_page();
+  check_provider();
 
   while (!done_) {
     if (d_.on(list_byte::caret) && count_ > 0)
@@ -533,6 +543,7 @@ ListResult ListRun::run() {
     }
     if (!used && !done_) used = handle_character(k);
     if (!used && !done_ && k != key::escape && key_ends_list(k)) end(k, false);
+    if (!done_ && check_provider()) break;
   }
 
   // The outcome.
@@ -541,11 +552,10 @@ ListResult ListRun::run() {
     result_.position = (cur_ - first_) / layout_.columns + 1;
     result_.row = top_ + (cur_ - first_) / layout_.columns + 1;
     result_.column = left_ + ((cur_ - first_) % layout_.columns) * layout_.slot_width + 1;
-    if ((d_[list_byte::text_flags] & list_text::return_text) && result_.chosen > 0)
+    if ((d_[list_byte::text_flags] & list_text::return_text) && result_.chosen > 0 && !result_.error)
       result_.text = returned_text(items_.item(cur_), d_.markable());
   }
-  if (d_.markable())
-    for (int i = 0; i < count_; ++i) result_.marked += items_.marked(i) ? 1 : 0;
+  if (d_.markable() && !result_.error) result_.marked = items_.marked_count();
   items_.ended(count_ > 0 ? cur_ : -1);
   scr.set_caret(scr.caret_row(), scr.caret_column(), 8);
   if (d_.on(list_byte::remove_window)) {

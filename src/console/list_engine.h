@@ -72,6 +72,7 @@ struct ListResult {
   bool by_enter = false;        // ended by choosing an item
   std::string text;             // the chosen item's text (descriptor byte 20 value 1)
   int window_slot = -1;         // the kept window, -1 when removed
+  int error = 0;                // the provider's error state when it failed
 };
 
 // Runs a list until an item is chosen or it is left; the window stays or

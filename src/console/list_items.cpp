@@ -54,6 +54,13 @@ void ItemProvider::set_all_marks(bool on) {
     if (selectable(i)) set_mark(i, on);
 }
 
+int ItemProvider::marked_count() {
+  const int n = count();
+  int marked_items = 0;
+  for (int i = 0; i < n; ++i) marked_items += marked(i) ? 1 : 0;
+  return marked_items;
+}
+
 std::optional<int> ItemProvider::find(int from, std::string_view text, SearchMode) {
   const std::string want = koi8::lower(text);
   const int n = count();

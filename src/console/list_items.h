@@ -42,20 +42,33 @@ class ItemProvider {
   virtual int widest() = 0;
   // Whether item n can be chosen (separators and greyed items cannot).
   virtual bool selectable(int n) { return !is_separator(item(n)); }
-  // True when the provider keeps the marks itself (in the items otherwise).
+  // True when the provider keeps the marks itself (in the items otherwise):
+  // the list then neither clears nor counts them item by item, so that a
+  // markable list over a relation still reads only the rows it shows.
   virtual bool keeps_marks() const { return false; }
+  // The number of marked items.
+  virtual int marked_count();
   virtual bool marked(int n) { return !item(n).empty() && uint8_t(item(n)[0]) == item_mark; }
   virtual void set_mark(int n, bool on) = 0;
   // Marks or unmarks every item that can be chosen.
   virtual void set_all_marks(bool on);
   // The first item from `from` on whose visible text begins with `text`,
-  // ignoring case; nothing when none does.
+  // ignoring case; nothing when none does. The start item and the mode
+  // are separate arguments and never packed into one number (as item +
+  // 1000 x mode), which would take item 1000 of a long list for mode 1.
   virtual std::optional<int> find(int from, std::string_view text, SearchMode mode);
   // Sorts the first n items ascending in Czech order.
   virtual void sort(int) {}
   // The list ended on item n (from 0; -1 none).
   virtual void ended(int) {}
+  // The page from item `first` on is drawn next: a provider that reads
+  // from a file may fetch those rows in one go.
+  virtual void reposition(int) {}
+  // The error number of a provider that could not give its items (a file
+  // that cannot be read); 0 while it can. The list ends at once with it.
+  virtual int failure() { return 0; }
 };
+
 
 // Items held in memory: the menu store, the rows of a screen rectangle.
 class TextItems : public ItemProvider {

@@ -47,7 +47,6 @@ inline constexpr WaitingStatement waiting_statements[] = {
 // piece not built yet reads.
 inline constexpr WaitingStatement kept_settings[] = {
     {kw::xy, "grafický textový režim", "graphic text mode (alignment characters and anchor letters)"},
-    {kw::defn, "seznamy a menu", "scrolling lists and menus"},
     {kw::setdir, "výběr souborů", "file and disk pickers"},
     {kw::command, "příkazový procesor", "the command shell (Ctrl+F3)"},
     {kw::hlp, "nápověda", "the help system and the text editor"},

@@ -114,6 +114,22 @@ TEST_F(ListTest, ExhaustedInputEndsAListThatIgnoresEsc) {
   EXPECT_EQ(r.end_key, key::escape);
 }
 
+TEST_F(ListTest, AnEmptyListEndsOnItsDelayWhateverItsKeys) {
+  // Nothing to choose and Esc not an exit key: Enter and the marking keys
+  // change nothing, and the delay still ends the list (the key source stays
+  // open, so only the delay can).
+  settings.colours.exit_key = int(key::f5);
+  settings.descriptor[list_byte::markable] = 1;
+  settings.descriptor[list_byte::letters] = 1;
+  settings.delay_ms = 30;
+  TextItems items({}, "Nic");
+  for (KeyCode k : {key::enter, KeyCode(0x114), KeyCode(20), KeyCode('a'), key::page_down, key::enter})
+    host.key_ring()->push(k);
+  ListResult r = run_list(host, settings, items);
+  EXPECT_EQ(r.chosen, 0);
+  EXPECT_EQ(r.marked, 0);
+}
+
 TEST_F(ListTest, MarkingWithAltTAndMarkAll) {
   settings.descriptor[list_byte::markable] = 1;
   TextItems items({" a", " b", " c"});

@@ -22,7 +22,9 @@
 #include "store/relation_spec.h"
 #include "store/statements/database_state.h"
 #include "store/statements/field_variables.h"
+#include "store/statements/cursor_items.h"
 #include "store/statements/cursor_keys.h"
+#include "store/statements/record_list.h"
 #include "store/statements/record_selection.h"
 #include "store/statements/virtual_cursor.h"
 
@@ -686,9 +688,11 @@ void list_virtual(Runtime& rt, Cursor& c) {
 
 // "_list cursor": every record on the screen, its fields as listings show
 // them; deleted records as "****Zrušen****". The cursor does not move.
+// With a style and a place after it, the records are a scrolling list.
 StatementResult list(Runtime& rt) {
   CursorRef ref = read_cursor(rt);
   Cursor& c = *ref.cursor;
+  if (list_form_follows(rt)) return list_records(rt, c, koi8::from_utf8(deleted_mark));
   if (c.is_virtual()) {
     list_virtual(rt, c);
     return StatementResult::continue_line;
@@ -1058,6 +1062,8 @@ bool is_file_error(int n) {
 }
 
 }  // namespace
+
+std::string cursor_record_line(Cursor& c, const store::Bytes& record) { return record_line(c, record); }
 
 StatementResult run_record_handler(Runtime& rt) {
   StatementHandler h = handler_for(rt.regs.code);

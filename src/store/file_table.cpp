@@ -84,6 +84,28 @@ int FileTable::find_shared(const platform::FileIdentity& id) const {
   return 0;
 }
 
+void FileTable::hold_writes(int slot, HeldWrites* writer) {
+  SharedEntry& e = entry(slot);
+  if (e.held == writer) return;
+  if (e.held) write_held_now(slot);
+  e.held = writer;
+}
+
+void FileTable::release_writes(int slot, HeldWrites* writer) {
+  if (!in_use(slot)) return;
+  SharedEntry& e = shared_[slots_[slot].shared];
+  if (e.held == writer) e.held = nullptr;
+}
+
+void FileTable::write_held_now(int slot) {
+  SharedEntry& e = entry(slot);
+  HeldWrites* w = e.held;
+  // Cleared first: the writer's own reads and locks while it writes must
+  // not call it again.
+  e.held = nullptr;
+  if (w) w->write_held();
+}
+
 int FileTable::take_slot(int shared, bool writing) {
   for (int i = 1; i <= file_slot_count; ++i) {
     if (slots_[i].shared == 0) {
@@ -159,6 +181,11 @@ int FileTable::open(std::string_view name, FileMode mode, Sharing sharing) {
   bool exclusive = sharing == Sharing::exclusive;
   if (int existing = find_shared(id)) {
     SharedEntry& e = shared_[existing];
+    if (e.held) {
+      HeldWrites* w = e.held;
+      e.held = nullptr;
+      w->write_held();
+    }
     if (e.exclusive || (exclusive && settings_.locks.network_mode))
       fail(errors::file_cannot_open, full + " (sharing violation)");
     if (want_write && !e.writable) fail(errors::file_write_error, full);

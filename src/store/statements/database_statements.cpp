@@ -99,7 +99,10 @@ struct CursorRef {
   std::string field;   // "cursor.field" forms
 };
 
-CursorRef read_cursor(Runtime& rt, bool with_field = false) {
+// A statement naming a cursor first has the cursor's held appends written
+// and the cursor put on the numbers they got; appends (`_write` cursor 0)
+// and `_null` leave them held.
+CursorRef read_cursor(Runtime& rt, bool with_field = false, bool settle = true) {
   Line& line = L(rt);
   line.skip_blanks();
   if (line.at_end() || line.peek_statement() == ';') fail_statement(rt, errors::out_of_place);
@@ -117,6 +120,7 @@ CursorRef read_cursor(Runtime& rt, bool with_field = false) {
   }
   ref.cursor = find_cursor(rt, name);
   if (!ref.cursor || !ref.cursor->file) fail_statement(rt, errors::no_such_field, name);
+  if (settle) settle_held_append(*ref.cursor);
   return ref;
 }
 
@@ -371,9 +375,10 @@ void append(Runtime& rt, Cursor& c) {
     r = c.file->append(main);
     set_virtual_main_record(c, main);
   } else {
-    r = c.file->append(c.record);
+    r = c.file->append_held(c.record);
   }
   wrote(rt, c, r);
+  c.held_append = !c.is_virtual() && c.file->holds(c.file->appends()) ? c.file->appends() : 0;
 }
 
 // "_write -cursor [n]" deletes record n (the current one without n),
@@ -395,17 +400,22 @@ void delete_or_restore(Runtime& rt, Cursor& c, bool restore) {
 }
 
 StatementResult write(Runtime& rt) {
-  CursorRef ref = read_cursor(rt);
+  CursorRef ref = read_cursor(rt, false, false);
   Cursor& c = *ref.cursor;
   require_writable(rt, c);
   if (ref.prefix == "-" || ref.prefix == "+") {
+    settle_held_append(c);
     delete_or_restore(rt, c, ref.prefix == "+");
     return StatementResult::continue_line;
   }
   int64_t n = statement_ends(rt) ? 0 : to_int64(eval_number(rt));
+  if (n != 0) settle_held_append(c);
   // An append of `_openrw` needs no count: the append takes the file's own
-  // under the header lock (one read of the header less per record).
-  int64_t count = n == 0 && c.mode != CursorMode::write ? 0 : int64_t(fresh_count(c));
+  // under the header lock (one read of the header less per record). After
+  // an append still held, `_openw` stands on the last record it wrote.
+  int64_t count = n == 0 && c.mode != CursorMode::write ? 0
+                  : n == 0 && c.held_append            ? int64_t(c.count())
+                                                       : int64_t(fresh_count(c));
   if (n == 0) {
     if (c.mode == CursorMode::write && c.current + 1 <= count) {
       rewrite(rt, c, uint32_t(c.current + 1));
@@ -426,7 +436,7 @@ StatementResult write(Runtime& rt) {
 }
 
 StatementResult null_record(Runtime& rt) {
-  CursorRef ref = read_cursor(rt);
+  CursorRef ref = read_cursor(rt, false, false);
   ref.cursor->record = ref.cursor->blank_record();
   return StatementResult::continue_line;
 }
@@ -455,9 +465,20 @@ StatementResult find(Runtime& rt) {
     return StatementResult::continue_line;
   }
   int64_t count = fresh_count(c);
+  // Each record is tested where it was read; only the one taken becomes
+  // the cursor's record (and its copy as read).
+  c.has_read = false;
   for (int64_t p = c.current + direction; p >= 1 && p <= count; p += direction) {
     c.current = p;
-    if (read_position(c, p) && selection.matches()) return found_record(rt, c, p), StatementResult::continue_line;
+    uint32_t r = c.record_at(p);
+    if (r == 0) continue;
+    int status = c.file->read(r, c.candidate);
+    if (status < 0 || (status & store::status_deleted) || !selection.matches(c.candidate)) continue;
+    c.record.swap(c.candidate);
+    c.as_read = c.record;
+    c.has_read = true;
+    c.read_number = r;
+    return found_record(rt, c, p), StatementResult::continue_line;
   }
   c.current = direction > 0 ? count + 1 : 0;
   no_record(rt, c);

@@ -171,6 +171,16 @@ SysResult OsFile::unlock(uint64_t offset, uint64_t length) const {
   return range_lock(fd_, F_OFD_SETLK, F_UNLCK, offset, length);
 }
 
+bool OsFile::locked_elsewhere(uint64_t offset, uint64_t length) const {
+  struct flock fl{};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  if (fcntl(fd_, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
 SysResult OsFile::try_share_lock(bool exclusive) const {
   while (flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     if (errno == EINTR) continue;

@@ -80,6 +80,9 @@ class OsFile {
   SysResult try_lock(uint64_t offset, uint64_t length, bool shared) const;
   SysResult wait_lock(uint64_t offset, uint64_t length, bool shared) const;
   SysResult unlock(uint64_t offset, uint64_t length) const;
+  // True when another open file description holds a lock on a byte of the
+  // range (false also when that cannot be told).
+  bool locked_elsewhere(uint64_t offset, uint64_t length) const;
   // Whole-file share lock (flock), independent of the range locks: exclusive
   // openers take it exclusively, all others shared.
   SysResult try_share_lock(bool exclusive) const;

@@ -30,6 +30,24 @@ constexpr uint64_t headerless_lock_offset = 1ULL << 62;  // beyond every record
 constexpr int torn_read_retries = 3;
 constexpr int directory_entries = 32;
 constexpr size_t read_ahead_bytes = 64 * 1024;
+// Held appends: a run of appends is one whose appends follow each other
+// within held_run_gap_ms; a buffer of held records is about
+// held_buffer_bytes and waits at most held_age_limit_ms before it is
+// written (seen at the next append of the run).
+constexpr int64_t held_run_gap_ms = 20;
+constexpr int64_t held_age_limit_ms = 100;
+constexpr size_t held_buffer_bytes = 64 * 1024;
+constexpr size_t held_records_min = 16, held_records_max = 4096;
+constexpr size_t held_wait_check_records = 8;
+constexpr int64_t held_yield_ms = 50;
+
+// The coarse monotonic clock (a few milliseconds fine) is read at every
+// held append: it costs a fraction of the precise one.
+int64_t steady_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
 // The record block cache of read runs: blocks of about one page, at most
 // record_cache_bytes per open data file, allocated as blocks are used. It
 // holds a relation of a million short records whole, so that a join's
@@ -556,6 +574,7 @@ void DataFile::forget_cached_records() {
 }
 
 bool DataFile::change_mark(ChangeMark& out) {
+  files_.write_held(slot_);
   // Inside a read run the file was looked at when the run began, and what
   // the run trusts holds for the mark too.
   if (run_depth_ > 0 && run_cacheable_ && run_header_known_) {
@@ -570,6 +589,7 @@ bool DataFile::change_mark(ChangeMark& out) {
 }
 
 uint32_t DataFile::refresh_count() {
+  files_.write_held(slot_);
   if (native_) {
     uint8_t raw[header_read_bytes];
     if (files_.read(slot_, 0, raw, sizeof raw) == sizeof raw && get32(raw) == header_marker) {
@@ -721,6 +741,7 @@ bool DataFile::read_raw(uint32_t r, Bytes& record) {
 // --- Record block cache of read runs -------------------------------------------
 
 void DataFile::begin_outer_run() {
+  files_.write_held(slot_);
   run_cacheable_ = false;
   if (!native_ || variable_ || files_.is_remote(slot_)) return;
   // One look at the file's times and its header per run. Every write moves
@@ -894,6 +915,7 @@ int DataFile::read_view_uncached(int64_t r, std::string_view& view, Bytes& scrat
 
 int DataFile::read(int64_t r, Bytes& record) {
   if (r <= 0) return -1;
+  files_.write_held(slot_);
   if (r > count_) refresh_count();
   if (r > count_) return -1;
   if (static_cast<uint64_t>(r) > count_ - buffer_.size()) {
@@ -964,11 +986,14 @@ void DataFile::write_fixed(uint32_t r, const Bytes& record) {
 
 uint32_t DataFile::append(Bytes& record) {
   if (mode_ == FileMode::read) fail(errors::file_write_error, name_);
+  // Another opener's held records are numbered before this one.
+  files_.write_held(slot_, this);
   record.resize(structure_.record_bytes, native_ ? '\0' : ' ');
   // The count is 32 bits wide: one more record than it holds would be
   // numbered 0 and written far past the end.
   if (count_ >= record_count_limit) fail(errors::write_failed, reason(name_, "record count full"));
   wrote_ = true;
+  ++appends_;
   if (settings_.batch) {
     buffer_.push_back(record);
     ++count_;
@@ -990,6 +1015,76 @@ uint32_t DataFile::append(Bytes& record) {
   return count_;
 }
 
+void DataFile::release_held_lock() {
+  if (!held_lock_) return;
+  held_lock_ = false;
+  files_.unlock_range(slot_, header_lock_position(), 1);
+}
+
+bool DataFile::held_too_long() const {
+  return holding_ && !buffer_.empty() && steady_ms() - held_since_ms_ >= held_age_limit_ms;
+}
+
+size_t DataFile::held_limit() const {
+  return std::clamp<size_t>(held_buffer_bytes / static_cast<size_t>(std::max(1, structure_.record_bytes)),
+                            held_records_min, held_records_max);
+}
+
+uint32_t DataFile::append_held(Bytes& record) {
+  if (settings_.batch || !native_ || variable_ || !indexes_.empty() || mode_ == FileMode::read)
+    return append(record);
+  const int64_t now = steady_ms();
+  const bool in_run = now - last_append_ms_ <= held_run_gap_ms;
+  last_append_ms_ = now;
+  if (buffer_.empty() && (!in_run || now < yield_until_ms_)) return append(record);
+  if (buffer_.empty() && files_.header_wanted(slot_)) {
+    yield_until_ms_ = now + held_yield_ms;
+    return append(record);
+  }
+  record.resize(structure_.record_bytes, '\0');
+  if (count_ >= record_count_limit) fail(errors::write_failed, reason(name_, "record count full"));
+  if (buffer_.empty()) {
+    // Another opener's held records go first. Then the header lock is taken
+    // and kept until the buffer is written, so that no other station
+    // appends meanwhile: the number given below, counted on from the file
+    // as it is now, is the number the record gets. Others wait for the
+    // lock at most as long as the buffer waits (held_age_limit_ms, seen at
+    // the next append or statement).
+    files_.lock_range(slot_, header_lock_position(), 1);
+    held_lock_ = true;
+    try {
+      refresh_count();  // writes another opener's held records first
+    } catch (...) {
+      release_held_lock();
+      throw;
+    }
+    files_.hold_writes(slot_, this);
+    holding_ = true;
+    held_since_ms_ = now;
+  }
+  wrote_ = true;
+  if (!spare_.empty()) {
+    spare_.back().assign(record);
+    buffer_.push_back(std::move(spare_.back()));
+    spare_.pop_back();
+  } else {
+    buffer_.push_back(record);
+  }
+  ++count_;
+  ++appends_;
+  uint32_t number = count_;
+  // Someone waiting for the header lock is looked for now and then; seen,
+  // the records go out and the next appends are written one by one for a
+  // while, each under its own short lock, so that the other gets a turn.
+  const bool wanted = buffer_.size() % held_wait_check_records == 0 && files_.header_wanted(slot_);
+  if (wanted) yield_until_ms_ = now + held_yield_ms;
+  if (wanted || buffer_.size() >= held_limit() || now - held_since_ms_ >= held_age_limit_ms) {
+    flush();
+    if (uint32_t given = appended_number(appends_)) number = given;
+  }
+  return number;
+}
+
 void DataFile::flush() {
   if (buffer_.empty() && pending_checksum_ == 0 && !sort_changed_ && !touched_) return;
   HeaderLock lock(*this);
@@ -1004,6 +1099,12 @@ void DataFile::flush_locked() {
   drop_blocks();
   std::vector<Bytes> pending;
   pending.swap(buffer_);
+  if (holding_) {
+    files_.release_writes(slot_, this);
+    holding_ = false;
+  }
+  // The caller's header lock covers the rest of the write.
+  release_held_lock();
   count_ -= static_cast<uint32_t>(pending.size());
   read_header_locked();
   if (uint64_t{count_} + pending.size() > record_count_limit)
@@ -1077,7 +1178,17 @@ void DataFile::flush_locked() {
   } else if (summary_ || scramble_.active()) {
     write_summary();
   }
+  if (!pending.empty()) {
+    written_first_append_ = appends_ - pending.size() + 1;
+    written_appends_ = pending.size();
+    written_first_number_ = first;
+  }
   for (size_t i = 0; i < pending.size(); ++i) maintain_indexes(first + static_cast<uint32_t>(i), nullptr, &pending[i]);
+  const size_t keep = held_limit();
+  for (Bytes& b : pending) {
+    if (spare_.size() >= keep) break;
+    spare_.push_back(std::move(b));
+  }
 }
 
 // The end of a headerless file: the summary record (when kept) and, for
@@ -1177,6 +1288,7 @@ void DataFile::update(uint32_t r, Bytes& record, const Bytes* previous) {
 }
 
 size_t DataFile::update_run(uint32_t first, std::vector<Bytes>& records, const std::vector<Bytes>& previous) {
+  files_.write_held(slot_);
   const size_t n = records.size();
   if (n == 0) return 0;
   if (variable_ || !native_ || structure_.journaled()) {
@@ -1306,6 +1418,7 @@ void DataFile::restore(uint32_t r) {
 }
 
 void DataFile::lock_record(int64_t r) {
+  files_.write_held(slot_);
   if (r <= 0 || variable_ || !native_) files_.lock_range(slot_, header_lock_position(), 1);
   else files_.lock_range(slot_, record_offset(static_cast<uint32_t>(r)), structure_.record_bytes);
 }
@@ -1326,10 +1439,17 @@ void DataFile::close() {
       flush_locked();
     }
   } catch (...) {
+    files_.release_writes(slot_, this);
+    try {
+      release_held_lock();
+    } catch (...) {
+      // The error already on its way out is the one that matters.
+    }
     if (journal_) journal_->close();
     files_.close(slot_);
     throw;
   }
+  files_.release_writes(slot_, this);
   if (journal_) journal_->close();
   files_.close(slot_);
 }
@@ -1522,6 +1642,7 @@ std::string DataFile::sort_area() {
 
 void DataFile::set_sort_state(const std::string& area, uint16_t key_count, uint32_t sorted, uint16_t flags_set,
                               uint16_t flags_clear, bool now_) {
+  files_.write_held(slot_);
   if (!native_) {
     header_.sorted_count = sorted;
     return;

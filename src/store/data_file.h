@@ -25,7 +25,7 @@ class IndexFile;
 
 constexpr int header_bytes = 104;
 constexpr int header_read_bytes = 102;   // the lock bytes are never data
-constexpr uint64_t header_lock_offset = 102;
+constexpr uint64_t header_lock_offset = header_update_byte;
 constexpr uint32_t header_marker = 0xFFFFFFFFu;
 constexpr int sort_area_bytes = 40;      // stored sort description of a data file
 constexpr int sort_keys_stored = 5;
@@ -118,7 +118,7 @@ struct DataFileSettings {
 };
 
 // One open relation data file.
-class DataFile {
+class DataFile : private HeldWrites {
  public:
   // Creates (truncating) a data file: header, structure block and key area,
   // or an empty file for a headerless structure. `key_area` is written
@@ -239,6 +239,32 @@ class DataFile {
   // Rewrites record r. With `previous` (the record as read) the file's
   // current contents must still equal it, else error 42 and nothing changes.
   void update(uint32_t r, Bytes& record, const Bytes* previous = nullptr);
+  // Appends as `append` does, but records that come in a quick run are
+  // held back and written together under one header lock: when the held
+  // records fill a buffer or the oldest has waited held_age_limit_ms (seen
+  // at the next append), before any reading, opening or locking of the
+  // file by another opener of this file table (and by this copy), at
+  // flush() and close(). A record after a pause is written at once, as by
+  // `append`. The header lock is kept from the first held record until
+  // the buffer is written, so no other station appends in between and the
+  // number returned is the number the record gets (appended_number() tells
+  // it again after the write).
+  // Batch files, files without a header, variable-length files and files
+  // that keep indexes are appended to at once.
+  uint32_t append_held(Bytes& record);
+  // True when held appends have waited held_age_limit_ms or more: they are
+  // due to be written (the header lock they keep makes others wait).
+  bool held_too_long() const;
+  // Appends made so far through this object (append, append_held).
+  uint64_t appends() const { return appends_; }
+  // True while append `n` (1-based count of appends()) is held back.
+  bool holds(uint64_t n) const { return n > appends_ - buffer_.size(); }
+  // The record number the append `n` got when it was written, if it was
+  // written with the latest buffer; 0 when that is not known any more.
+  uint32_t appended_number(uint64_t n) const {
+    if (n < written_first_append_ || n >= written_first_append_ + written_appends_) return 0;
+    return written_first_number_ + static_cast<uint32_t>(n - written_first_append_);
+  }
   // Writes back records first.. (records[i] is record first + i) that this
   // copy read as previous[i] and changed: their byte range is locked once,
   // read again, and the records up to the first one another user changed
@@ -337,6 +363,9 @@ class DataFile {
   void drop_blocks();
   size_t cache_slots_wanted() const;
   void flush_locked();
+  void write_held() override { flush(); }
+  void release_held_lock();
+  size_t held_limit() const;
   // Variable-length storage.
   std::pair<uint64_t, uint64_t> leaf_entry(uint32_t r, bool create);
   void set_leaf(uint32_t r, uint64_t offset, uint64_t length);
@@ -368,6 +397,16 @@ class DataFile {
   uint16_t pending_key_count_ = 0, pending_flags_set_ = 0, pending_flags_clear_ = 0;
   uint32_t pending_sorted_ = 0;
   std::vector<Bytes> buffer_;  // batch appends not yet written
+  std::vector<Bytes> spare_;   // buffers of written records, taken again by new ones
+  bool holding_ = false;       // buffer_ holds appends of append_held
+  bool held_lock_ = false;     // the header lock kept while they are held
+  int64_t last_append_ms_ = INT64_MIN / 2;  // steady clock of the last held append
+  int64_t held_since_ms_ = 0;  // when the oldest held record was appended
+  int64_t yield_until_ms_ = 0; // appends go one by one until then: another station waited
+  uint64_t appends_ = 0;
+  uint64_t written_first_append_ = 0;  // the appends of the latest buffer written
+  uint64_t written_appends_ = 0;
+  uint32_t written_first_number_ = 0;
   // Directory path cache: the block offset of each level for the index bits
   // last used.
   std::vector<uint64_t> path_block_;

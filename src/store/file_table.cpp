@@ -84,6 +84,40 @@ int FileTable::find_shared(const platform::FileIdentity& id) const {
   return 0;
 }
 
+void FileTable::hold_writes(int slot, HeldWrites* writer) {
+  SharedEntry& e = entry(slot);
+  if (e.held == writer) return;
+  if (e.held) write_held_now(slot);
+  e.held = writer;
+  ++held_writers_;
+}
+
+bool FileTable::header_wanted(int slot) const {
+  const SharedEntry& e = entry(slot);
+  return e.lockable && e.file.locked_elsewhere(header_waiting_byte, 1);
+}
+
+void FileTable::release_writes(int slot, HeldWrites* writer) {
+  if (!in_use(slot)) return;
+  SharedEntry& e = shared_[slots_[slot].shared];
+  if (e.held == writer) {
+    e.held = nullptr;
+    --held_writers_;
+  }
+}
+
+void FileTable::write_held_now(int slot) {
+  SharedEntry& e = entry(slot);
+  HeldWrites* w = e.held;
+  // Cleared first: the writer's own reads and locks while it writes must
+  // not call it again.
+  e.held = nullptr;
+  if (w) {
+    --held_writers_;
+    w->write_held();
+  }
+}
+
 int FileTable::take_slot(int shared, bool writing) {
   for (int i = 1; i <= file_slot_count; ++i) {
     if (slots_[i].shared == 0) {
@@ -159,6 +193,12 @@ int FileTable::open(std::string_view name, FileMode mode, Sharing sharing) {
   bool exclusive = sharing == Sharing::exclusive;
   if (int existing = find_shared(id)) {
     SharedEntry& e = shared_[existing];
+    if (e.held) {
+      HeldWrites* w = e.held;
+      e.held = nullptr;
+      --held_writers_;
+      w->write_held();
+    }
     if (e.exclusive || (exclusive && settings_.locks.network_mode))
       fail(errors::file_cannot_open, full + " (sharing violation)");
     if (want_write && !e.writable) fail(errors::file_write_error, full);
@@ -370,11 +410,25 @@ bool FileTable::acquire(SharedEntry& e, uint64_t offset, uint64_t length, bool w
   if (e.lockable) {
     const LockSettings& ls = settings_.locks;
     int round = 0;
+    // Waiting for the header lock is said on the byte beside it, and tried
+    // often: its holder lets go as soon as it sees someone waits.
+    const bool header = offset == header_update_byte && length == 1;
+    bool announced = false;
+    struct Announcement {
+      const platform::OsFile& file;
+      bool& on;
+      ~Announcement() {
+        if (on) (void)file.unlock(header_waiting_byte, 1);
+        on = false;
+      }
+    } announcement{e.file, announced};
     for (;;) {
       auto r = e.file.try_lock(offset, length, false);
       if (r.ok()) break;
       if (r.error != EAGAIN) fail(errors::file_locked, e.full_name + ": " + platform::system_error_text(r.error));
       if (!wait) return false;
+      if (header && !announced) announced = e.file.try_lock(header_waiting_byte, 1, true).ok();
+      const int pause_max = announced ? header_wait_pause_max_ms : ls.pause_ms;
       // Poll with a growing pause, for at most attempts x pause per round.
       auto budget = std::chrono::milliseconds(static_cast<int64_t>(ls.attempts) * ls.pause_ms);
       auto start = std::chrono::steady_clock::now();
@@ -382,7 +436,7 @@ bool FileTable::acquire(SharedEntry& e, uint64_t offset, uint64_t length, bool w
       bool got = false;
       while (std::chrono::steady_clock::now() - start < budget) {
         sleep_ms(pause);
-        pause = std::min(pause * 2, std::max(1, ls.pause_ms));
+        pause = std::min(pause * 2, std::max(1, pause_max));
         auto r2 = e.file.try_lock(offset, length, false);
         if (r2.ok()) { got = true; break; }
         if (r2.error != EAGAIN) fail(errors::file_locked, e.full_name);

@@ -42,6 +42,25 @@ struct LockSettings {
   std::function<bool(int round, std::string_view name)> keep_waiting;
 };
 
+// The byte locked to serialise header updates, and the byte a station
+// holds (shared) while it waits for that lock, so that a writer keeping the
+// header lock over a run of appends sees someone waits and lets go.
+constexpr uint64_t header_update_byte = 102;
+constexpr uint64_t header_waiting_byte = 103;
+// While a station waits for the header lock it tries this often at least.
+constexpr int header_wait_pause_max_ms = 5;
+
+// A writer that holds records back in memory (appends collected into one
+// write): whoever else reads, opens or writes the same file through this
+// table has them written first, so no opener sees the file without them.
+class HeldWrites {
+ public:
+  virtual void write_held() = 0;
+
+ protected:
+  ~HeldWrites() = default;
+};
+
 struct FileTableSettings {
   LockSettings locks;
   int strict_names = 0;  // above 1: compare written and real names after open
@@ -113,6 +132,23 @@ class FileTable {
   void unlock_range(int slot, uint64_t offset, uint64_t length);
   int lock_depth(int slot, uint64_t offset, uint64_t length) const;
 
+  // Records held back by one writer of the slot's file (one at a time per
+  // file: a second writer has the first one's records written before it
+  // holds its own, so the two never number records alike). write_held
+  // writes them out now; it does nothing when none are held or `except`
+  // holds them.
+  void hold_writes(int slot, HeldWrites* writer);
+  void release_writes(int slot, HeldWrites* writer);
+  // True while some writer holds records back (checked before every
+  // statement, so it is one load).
+  bool holds_writes() const { return held_writers_ > 0; }
+  // True when another station waits for the header lock of the slot's file.
+  bool header_wanted(int slot) const;
+  void write_held(int slot, const HeldWrites* except = nullptr) {
+    HeldWrites* w = shared_[slots_[slot].shared].held;
+    if (w && w != except) write_held_now(slot);
+  }
+
   // Confines a slot to one volume of a multi-volume file: from then on its
   // offsets (reads, writes, size, truncation, locks) count from `base`, and
   // nothing is written at or past `limit` (the next volume; error 47).
@@ -135,6 +171,7 @@ class FileTable {
     bool exclusive = false;
     bool lockable = false;  // network mode and (remote or local_lock)
     bool remote = false;    // on a network file system
+    HeldWrites* held = nullptr;  // the writer holding records back, if any
   };
   struct Slot {
     int shared = 0;          // shared entry number, 0 = free
@@ -158,6 +195,8 @@ class FileTable {
   SharedEntry& entry(int slot);
   const SharedEntry& entry(int slot) const;
   void trace(int message, int slot);
+  void write_held_now(int slot);
+  int held_writers_ = 0;  // shared entries with a writer holding records
   void check_names(const std::string& written, const std::string& os_name);
   bool acquire(SharedEntry& e, uint64_t offset, uint64_t length, bool wait);
   void release_uncovered(SharedEntry& e, uint64_t offset, uint64_t length);

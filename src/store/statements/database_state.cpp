@@ -52,6 +52,19 @@ store::FileTable& runtime_file_table(Runtime& rt) {
     s.name_notice = [r](std::string_view title, std::string_view text) { r->host.message_box(text, title); };
     d.files = std::make_shared<store::FileTable>(std::move(s));
   }
+  if (HeldAppendsWatch* w = rt.slots.find<HeldAppendsWatch>()) w->db = &d;
+  if (!d.idle_hook_added) {
+    // Appends held back while a command file writes a run of records are
+    // written whenever it stops to wait for input.
+    if (console::ConsoleHost* c = console::console_of(rt.host)) {
+      std::weak_ptr<bool> alive = d.alive;
+      DatabaseState* state = &d;
+      c->add_idle_hook([alive, state] {
+        if (!alive.expired()) write_held_appends(*state);
+      });
+    }
+    d.idle_hook_added = true;
+  }
   // Files opened from now on are locked on a local disk while the option
   // "local_lock" is on.
   d.files->settings().locks.local_lock = option_on(rt, option::local_lock);
@@ -101,6 +114,32 @@ bool read_cursor_position(Cursor& c, int64_t p) {
   c.has_read = true;
   c.read_number = r;
   return true;
+}
+
+void settle_held_append(Cursor& c) {
+  if (!c.held_append) return;
+  uint64_t n = c.held_append;
+  c.held_append = 0;
+  if (!c.file) return;
+  c.file->flush();
+  if (uint32_t r = c.file->appended_number(n)) {
+    if (c.read_number == uint32_t(c.current)) c.read_number = r;
+    c.current = r;
+  }
+}
+
+void watch_held_appends(Runtime& rt, void* context) {
+  auto* w = static_cast<HeldAppendsWatch*>(context);
+  if (w->db && w->db->files && w->db->files->holds_writes()) {
+    for (auto& [name, c] : w->db->cursors)
+      if (c->held_append && c->file && c->file->held_too_long()) settle_held_append(*c);
+  }
+  if (w->next.run) w->next.run(rt, w->next.context);
+}
+
+void write_held_appends(DatabaseState& db) {
+  for (auto& [name, c] : db.cursors)
+    if (c->held_append && c->file) c->file->flush();
 }
 
 void close_cursor(Cursor& c) {

@@ -18,6 +18,8 @@
 #include "store/key_list.h"
 #include "store/key_search.h"
 #include "store/virtual_relation.h"
+#include "selection/selection.h"
+#include "runtime/hooks.h"
 
 namespace sestava {
 
@@ -41,6 +43,10 @@ struct Cursor {
   int64_t current = 0;
   bool locked = false;
   int64_t locked_record = 0;
+  // The cursor's last append while its data file holds it back (the
+  // file's append count, 0 = none): `current` is then the number the
+  // record was promised, made the number it got once it is written.
+  uint64_t held_append = 0;
 
   // A cursor on a virtual relation: `file` is then its main relation (what
   // writes go to), `record` the whole virtual record and `current` the main
@@ -65,6 +71,13 @@ struct Cursor {
   // of the binary search.
   store::SortedPrefixMemo sorted_prefix;
   store::EqualSearch equal_search;
+
+  // The selection `_find` and `_cstat` compiled last, kept for the next one
+  // of the same text compiled under the same settings (`selection_key`),
+  // and the buffer `_find` reads the records it tests into.
+  std::string selection_key;
+  std::unique_ptr<Selection> selection;
+  store::Bytes candidate;
 
   // The position remembered by `_savetag`; tagged = false until then.
   bool tagged = false;
@@ -109,9 +122,23 @@ struct DatabaseState {
   std::mt19937_64 random{std::random_device{}()};
   // Data file encipherment: the user key set by `.password` (never shown).
   std::optional<uint16_t> user_key;
+  // Lives as long as this state: the console's idle hook, which writes the
+  // held appends whenever the program waits for input, checks it.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  bool idle_hook_added = false;
 
   ~DatabaseState();
 };
+
+// Before every statement: appends held back longer than their limit are
+// written, so that the header lock they keep never makes other stations
+// wait on a long computation. Chained in front of the hook registered
+// before it.
+struct HeldAppendsWatch {
+  StatementHook next;
+  DatabaseState* db = nullptr;  // set once the cursor state is made
+};
+void watch_held_appends(Runtime& rt, void* context);
 
 // The runtime's file table and cursor state, made on first use.
 store::FileTable& runtime_file_table(Runtime& rt);
@@ -132,5 +159,10 @@ inline void note_cursor_write(Cursor& c) {
 }
 // Unlocks and closes a cursor's relation; the cursor stays in the table.
 void close_cursor(Cursor& c);
+// Writes the appends the cursor's data file holds back and puts the cursor
+// on the number its last append got.
+void settle_held_append(Cursor& c);
+// The same for every cursor.
+void write_held_appends(DatabaseState& db);
 
 }  // namespace sestava

@@ -102,8 +102,10 @@ struct CursorRef {
 };
 
 // `records_too` lets a record variable (`.setr`) stand where only its
-// record buffer is used.
-CursorRef read_cursor(Runtime& rt, bool with_field = false, bool records_too = false) {
+// record buffer is used. A statement naming a cursor first has the
+// cursor's held appends written and the cursor put on the numbers they got
+// (`settle`); appends (`_write` cursor 0) and `_null` leave them held.
+CursorRef read_cursor(Runtime& rt, bool with_field = false, bool records_too = false, bool settle = true) {
   Line& line = L(rt);
   line.skip_blanks();
   if (line.at_end() || line.peek_statement() == ';') fail_statement(rt, errors::out_of_place);
@@ -122,6 +124,7 @@ CursorRef read_cursor(Runtime& rt, bool with_field = false, bool records_too = f
   ref.cursor = find_cursor(rt, name);
   if (!ref.cursor || !ref.cursor->file) fail_statement(rt, errors::no_such_field, name);
   if (ref.cursor->record_variable && !records_too) fail_statement(rt, errors::out_of_place, name);
+  if (settle) settle_held_append(*ref.cursor);
   return ref;
 }
 
@@ -424,9 +427,10 @@ void append(Runtime& rt, Cursor& c) {
     r = c.file->append(main);
     set_virtual_main_record(c, main);
   } else {
-    r = c.file->append(c.record);
+    r = c.file->append_held(c.record);
   }
   wrote(rt, c, r);
+  c.held_append = !c.is_virtual() && c.file->holds(c.file->appends()) ? c.file->appends() : 0;
 }
 
 // "_write -cursor [n]" deletes record n (the current one without n),
@@ -448,17 +452,22 @@ void delete_or_restore(Runtime& rt, Cursor& c, bool restore) {
 }
 
 StatementResult write(Runtime& rt) {
-  CursorRef ref = read_cursor(rt);
+  CursorRef ref = read_cursor(rt, false, false, false);
   Cursor& c = *ref.cursor;
   require_writable(rt, c);
   if (ref.prefix == "-" || ref.prefix == "+") {
+    settle_held_append(c);
     delete_or_restore(rt, c, ref.prefix == "+");
     return StatementResult::continue_line;
   }
   int64_t n = statement_ends(rt) ? 0 : to_int64(eval_number(rt));
+  if (n != 0) settle_held_append(c);
   // An append of `_openrw` needs no count: the append takes the file's own
-  // under the header lock (one read of the header less per record).
-  int64_t count = n == 0 && c.mode != CursorMode::write ? 0 : int64_t(fresh_count(c));
+  // under the header lock (one read of the header less per record). After
+  // an append still held, `_openw` stands on the last record it wrote.
+  int64_t count = n == 0 && c.mode != CursorMode::write ? 0
+                  : n == 0 && c.held_append            ? int64_t(c.count())
+                                                       : int64_t(fresh_count(c));
   if (n == 0) {
     if (c.mode == CursorMode::write && c.current + 1 <= count) {
       rewrite(rt, c, uint32_t(c.current + 1));
@@ -479,7 +488,7 @@ StatementResult write(Runtime& rt) {
 }
 
 StatementResult null_record(Runtime& rt) {
-  CursorRef ref = read_cursor(rt, false, true);
+  CursorRef ref = read_cursor(rt, false, true, false);
   ref.cursor->record = ref.cursor->blank_record();
   return StatementResult::continue_line;
 }
@@ -508,9 +517,20 @@ StatementResult find(Runtime& rt) {
     return StatementResult::continue_line;
   }
   int64_t count = fresh_count(c);
+  // Each record is tested where it was read; only the one taken becomes
+  // the cursor's record (and its copy as read).
+  c.has_read = false;
   for (int64_t p = c.current + direction; p >= 1 && p <= count; p += direction) {
     c.current = p;
-    if (read_position(c, p) && selection.matches()) return found_record(rt, c, p), StatementResult::continue_line;
+    uint32_t r = c.record_at(p);
+    if (r == 0) continue;
+    int status = c.file->read(r, c.candidate);
+    if (status < 0 || (status & store::status_deleted) || !selection.matches(c.candidate)) continue;
+    c.record.swap(c.candidate);
+    c.as_read = c.record;
+    c.has_read = true;
+    c.read_number = r;
+    return found_record(rt, c, p), StatementResult::continue_line;
   }
   c.current = direction > 0 ? count + 1 : 0;
   no_record(rt, c);
@@ -1102,6 +1122,9 @@ void register_database_functions(Runtime& rt) {
   rt.statements.add(kw::setr, set_record_variable);
   rt.hooks.at_reset.push_back(end_putscreen);
   rt.hooks.at_reset.push_back(close_all_cursors);
+  HeldAppendsWatch& watch = rt.slots.get<HeldAppendsWatch>();
+  watch.next = rt.hooks.before_statement;
+  rt.hooks.before_statement = {watch_held_appends, &watch};
   rt.hooks.at_end.push_back(close_all_cursors);
   rt.hooks.field_variables.push_back(
       FieldVariableSource{is_cursor_name, is_cursor_alias, field_variable_value, store_field_variable,

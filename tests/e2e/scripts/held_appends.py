@@ -2,7 +2,8 @@
 """Appends that a copy of the program holds back while it writes a run of
 records: another copy sees them once the writer does anything else with
 the relation (a statement on the cursor, opening the relation again and
-reading it, closing it), the writer's own numbers are the ones the records
+reading it, closing it, or at the latest once a held block has waited
+100 ms and the writer runs any statement), the writer's own numbers are the ones the records
 get, and a copy killed in the middle of a run leaves a relation whose
 records are a whole, gapless prefix of what it wrote, with a header that
 agrees, to which the next copy appends."""
@@ -42,7 +43,8 @@ WRITER = (".enable substitution\n_openrw o data.rvs data\ni = 0\n"
           + BURST.format(upto=3000) + ";prvni beh veta='$exstat'\n_rewind o\n" + STEP.format(n=1)
           + BURST.format(upto=5000) + "_openr p data.rvs data\n_read --p\n;posledni 'p.cislo'\n_close p\n"
           + STEP.format(n=2)
-          + BURST.format(upto=6000) + "_close o\n" + STEP.format(n=3))
+          + BURST.format(upto=6000) + "_close o\n" + STEP.format(n=3)
+          + "_openrw o data.rvs data\n" + BURST.format(upto=7000) + STEP.format(n=4) + "_close o\n")
 
 KILLED = """.enable substitution
 _openrw o data.rvs data
@@ -106,10 +108,14 @@ def visible_points(binary, tmp, failures):
     try:
         for step, want, what in ((1, 3000, "a statement on the cursor"),
                                  (2, 5000, "opening and reading the relation again"),
-                                 (3, 6000, "closing the cursor")):
+                                 (3, 6000, "closing the cursor"),
+                                 (4, 7000, "other statements for longer than a held block waits")):
             if not wait_for(os.path.join(tmp, f"krok{step}.txt"), p, deadline):
                 failures.append(f"the writer did not reach step {step}")
                 return
+            if step == 4:
+                # The writer runs the statements of its wait meanwhile.
+                time.sleep(0.5)
             count, numbers = relation(os.path.join(tmp, "data.rda"))
             if count != want or numbers != list(range(1, want + 1)):
                 failures.append(f"after {what}: {count} records seen by another copy, expected {want}")

@@ -50,8 +50,10 @@ struct RecordTable {
   int rows_per_record = 1;         // screen rows of one record
   bool header = false;             // the first record's worth of rows is a header
   int current_row = 1;             // from 1
-  // The record cache: for each record row the record number it shows
-  // (0: none), so that scrolling moves rows without reading them again.
+  // The record cache: for each record row the position of the record it
+  // shows in the relation's order (its number; its place in key order when
+  // the relation was opened through an index; 0: none), so that scrolling
+  // moves rows without reading them again.
   std::vector<uint32_t> row_records;
   std::unique_ptr<RecordCondition> condition;  // `.con`; null: every record
   int remembered = 0;              // `.br n` with another n, for the next input

@@ -225,7 +225,9 @@ StatementResult input_statement(Runtime& rt) {
         first = 0;
       }
     }
-    res = c.editor().edit(field, text, first, console::EditOptions{false, true, true});
+    // A form field is edited from its first character: with the edit mode
+    // on, a key typed at once goes in front of the value.
+    res = c.editor().edit(field, text, first, console::EditOptions{false, true, true, true});
     if (res.length < 0) res.text = text;  // Esc keeps the value
   }
   std::string t = res.text;

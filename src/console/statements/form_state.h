@@ -72,6 +72,7 @@ struct FormSlot {
   long leave_to = -1;             // leaving the running form continues here (after its `.er^`)
   long page_start = -1;           // `.bp^`: where the page's fixed texts are drawn
   long items_start = -1;          // `.bi^`: where the item statements begin
+  bool page_redrawn = false;      // `.bi^` sent a defined form back to its `.bp^`
   int page_first_line = 0;        // the first line of the window's virtual page shown
   int caret = 0;                  // the caret's offset in the last field
   std::string pending_name;

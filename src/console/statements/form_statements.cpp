@@ -102,7 +102,8 @@ bool is_item_statement(const KeywordMatch& m) { return m.is(kw::rda) || m.is(kw:
 // `.end_call`. Reaching the end of the file first is error 292.
 StatementResult scan_to_next_item(Runtime& rt) {
   Source& src = rt.source();
-  if (!src.is_file()) return StatementResult::next_line;
+  // A compiled file keeps no statement text to scan: its statements run.
+  if (!src.is_file() || (src.flags & source_compiled)) return StatementResult::next_line;
   size_t at = src.read_pos;
   while (at < src.data.size()) {
     const KeywordMatch m = statement_at(rt, long(at));
@@ -387,8 +388,13 @@ StatementResult bi(Runtime& rt) {
     return StatementResult::next_line;
   }
   if (f.defined) {
-    // A defined form that is not running draws its page first.
-    if (f.page_start >= 0 && f.page_start < here) return continue_at(rt, f.page_start);
+    // A defined form that is not running draws its page first, once: the
+    // second time here goes on at the items, so the two never loop.
+    if (f.page_start >= 0 && f.page_start < here && !f.page_redrawn) {
+      f.page_redrawn = true;
+      return continue_at(rt, f.page_start);
+    }
+    f.page_redrawn = false;
     if (!f.items.empty()) return continue_at(rt, f.items.front().statement);
     return StatementResult::next_line;
   }
@@ -437,7 +443,8 @@ StatementResult at(Runtime& rt) {
   int top, left, bottom, right;
   c.windows().output_area(top, left, bottom, right);
   const console::FormPlace& p = f.items[size_t(f.current)].place;
-  c.screen().set_text_caret(top + p.row, left + p.column, 0);
+  const int table_row = f.table ? f.table->first_screen_row() : 0;
+  c.screen().set_text_caret(top + table_row + p.row, left + p.column, 0);
   return StatementResult::continue_line;
 }
 

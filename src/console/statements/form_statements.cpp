@@ -322,7 +322,11 @@ StatementResult cf(Runtime& rt) {
     }
     if (h.fill) h.fill(rt, *table);
   }
+  // The inputs that end by themselves and the last place used carry over
+  // into the new form: `.dr^` may come before `.cf^`.
+  const int auto_keys = f.auto_keys, last_row = f.last_row, last_column = f.last_column;
   f.clear();
+  f.auto_keys = auto_keys, f.last_row = last_row, f.last_column = last_column;
   f.table = std::move(table);
   if (f.table && record_table_hooks(rt).load_row) record_table_hooks(rt).load_row(rt, *f.table);
   return StatementResult::continue_line;

@@ -2,7 +2,7 @@
 .; A form saved by .sa and ended by .ef comes back whole from .lo: its
 .; items, their names and places, and the field attributes, so that .er
 .; runs it again from its first item, with the label of each item shown
-.; from its .ba.
+.; from its .ba. A file that cannot be created is error 45.
 .okno(1,2,10,8,50,0,0)
 a = "první"
 b = "druhá"
@@ -16,6 +16,9 @@ b = "druhá"
 ;popis dva
 .vsa 2,20,b%10
 .sa forma.frm
+.onerr #
+.sa chybi/forma.frm
+;neuloženo: '$filerr'
 .ef
 .onerr #
 .er

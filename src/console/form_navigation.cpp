@@ -74,4 +74,42 @@ int next_form_item(const std::vector<FormPlace>& items, int current, KeyCode key
   }
 }
 
+TableStep next_table_item(const std::vector<FormPlace>& items, int current, KeyCode key) {
+  const int n = int(items.size());
+  if (n == 0 || current < 0 || current >= n) return {};
+  const FormPlace& here = items[size_t(current)];
+  auto same_row = [&](bool leftwards) {
+    int best = -1;
+    for (int i = 0; i < n; ++i) {
+      const FormPlace& p = items[size_t(i)];
+      if (i == current || p.row != here.row || (leftwards ? p.column >= here.column : p.column < here.column)) continue;
+      if (best < 0 || (leftwards ? p.column > items[size_t(best)].column : p.column < items[size_t(best)].column))
+        best = i;
+    }
+    return best;
+  };
+  switch (key) {
+    case key::enter: return current + 1 < n ? TableStep{current + 1, 0} : TableStep{0, 1};
+    case key::left: return {same_row(true), 0};
+    case key::right: {
+      if (const int i = same_row(false); i >= 0) return {i, 0};
+      // The next record row, from its first item on its top row.
+      int first = 0;
+      for (int i = 1; i < n; ++i) {
+        const FormPlace& p = items[size_t(i)];
+        const FormPlace& b = items[size_t(first)];
+        if (p.row < b.row || (p.row == b.row && p.column < b.column)) first = i;
+      }
+      return {first, 1};
+    }
+    case key::up:
+    case key::down: {
+      const int i = nearest_on_row(items, current, key == key::up ? -1 : 1);
+      if (i >= 0) return {i, 0};
+      return {current, key == key::up ? -1 : 1};
+    }
+    default: return {};
+  }
+}
+
 }  // namespace sestava::console

@@ -19,4 +19,13 @@ struct FormPlace {
 // The item the key leads to from `current`, or -1: the form is left.
 int next_form_item(const std::vector<FormPlace>& items, int current, KeyCode key);
 
+// In a record table a key may also lead to the next or previous record row:
+// `row_step` is then +1 or -1 and `item` the item taken in that row. An
+// item of -1 with no row step leaves the form (the current item is kept).
+struct TableStep {
+  int item = -1;
+  int row_step = 0;
+};
+TableStep next_table_item(const std::vector<FormPlace>& items, int current, KeyCode key);
+
 }  // namespace sestava::console

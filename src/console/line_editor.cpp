@@ -62,8 +62,8 @@ EditResult LineEditor::edit(const EditField& field, std::string proposal, KeyCod
     first = start_key;
   }
   bool insert = !options.overwrite;
-  // The cursor starts after the proposed text.
-  int pos = std::min(int(text.size()), length - 1);
+  // The cursor starts after the proposed text (or on its first character).
+  int pos = options.cursor_at_start ? 0 : std::min(int(text.size()), length - 1);
   int block_begin = -1, block_end = -1;  // block [begin, end)
   const int saved_caret = screen_.caret_shape();
   const int saved_row = screen_.caret_row(), saved_col = screen_.caret_column();

@@ -36,6 +36,7 @@ struct EditOptions {
   bool overwrite = false;    // start in overwrite mode
   bool allow_up_down = false;// Up/Down at the first/last line end the edit
   bool silent = false;       // no hint on the message line
+  bool cursor_at_start = false;  // the cursor starts on the first character, not after the text
 };
 
 struct EditResult {

@@ -37,5 +37,27 @@ TEST(FormNavigation, EqualDistancesTakeTheFirstUpAndTheLaterDown) {
   EXPECT_EQ(next_form_item(f, 2, key::down), 4);
 }
 
+// In a record table the keys that find no item on the record's rows go to
+// the next or previous record row, or leave the form.
+TEST(FormNavigation, RecordTableKeysMoveBetweenRecordRows) {
+  struct Case {
+    int from;
+    KeyCode key;
+    TableStep to;
+  };
+  const Case cases[] = {
+      {0, key::enter, {1, 0}}, {4, key::enter, {0, 1}},  // past the last item: the next row's first
+      {3, key::down, {3, 1}},  {0, key::up, {0, -1}},     // the same item in the row below or above
+      {1, key::down, {3, 0}},                             // an item row below within the record
+      {4, key::right, {0, 1}}, {0, key::left, {-1, 0}},   // none on the row: next row, or leave
+      {2, key::left, {-1, 0}}, {0, key::home, {-1, 0}}, {0, key::end, {-1, 0}},
+  };
+  for (const Case& c : cases) {
+    const TableStep got = next_table_item(form, c.from, c.key);
+    EXPECT_EQ(got.item, c.to.item) << c.from << " " << c.key;
+    EXPECT_EQ(got.row_step, c.to.row_step) << c.from << " " << c.key;
+  }
+}
+
 }  // namespace
 }  // namespace sestava::console

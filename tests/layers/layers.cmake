@@ -17,6 +17,7 @@ set(layer_probes
     "store_statements|frontends/headless_host.h"
     "operations|frontends/headless_host.h"
     "store_statements|operations/operations.h"
+    "store_statements|store/statements/record_tables/record_table_statements.h"
     "console_statements|comm/statements/comm_state.h"
     "frontends|shell/system.h"
     "reports|console/screen.h"

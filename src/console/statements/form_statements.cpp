@@ -7,7 +7,10 @@
 // ends an item's input continues the command file at the item it leads to
 // (`.ba^` lets an item start at an earlier statement, `.gta` and `.at` go to
 // an item, `.cf^` starts a new form, `.ef` ends it). Leaving a running form
-// goes on after the `.er^` that ran it.
+// goes on after the `.er^` that ran it. `.bp^` and `.bi^` mark the form's
+// page and its items, `.sa`/`.lo` save and load the whole form. A form over
+// a relation (`.cf^ variable, rows, header`) is a record table; the store
+// layer binds its rows to the relation (RecordTableHooks).
 #include <algorithm>
 
 #include "base/decimal.h"
@@ -15,8 +18,14 @@
 #include "console/console_host.h"
 #include "console/form_navigation.h"
 #include "console/statements/console_state.h"
+#include "console/statements/form_state.h"
+#include "console/statements/saved_form.h"
 #include "console/statements/statement_args.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 #include "runtime/expressions.h"
+#include "runtime/keywords.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "runtime/source.h"
@@ -24,38 +33,6 @@
 
 namespace sestava {
 namespace {
-
-struct LastResult {
-  KeyCode key = 0;
-  int cursor = 0;
-  int item = 0;
-  bool changed = false, past_last = false, not_empty = false, by_key = false;
-};
-
-constexpr size_t form_items_max = 99;
-constexpr size_t item_name_max = 6;
-
-struct FormItem {
-  console::FormPlace place;
-  long statement = 0;   // where the item's input statement's line starts
-  long start = 0;       // where a move to the item continues (its `.ba^` or itself)
-  long after = 0;       // the line after the item's statement
-  std::string name;
-};
-
-struct FormSlot {
-  std::vector<FormItem> items;
-  bool running = false;
-  int current = 0;
-  long pending_start = -1;        // `.ba^`: the next item starts here
-  long leave_to = -1;             // leaving the running form continues here (after its `.er^`)
-  std::string pending_name;
-  std::array<uint16_t, 5> attrs{};  // `.cl`; attrs[0] == 0: the screen's defaults
-  bool edit_mode = false;           // `.ee^`: the text is edited, not replaced
-  int auto_keys = 0;                // `.dr^ n`: > 0 Enter, < 0 Left
-  int last_row = 0, last_column = 0;  // cells from 0 in the window
-  LastResult last;
-};
 
 void set_number(Runtime& rt, SysVar v, int64_t n) { rt.vars.set_system_number(v, to_bytes(from_int64(n).value)); }
 
@@ -92,8 +69,63 @@ StatementResult continue_at(Runtime& rt, long position) {
   return StatementResult::next_line;
 }
 
+// Continues at an item's start. The loops and `.begin` blocks opened since
+// the item was registered are closed, so that a form walked back and forth
+// from inside a loop does not pile up loop records.
+StatementResult continue_at_item(Runtime& rt, const FormItem& it) {
+  if (int(rt.loops.size()) > it.loop_depth) rt.loops.resize(size_t(it.loop_depth));
+  if (rt.block_depth > it.block_depth) {
+    rt.block_depth = it.block_depth;
+    if (int(rt.blocks.size()) > it.block_depth) rt.blocks.resize(size_t(it.block_depth));
+  }
+  return continue_at(rt, it.start);
+}
+
+// The keyword of the first statement of the line that starts at `position`
+// of the current source (group 0: none, or no line starts there).
+KeywordMatch statement_at(Runtime& rt, long position) {
+  const Source& src = rt.source();
+  if (!src.is_file() || (src.flags & source_compiled) || position < 0 || size_t(position) >= src.data.size())
+    return {};
+  if (position > 0 && src.data[size_t(position) - 1] != '\n') return {};
+  const size_t end = src.data.find('\n', size_t(position));
+  std::string line = src.data.substr(size_t(position), end == std::string::npos ? std::string::npos : end - size_t(position));
+  size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  return lookup_keyword(line, i, rt.lower ? rt.lower : keyword_lower_koi8);
+}
+
+bool is_item_statement(const KeywordMatch& m) { return m.is(kw::rda) || m.is(kw::vsna); }
+
+// While a form is defined, the statements after `.ba^` and `.bi^` are not
+// run: the command file goes on at the next item statement, `.ba^` or
+// `.end_call`. Reaching the end of the file first is error 292.
+StatementResult scan_to_next_item(Runtime& rt) {
+  Source& src = rt.source();
+  // A compiled file keeps no statement text to scan: its statements run.
+  if (!src.is_file() || (src.flags & source_compiled)) return StatementResult::next_line;
+  size_t at = src.read_pos;
+  while (at < src.data.size()) {
+    const KeywordMatch m = statement_at(rt, long(at));
+    if (is_item_statement(m) || m.is(kw::ba) || m.is(kw::end_call)) return continue_at(rt, long(at));
+    const size_t nl = src.data.find('\n', at);
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+  }
+  fail_statement(rt, errors::form_statement_not_found);
+}
+
+// The width of a relation field's value: an input never shows more of it.
+int field_width(Runtime& rt, const std::string& name) {
+  if (name.find('.') == std::string::npos) return 0;
+  for (const FieldVariableSource& fv : rt.hooks.field_variables)
+    if (fv.describe)
+      if (auto d = fv.describe(rt, name); d && d->type != 0) return std::max(d->second_length, d->length);
+  return 0;
+}
+
 // The registered item of the statement being run, appended while the form
-// is defined.
+// is defined; a defined form without one is error 304.
 int register_item(Runtime& rt, FormSlot& f, const console::FormPlace& place) {
   const long here = rt.line.source_offset;
   for (size_t i = 0; i < f.items.size(); ++i)
@@ -101,6 +133,7 @@ int register_item(Runtime& rt, FormSlot& f, const console::FormPlace& place) {
       f.items[i].place = place;
       return int(i);
     }
+  if (f.defined) fail_statement(rt, errors::no_matching_item);
   if (f.items.size() >= form_items_max) fail_statement(rt, errors::form_item_table_full);
   FormItem it;
   it.place = place;
@@ -108,10 +141,28 @@ int register_item(Runtime& rt, FormSlot& f, const console::FormPlace& place) {
   it.start = f.pending_start >= 0 ? f.pending_start : here;
   it.after = long(rt.source().read_pos);
   it.name = f.pending_name;
+  it.loop_depth = int(rt.loops.size());
+  it.block_depth = rt.block_depth;
   f.pending_start = -1;
   f.pending_name.clear();
   f.items.push_back(it);
   return int(f.items.size()) - 1;
+}
+
+// Moves a record table to another record row: the rows scroll at the top
+// and at the bottom; false when there is no record to move to.
+bool move_record_row(Runtime& rt, RecordTable& t, int step) {
+  const RecordTableHooks& h = record_table_hooks(rt);
+  const int row = t.current_row + step;
+  if (row >= 1 && row <= t.record_rows() && t.row_records[size_t(row - 1)] != 0) {
+    t.current_row = row;
+  } else if (row >= 1 && row <= t.record_rows()) {
+    return false;  // the rows below hold no record
+  } else if (!h.scroll || !h.scroll(rt, t, step)) {
+    return false;
+  }
+  if (h.load_row) h.load_row(rt, t);
+  return true;
 }
 
 // `.vs`/`.rd` and `.vsn`: row, column, variable [% width]; `.vsa`/`.rda`
@@ -120,7 +171,7 @@ StatementResult input_statement(Runtime& rt) {
   const bool show_only = rt.regs.is(kw::vsn) || rt.regs.is(kw::vsna);
   const bool registered = rt.regs.is(kw::rda) || rt.regs.is(kw::vsna);
   console::ConsoleHost& c = console_of(rt);
-  FormSlot& f = rt.slots.get<FormSlot>();
+  FormSlot& f = form_slot(rt);
   const console::Screen& s = c.screen();
   const int row = read_place(rt, f.last_row, s.text_cell_height());
   expect_comma(rt);
@@ -132,16 +183,20 @@ StatementResult input_statement(Runtime& rt) {
   L.skip_blanks();
   if (L.peek_statement() == '%') {
     L.take_statement();
-    width = std::max(read_number_arg(rt).value, 1);
+    width = std::clamp(read_number_arg(rt).value, 1, 0x7FFF);  // 15 bits
   }
   f.last_row = row, f.last_column = column;
   const Value before = variable_value(rt, name);
   std::string text = value_text(before);
   if (width == 0) width = std::max(int(text.size()), 1);
-  // The place in the window, the width capped to the window.
+  // The width is capped to the field it edits and to the window: a value
+  // never runs past either.
+  if (const int fw = field_width(rt, name); fw > 0) width = std::min(width, fw);
   int top, left, bottom, right;
   c.windows().output_area(top, left, bottom, right);
-  const int r = top + row, k = left + column;
+  // In a record table an item's row counts within its record's rows.
+  const int table_row = f.table ? f.table->first_screen_row() : 0;
+  const int r = top + table_row + row, k = left + column;
   if (row < 0 || column < 0 || r >= bottom || k >= right) fail_statement(rt, errors::missing_separator);
   width = std::min(width, right - k);
   const auto attrs = field_attrs(f, c);
@@ -171,7 +226,9 @@ StatementResult input_statement(Runtime& rt) {
         first = 0;
       }
     }
-    res = c.editor().edit(field, text, first, console::EditOptions{false, true, true});
+    // A form field is edited from its first character: with the edit mode
+    // on, a key typed at once goes in front of the value.
+    res = c.editor().edit(field, text, first, console::EditOptions{false, true, true, true});
     if (res.length < 0) res.text = text;  // Esc keeps the value
   }
   std::string t = res.text;
@@ -203,8 +260,18 @@ StatementResult input_statement(Runtime& rt) {
   // A running form: the key leads to the next item, or out of the form.
   std::vector<console::FormPlace> places;
   for (const FormItem& it : f.items) places.push_back(it.place);
-  const int next = res.length < 0 && res.end_key == console::key::escape ? -1
-                                                                           : console::next_form_item(places, item, res.end_key);
+  const bool escaped = res.length < 0 && res.end_key == console::key::escape;
+  int next = -1;
+  if (escaped) {
+  } else if (f.table) {
+    // A record table: the key may lead to the next or previous record row,
+    // where the same item (or the row's first) is taken; leaving keeps the
+    // current item.
+    const console::TableStep step = console::next_table_item(places, item, res.end_key);
+    if (step.row_step == 0 || move_record_row(rt, *f.table, step.row_step)) next = step.item;
+  } else {
+    next = console::next_form_item(places, item, res.end_key);
+  }
   f.last.past_last = next < 0;
   rt.vars.set_system_logical(SysVar::nul, next < 0);
   rt.vars.set_system_logical(SysVar::alphan, !t.empty());
@@ -215,34 +282,67 @@ StatementResult input_statement(Runtime& rt) {
     return continue_at(rt, f.leave_to >= 0 ? f.leave_to : f.items.back().after);
   }
   f.current = next;
-  return continue_at(rt, f.items[size_t(next)].start);
+  return continue_at_item(rt, f.items[size_t(next)]);
 }
 
-// `.cf^`: a new form (a record table over a relation is not built).
+// `.cf^ [variable, rows, header]`: ends any form and starts a new
+// definition; with an open-file variable of a relation the form is a
+// record table of as many record rows as fit into the window.
 StatementResult cf(Runtime& rt) {
-  if (!arguments_end(rt)) fail_statement(rt, errors::no_record_table);
-  FormSlot& f = rt.slots.get<FormSlot>();
-  f.items.clear();
-  f.running = false;
-  f.current = 0;
-  f.pending_start = -1;
-  f.pending_name.clear();
-  f.edit_mode = false;
+  FormSlot& f = form_slot(rt);
+  std::unique_ptr<RecordTable> table;
+  if (!arguments_end(rt)) {
+    const std::string name = read_name(rt);
+    int rows = 1, header = 0;
+    if (take_comma(rt)) {
+      rows = read_number_arg(rt).value;
+      if (take_comma(rt)) header = read_number_arg(rt).value;
+    }
+    const auto found = rt.vars.find(name);
+    if (!found) fail_statement(rt, errors::no_such_field, name);
+    if (found->type != VarType::file) fail_statement(rt, errors::not_a_string, name);
+    if (name.size() > table_relation_name_max) fail_statement(rt, errors::relation_name_too_long, name);
+    const RecordTableHooks& h = record_table_hooks(rt);
+    if (!h.check_relation) fail_statement(rt, errors::no_record_table);
+    h.check_relation(rt, name);
+    console::ConsoleHost& c = console_of(rt);
+    int top, left, bottom, right;
+    c.windows().output_area(top, left, bottom, right);
+    // Rows of 0 or fewer fit no record at all: no division is made of them.
+    const int fit = rows > 0 ? (bottom - top) / rows - (header ? 1 : 0) : 0;
+    if (fit < 1) fail_statement(rt, errors::no_record_row_fits);
+    table = std::make_unique<RecordTable>();
+    table->relation = name;
+    table->rows_per_record = rows;
+    table->header = header != 0;
+    try {
+      table->row_records.assign(size_t(fit), 0);
+    } catch (const std::bad_alloc&) {
+      fail_statement(rt, errors::no_memory_for_record_cache);
+    }
+    if (h.fill) h.fill(rt, *table);
+  }
+  // The inputs that end by themselves and the last place used carry over
+  // into the new form: `.dr^` may come before `.cf^`.
+  const int auto_keys = f.auto_keys, last_row = f.last_row, last_column = f.last_column;
+  f.clear();
+  f.auto_keys = auto_keys, f.last_row = last_row, f.last_column = last_column;
+  f.table = std::move(table);
+  if (f.table && record_table_hooks(rt).load_row) record_table_hooks(rt).load_row(rt, *f.table);
   return StatementResult::continue_line;
 }
 
+// `.ef`: the form, its record cache and its condition go.
 StatementResult ef(Runtime& rt) {
-  FormSlot& f = rt.slots.get<FormSlot>();
-  f.items.clear();
-  f.running = false;
-  f.current = 0;
-  f.pending_start = -1;
+  form_slot(rt).clear();
   return StatementResult::continue_line;
 }
+
+bool defining(const FormSlot& f) { return !f.defined && !f.running; }
 
 // `.ba^ [name]`: the next item starts here and has the name.
 StatementResult ba(Runtime& rt) {
-  FormSlot& f = rt.slots.get<FormSlot>();
+  FormSlot& f = form_slot(rt);
   Line& L = rt.line;
   L.skip_blanks();
   std::string name;
@@ -254,23 +354,74 @@ StatementResult ba(Runtime& rt) {
     if (it.start == here) return StatementResult::next_line;
   f.pending_start = here;
   f.pending_name = name;
+  if (defining(f)) return scan_to_next_item(rt);
   return StatementResult::next_line;
+}
+
+// `.bp^`: the start of the statements that draw the form's page.
+StatementResult bp(Runtime& rt) {
+  FormSlot& f = form_slot(rt);
+  const long here = rt.line.source_offset;
+  if (f.running) {
+    // The page stands already: go on at the items, or at the item to edit.
+    if (f.items_start > here) return continue_at(rt, f.items_start);
+    if (!f.items.empty()) return continue_at_item(rt, f.items[size_t(std::clamp(f.current, 0, int(f.items.size()) - 1))]);
+    return StatementResult::next_line;
+  }
+  if (!f.defined) {
+    f.current = 0;
+    f.page_start = here;
+  }
+  return StatementResult::next_line;
+}
+
+// `.bi^`: the start of the form's item statements.
+StatementResult bi(Runtime& rt) {
+  FormSlot& f = form_slot(rt);
+  const long here = rt.line.source_offset;
+  if (f.table) {
+    // The caret goes to the start of the next record row.
+    console::ConsoleHost& c = console_of(rt);
+    int top, left, bottom, right;
+    c.windows().output_area(top, left, bottom, right);
+    const int row = top + f.table->first_screen_row() + f.table->rows_per_record;
+    if (row < bottom) c.screen().set_text_caret(row, left, 0);
+  }
+  if (f.running) {
+    if (!f.items.empty()) return continue_at_item(rt, f.items[size_t(std::clamp(f.current, 0, int(f.items.size()) - 1))]);
+    return StatementResult::next_line;
+  }
+  if (f.defined) {
+    // A defined form that is not running draws its page first, once: the
+    // second time here goes on at the items, so the two never loop.
+    if (f.page_start >= 0 && f.page_start < here && !f.page_redrawn) {
+      f.page_redrawn = true;
+      return continue_at(rt, f.page_start);
+    }
+    f.page_redrawn = false;
+    if (!f.items.empty()) return continue_at(rt, f.items.front().statement);
+    return StatementResult::next_line;
+  }
+  f.current = 0;
+  f.items_start = here;
+  return scan_to_next_item(rt);
 }
 
 // `.er^`: run the form from its first item.
 StatementResult er(Runtime& rt) {
-  FormSlot& f = rt.slots.get<FormSlot>();
+  FormSlot& f = form_slot(rt);
   if (f.items.empty()) fail_statement(rt, errors::no_matching_item);
+  f.defined = true;
   f.running = true;
   f.current = 0;
   f.auto_keys = 0;
   f.leave_to = long(rt.source().read_pos);
-  return continue_at(rt, f.items.front().start);
+  return continue_at_item(rt, f.items.front());
 }
 
 // `.gta name`: continue at the item of that name.
 StatementResult gta(Runtime& rt) {
-  FormSlot& f = rt.slots.get<FormSlot>();
+  FormSlot& f = form_slot(rt);
   Line& L = rt.line;
   L.skip_blanks();
   std::string name;
@@ -280,14 +431,14 @@ StatementResult gta(Runtime& rt) {
   for (size_t i = 0; i < f.items.size(); ++i)
     if (f.items[i].name == name) {
       f.current = int(i);
-      return continue_at(rt, f.items[i].start);
+      return continue_at_item(rt, f.items[i]);
     }
   fail_statement(rt, errors::no_item_of_that_name, name);
 }
 
 // `.at n`: item n becomes current (out of range: the first or the last).
 StatementResult at(Runtime& rt) {
-  FormSlot& f = rt.slots.get<FormSlot>();
+  FormSlot& f = form_slot(rt);
   const int n = read_number_arg(rt).value;
   if (f.items.empty()) return StatementResult::continue_line;
   const int last = int(f.items.size());
@@ -296,13 +447,14 @@ StatementResult at(Runtime& rt) {
   int top, left, bottom, right;
   c.windows().output_area(top, left, bottom, right);
   const console::FormPlace& p = f.items[size_t(f.current)].place;
-  c.screen().set_text_caret(top + p.row, left + p.column, 0);
+  const int table_row = f.table ? f.table->first_screen_row() : 0;
+  c.screen().set_text_caret(top + table_row + p.row, left + p.column, 0);
   return StatementResult::continue_line;
 }
 
 StatementResult cl(Runtime& rt) {
   console::ConsoleHost& c = console_of(rt);
-  FormSlot& f = rt.slots.get<FormSlot>();
+  FormSlot& f = form_slot(rt);
   std::array<uint16_t, 5> a{};
   a[3] = a[4] = c.colour_entries()[console::colour_entry::text];
   for (int i = 0; i < 5; ++i) {
@@ -317,24 +469,24 @@ StatementResult cl(Runtime& rt) {
 }
 
 StatementResult edit_mode(Runtime& rt) {
-  rt.slots.get<FormSlot>().edit_mode = rt.regs.is(kw::ee);
+  form_slot(rt).edit_mode = rt.regs.is(kw::ee);
   return StatementResult::continue_line;
 }
 
 StatementResult dr(Runtime& rt) {
-  FormSlot& f = rt.slots.get<FormSlot>();
+  FormSlot& f = form_slot(rt);
   f.auto_keys = arguments_end(rt) ? 0 : read_number_arg(rt).value;
   return StatementResult::continue_line;
 }
 
 StatementResult bf(Runtime& rt) {
   rt.vars.set_system_logical(SysVar::eof, false);
-  rt.slots.get<FormSlot>().last.changed = false;
+  form_slot(rt).last.changed = false;
   return StatementResult::continue_line;
 }
 
 StatementResult lr(Runtime& rt) {
-  const LastResult& l = rt.slots.get<FormSlot>().last;
+  const LastResult& l = form_slot(rt).last;
   set_number(rt, SysVar::strlen_, int64_t(l.key));
   set_number(rt, SysVar::filerr, l.cursor);
   set_number(rt, SysVar::exstat, l.item);
@@ -343,6 +495,77 @@ StatementResult lr(Runtime& rt) {
   rt.vars.set_system_logical(SysVar::nul, l.past_last);
   rt.vars.set_system_logical(SysVar::alphan, l.not_empty);
   return StatementResult::continue_line;
+}
+
+// A file name argument: the word up to a blank or ";".
+std::string file_name_arg(Runtime& rt) {
+  Line& L = rt.line;
+  L.skip_blanks();
+  std::string w;
+  while (!L.at_end() && L.peek_statement() != ' ' && L.peek_statement() != ';') w.push_back(char(L.take_statement()));
+  if (w.empty()) fail_statement(rt, errors::missing_separator);
+  return w;
+}
+
+std::string form_file_path(Runtime& rt, const std::string& name) {
+  if (auto p = resolve_existing(name, rt.settings.drives)) return *p;
+  return to_linux_path(name, rt.settings.drives);
+}
+
+// `.sa name`: the form goes to the file whole or not at all (a private
+// file renamed over it), so that a failed save leaves the old one readable.
+StatementResult sa(Runtime& rt) {
+  const std::string name = file_name_arg(rt);
+  const std::string path = form_file_path(rt, name);
+  if (!platform::replace_file_contents(path, write_saved_form(form_slot(rt))).ok())
+    fail_statement(rt, errors::file_write_error, name);
+  return StatementResult::continue_line;
+}
+
+// `.lo name`: the form of a file `.sa` wrote, taken only when every part
+// of it holds and its positions are statements of this command file; a
+// damaged file is error 44 and the current form stays as it was. The
+// record cache is filled afresh from the relation and the condition of
+// `.con` must be given again.
+StatementResult lo(Runtime& rt) {
+  const std::string name = file_name_arg(rt);
+  const std::string path = form_file_path(rt, name);
+  std::string bytes;
+  if (!platform::read_regular_file(path, saved_form_size + 1, bytes).ok())
+    fail_statement(rt, errors::file_cannot_open, name);
+  const size_t data_size = rt.source().data.size();
+  auto check = [&rt, data_size](long pos, SavedPosition kind) {
+    if (kind == SavedPosition::line_start) {
+      const std::string& d = rt.source().data;
+      return rt.source().is_file() && size_t(pos) <= data_size && (pos == 0 || d[size_t(pos) - 1] == '\n');
+    }
+    const KeywordMatch m = statement_at(rt, pos);
+    switch (kind) {
+      case SavedPosition::item_statement: return is_item_statement(m);
+      case SavedPosition::item_start: return is_item_statement(m) || m.is(kw::ba);
+      case SavedPosition::page_start: return m.is(kw::bp);
+      case SavedPosition::items_start: return m.is(kw::bi);
+      case SavedPosition::line_start: break;
+    }
+    return false;
+  };
+  std::optional<FormSlot> loaded = read_saved_form(bytes, check);
+  if (!loaded) fail_statement(rt, errors::file_cannot_open, name);
+  if (loaded->table) {
+    const RecordTableHooks& h = record_table_hooks(rt);
+    if (!h.check_relation) fail_statement(rt, errors::no_record_table);
+    h.check_relation(rt, loaded->table->relation);
+    if (h.fill) h.fill(rt, *loaded->table);
+    if (h.load_row) h.load_row(rt, *loaded->table);
+  }
+  form_slot(rt) = std::move(*loaded);
+  return StatementResult::continue_line;
+}
+
+// A reset closes the command files and the relations the form's positions
+// and rows refer to: the form goes with them (the field attributes stay).
+void drop_form_at_reset(Runtime& rt) {
+  if (FormSlot* f = rt.slots.find<FormSlot>()) f->clear();
 }
 
 }  // namespace
@@ -365,6 +588,22 @@ void register_form_statements(Runtime& rt) {
   t.add(kw::dr, dr);
   t.add(kw::bf, bf);
   t.add(kw::lr, lr);
+  t.add(kw::bp, bp);
+  t.add(kw::bi, bi);
+  t.add(kw::sa, sa);
+  t.add(kw::lo, lo);
+  rt.hooks.at_reset.push_back(drop_form_at_reset);
 }
+
+void FormSlot::clear() {
+  const auto kept_attrs = attrs;
+  const LastResult kept_last = last;
+  *this = FormSlot{};
+  attrs = kept_attrs;
+  last = kept_last;
+}
+
+FormSlot& form_slot(Runtime& rt) { return rt.slots.get<FormSlot>(); }
+RecordTableHooks& record_table_hooks(Runtime& rt) { return rt.slots.get<RecordTableHooks>(); }
 
 }  // namespace sestava

@@ -3,7 +3,8 @@
 .; inputs end by themselves (.dr 4) and run by .er: Enter goes to the next
 .; item, Down to the item on row 5 whose centre is closest (not the first
 .; of the row), Up back, End to the last; Enter past the last item leaves
-.; the form after its .er.
+.; the form after its .er. The label after .ba is not run while the form
+.; is defined, only when a move to the item starts at its .ba.
 .okno(1,3,10,10,60,0,0)
 a = "aaaaaaaaaa"
 b = "bb"

@@ -497,7 +497,13 @@ ListResult ListRun::run() {
   first_ = std::max(first_, 0);
   draw_page();
 
+  int told = -1;
   while (!done_) {
+    if (s_.on_current && count_ > 0 && cur_ != told) {
+      told = cur_;
+      s_.on_current(cur_, top_ + (cur_ - first_) / layout_.columns,
+                    left_ + ((cur_ - first_) % layout_.columns) * layout_.slot_width);
+    }
     if (d_.on(list_byte::caret) && count_ > 0)
       c_.screen().set_text_caret(top_ + (cur_ - first_) / layout_.columns,
                                  left_ + ((cur_ - first_) % layout_.columns) * layout_.slot_width, 0);
@@ -535,6 +541,7 @@ ListResult ListRun::run() {
     if (!used && !done_ && k != key::escape && key_ends_list(k)) end(k, false);
   }
 
+  if (s_.on_current && told >= 0) s_.on_current(-1, 0, 0);
   // The outcome.
   Screen& scr = c_.screen();
   if (count_ > 0) {

@@ -18,7 +18,8 @@
 
 namespace sestava {
 
-void register_pull_down_statements(Runtime& rt);  // pull_down_statements.cpp
+void register_pull_down_statements(Runtime& rt);     // pull_down_statements.cpp
+void register_program_menu_statements(Runtime& rt);  // program_menu_statements.cpp
 
 namespace {
 
@@ -297,7 +298,7 @@ ListResult show_built_menu(Runtime& rt, MenuState& m) {
   items.set_greyed(m.greyed);
   ListSettings s = base_settings(rt, m);
   s.descriptor = m.descriptor;
-  s.colours = colours_of(m, m.building == MenuBuild::plain ? m.attrs : nullptr);
+  s.colours = apply_menu_fonts(rt, colours_of(m, m.building == MenuBuild::plain ? m.attrs : nullptr));
   s.descriptor[list_byte::text_flags] |= console::list_text::return_text;
   const OuterRect r = menu_rect(c, m, items.count(), items.widest());
   const int fr = s.descriptor.has_frame() ? 1 : 0;
@@ -406,7 +407,7 @@ StatementResult endmen(Runtime& rt) {
   TextItems items(m.items, m.title, m.label);
   s.descriptor = m.descriptor;
   s.descriptor[list_byte::remove_window] = 0;
-  s.colours = colours_of(m, m.building == MenuBuild::plain ? m.attrs : nullptr);
+  s.colours = apply_menu_fonts(rt, colours_of(m, m.building == MenuBuild::plain ? m.attrs : nullptr));
   const OuterRect r = menu_rect(c, m, items.count(), items.widest());
   const int fr = s.descriptor.has_frame() ? 1 : 0;
   console::WindowSpec spec;
@@ -517,7 +518,7 @@ StatementResult ask_screen_menu(Runtime& rt) {
   ListSettings s = base_settings(rt, m);
   s.descriptor = d;
   s.descriptor[list_byte::text_flags] |= console::list_text::return_text;
-  s.colours = colours_of(m);
+  s.colours = apply_menu_fonts(rt, colours_of(m));
   s.row = top, s.column = left, s.rows = rows, s.columns = cols;
   ListResult r = console::run_list(c, s, provider);
   store_list_result(rt, r);
@@ -605,7 +606,7 @@ StatementResult ask_table_menu(Runtime& rt) {
   ListSettings s = base_settings(rt, m);
   s.descriptor = e.descriptor;
   s.descriptor[list_byte::text_flags] |= console::list_text::return_text;
-  s.colours = colours_of(m);
+  s.colours = apply_menu_fonts(rt, colours_of(m));
   const int fr = e.descriptor.has_frame() ? 1 : 0;
   s.row = e.rect.top + fr, s.column = e.rect.left + fr;
   s.rows = std::max(e.rect.height - 2 * fr, 1), s.columns = std::max(e.rect.width - 2 * fr, 1);
@@ -694,6 +695,18 @@ void drop_menus_at_reset(Runtime& rt) {
 
 MenuState& menu_state(Runtime& rt) { return rt.slots.get<MenuSlot>().state; }
 
+console::ListColours apply_menu_fonts(Runtime& rt, console::ListColours c) {
+  const MenuState& m = menu_state(rt);
+  ConsoleHost* console = console::console_of(rt.host);
+  if (!console || !console->screen().graphic_text() || (m.font_items == 0 && m.font_highlight == 0)) return c;
+  auto with_font = [](uint16_t attr, int font) { return uint16_t((attr & 0xFF) | (font << 8)); };
+  c.text = with_font(c.text, m.font_items);
+  c.letters = with_font(c.letters, m.font_items);
+  c.frame = with_font(c.frame, m.font_items);
+  c.highlight = with_font(c.highlight, m.font_highlight);
+  return c;
+}
+
 void register_menu_statements(Runtime& rt) {
   StatementTable& t = rt.statements;
   MenuState& m = menu_state(rt);
@@ -720,6 +733,7 @@ void register_menu_statements(Runtime& rt) {
   t.add(kw::stpmen, stpmen);
   rt.hooks.at_reset.push_back(drop_menus_at_reset);
   register_pull_down_statements(rt);
+  register_program_menu_statements(rt);
 }
 
 }  // namespace sestava

@@ -1,0 +1,24 @@
+.enable substitution
+.; A pull-down menu written after the statement: Right to the second bar
+.; item, Down into its submenu, Down, Enter.
+.pdmenw 2,3,volba,1,1
+Soubor
+  &Nový
+  &Otevřít
+.; a comment line
+Úpravy
+  Kopírovat
+  Vložit
+    jako text
+    jako obrázek
+Konec
+$
+;volba='volba' číslo='$exstat' stav='$stav' klávesa='$filerr' sloupec='$poc1' řádek='$poc2'
+.pdmenw 2,3,volba,2,2 mh
+Soubor
+  Nový
+Úpravy
+  Kopírovat
+  Vložit
+$
+;druhá: 'volba' '$exstat'

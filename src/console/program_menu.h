@@ -78,10 +78,16 @@ class ProgramMenuBar {
     if (c <= 0) return std::nullopt;
     return c - 1;
   }
+  // The interpreter waits in `.waitwinmenu` (its text menu is up): a
+  // choice in the window ends that menu.
+  bool has_choice() const { return choice_.load() > 0; }
+  void set_waiting(bool on) { waiting_.store(on); }
+  bool waiting() const { return waiting_.load(); }
 
  private:
   std::atomic<Shared> menu_;
   std::atomic<int> choice_{0};
+  std::atomic<bool> waiting_{false};
 };
 
 }  // namespace sestava::console

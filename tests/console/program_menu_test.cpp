@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error_numbers.h"
+#include "console/menu_bar_layout.h"
 
 namespace sestava::console {
 namespace {
@@ -81,6 +82,34 @@ TEST(ProgramMenu, RunsAsAPullDownMenuWithTheSameItems) {
   // A submenu below the first level is marked after its caption.
   EXPECT_EQ(p.items[2].caption, " Další\x10");
   EXPECT_FALSE(p.items[4].submenu);
+}
+
+}  // namespace
+}  // namespace sestava::console
+
+namespace sestava::console {
+namespace {
+
+TEST(ProgramMenu, WindowStripShowsTheBarItemsAfterTheCaption) {
+  ProgramMenuError e;
+  auto m = parse_program_menu({"&Soubor~Soubory~", "  Nový", "Konec,,ESC"}, MenuLineKind::program, e);
+  ASSERT_TRUE(m);
+  m->items[2].greyed = true;
+  const MenuStripLayout plain(640, 8, 14), with(640, 8, 14, &*m);
+  ASSERT_EQ(with.program_items().size(), 2u);
+  const ProgramStripItem& soubor = with.program_items()[0];
+  EXPECT_EQ(soubor.label, "Soubor");
+  EXPECT_EQ(soubor.item, 0);
+  EXPECT_EQ(with.program_items()[1].item, 2);
+  EXPECT_TRUE(with.program_items()[1].greyed);
+  EXPECT_GT(soubor.rect.x, with.caption().right());
+  // The toolbar moves right to make room.
+  EXPECT_GT(with.items()[1].x, plain.items()[1].x);
+  const StripHit h = with.hit(soubor.rect.x + 1, soubor.rect.y + 1);
+  EXPECT_EQ(h, (StripHit{StripHit::program, 0}));
+  EXPECT_EQ(with.tooltip_of(h), "Soubory");
+  EXPECT_EQ(with.tooltip_of({StripHit::program, 1}), "");
+  EXPECT_EQ(with.tooltip_of({StripHit::caption, 0}), tooltip_text({StripHit::caption, 0}));
 }
 
 }  // namespace

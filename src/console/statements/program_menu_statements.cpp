@@ -271,14 +271,30 @@ StatementResult waitwinmenu(Runtime& rt) {
   PullDownRun run(c, rt, menu, menu_colours(rt));
   TooltipBox tip{c, tips, uint16_t(run.colours.highlight)};
   run.on_current = [&tip](int item, int row, int column, bool in_bar) { tip.show(item, row, column, in_bar); };
-  // A choice made in the window's menu bar before the wait is served
-  // without opening the text menu.
-  std::optional<int> taken = c.program_menu().take_choice();
-  if (taken && *taken >= 0 && size_t(*taken) < def.items.size() && !def.items[size_t(*taken)].greyed &&
-      def.items[size_t(*taken)].children.empty()) {
-    run.chosen = *taken;
-  } else {
+  // A choice made in the window's menu bar is served without the text
+  // menu, or opens its submenu there; one made while the text menu is up
+  // ends it and is served the same way.
+  console::ProgramMenuBar& bar = c.program_menu();
+  struct Waiting {
+    console::ProgramMenuBar& b;
+    explicit Waiting(console::ProgramMenuBar& bar) : b(bar) { b.set_waiting(true); }
+    ~Waiting() { b.set_waiting(false); }
+  } waiting(bar);
+  for (;;) {
+    const std::optional<int> taken = bar.take_choice();
+    run.open_first = false;
+    if (taken && size_t(*taken) < def.items.size() && !def.items[size_t(*taken)].greyed) {
+      if (def.items[size_t(*taken)].children.empty()) {
+        run.chosen = *taken;
+        break;
+      }
+      for (int b : menu.bar) menu.items[size_t(b)].preselected = b == *taken;
+      run.open_first = true;
+    }
+    run.chosen = -1;
     run.run(0, 0, c.screen().text_columns());
+    tip.hide();
+    if (run.chosen >= 0 || !bar.has_choice()) break;
   }
   tip.hide();
   set_number(rt, SysVar::exstat, run.chosen + 1);

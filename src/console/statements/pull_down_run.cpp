@@ -111,7 +111,7 @@ KeyCode PullDownRun::submenu(int parent, int row, int column) {
 
 void PullDownRun::run(int row, int column, int width) {
   int at = preselected_of(menu, menu.bar);
-  bool open_directly = false;
+  bool open_directly = open_first && menu.items[size_t(menu.bar[size_t(at)])].submenu;
   for (;;) {
     std::vector<std::string> texts;
     for (int b : menu.bar) texts.push_back(menu.items[size_t(b)].prefix + menu.items[size_t(b)].caption);

@@ -32,6 +32,9 @@ struct PullDownRun {
   // beside it. Called again with -1 when the list it is in ends.
   std::function<void(int item, int row, int column, bool in_bar)> on_current;
 
+  // Start with the preselected bar item's submenu open.
+  bool open_first = false;
+
   int chosen = -1;                // index into menu.items, -1 none
   KeyCode end_key = 0;
   console::ListResult last;       // of the list that ended the menu

@@ -22,3 +22,8 @@ Soubor
   Vložit
 $
 ;druhá: 'volba' '$exstat'
+.; Fonts for menus in the graphic-text mode; a font past 255 is refused.
+.setmenw 3,4
+.onerr #
+.setmenw 300
+;písmo: 'error' '$filerr'

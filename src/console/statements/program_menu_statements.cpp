@@ -138,7 +138,8 @@ StatementResult pdmenw(Runtime& rt) {
   std::string rest = rt.line.rest();
   rt.line.stmt = rt.line.text.size();
   std::transform(rest.begin(), rest.end(), rest.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
-  const bool hold = rest.find("mh") != std::string::npos;
+  const size_t mh = rest.find("mh");
+  const int hold = mh == std::string::npos ? 0 : rest.compare(mh, 4, "mh:2") == 0 ? 2 : 1;
 
   ProgramMenuError err;
   std::optional<ProgramMenu> def = console::parse_program_menu(lines, MenuLineKind::caption_only, err);
@@ -166,7 +167,9 @@ StatementResult pdmenw(Runtime& rt) {
         .preselected = true;
 
   PullDownRun run(c, rt, menu, menu_colours(rt));
+  run.keep_levels = hold;
   run.run(row, column, scr.text_columns() - column);
+  run.put_back_kept();
 
   std::string answer;
   if (run.chosen >= 0)
@@ -180,14 +183,6 @@ StatementResult pdmenw(Runtime& rt) {
   set_number(rt, SysVar::filerr, int64_t(run.end_key));
   set_number(rt, SysVar::poc1, run.chosen >= 0 ? run.last.column : 0);
   set_number(rt, SysVar::poc2, run.chosen >= 0 ? run.last.row : 0);
-  if (hold) {
-    // The bar stays on the screen as it was drawn, without its window.
-    console::Screen& s = c.screen();
-    std::string bar;
-    for (int b : menu.bar) bar += " " + menu.items[size_t(b)].caption;
-    bar.resize(size_t(std::max(s.text_columns() - column, 0)), ' ');
-    s.write_text(row * s.text_cell_height(), column * s.text_cell_width(), bar, run.colours.text);
-  }
   return StatementResult::next_line;
 }
 

@@ -34,6 +34,30 @@ void PullDownRun::close(int slot) {
   if (slot >= 0) c.windows().close_slot_of(slot);
 }
 
+void PullDownRun::keep(int slot, bool bar) {
+  if (slot < 0 || keep_levels < (bar ? 1 : 2)) return;
+  const console::TextWindow& w = c.windows().slot(slot);
+  const console::Screen& scr = c.screen();
+  KeptArea a;
+  a.top = std::max(w.outer_top(), 0);
+  a.left = std::max(w.outer_left(), 0);
+  a.rows = std::min(w.outer_bottom(), scr.text_rows()) - a.top;
+  a.columns = std::min(w.outer_right(), scr.text_columns()) - a.left;
+  if (a.rows <= 0 || a.columns <= 0) return;
+  for (int r = 0; r < a.rows; ++r)
+    for (int k = 0; k < a.columns; ++k)
+      a.cells.push_back(scr.cell_at((a.top + r) * scr.text_row_span(), (a.left + k) * scr.text_column_span()));
+  kept.push_back(std::move(a));
+}
+
+void PullDownRun::put_back_kept() {
+  console::Screen& scr = c.screen();
+  for (auto a = kept.rbegin(); a != kept.rend(); ++a)
+    for (int r = 0; r < a->rows; ++r)
+      scr.write_cell_pairs((a->top + r) * scr.text_cell_height(), a->left * scr.text_cell_width(),
+                           a->cells.data() + size_t(r) * size_t(a->columns), a->columns);
+}
+
 ListSettings PullDownRun::settings_for(const console::ListDescriptor& d) {
   ListSettings s;
   s.descriptor = d;
@@ -96,12 +120,14 @@ KeyCode PullDownRun::submenu(int parent, int row, int column) {
     if (!menu.items[size_t(item)].submenu) {
       chosen = item;
       end_key = r.end_key;
+      keep(r.window_slot, false);
       close(r.window_slot);
       return console::key::enter;
     }
     const console::TextWindow& w = c.windows().slot(r.window_slot);
     const KeyCode k = submenu(item, r.row - 1, w.right + (fr ? 1 : 0) - 1);
     if (k == console::key::enter) {
+      keep(r.window_slot, false);
       close(r.window_slot);
       return k;
     }
@@ -145,6 +171,7 @@ void PullDownRun::run(int row, int column, int width) {
       chosen = item;
       end_key = r.end_key;
       last = r;
+      keep(r.window_slot, true);
       close(r.window_slot);
       return;
     }
@@ -155,6 +182,7 @@ void PullDownRun::run(int row, int column, int width) {
     const console::ListLayout bar = console::lay_out_list(std::min(widest, width - 1), items.count(), 1, width, false);
     const int sub_column = r.column > 0 ? r.column - 1 : column + (at % bar.columns) * bar.slot_width;
     const KeyCode k = submenu(item, row + 1, sub_column);
+    if (k == console::key::enter) keep(r.window_slot, true);
     close(r.window_slot);
     if (k == console::key::enter) return;
     if (k == console::key::left || k == console::key::right) {

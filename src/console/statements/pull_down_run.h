@@ -10,6 +10,7 @@
 
 #include "console/list_engine.h"
 #include "console/pull_down_menu.h"
+#include "console/screen.h"
 
 namespace sestava {
 
@@ -34,6 +35,16 @@ struct PullDownRun {
 
   // Start with the preselected bar item's submenu open.
   bool open_first = false;
+  // After a choice: 1 the bar stays on the screen, 2 the open submenus too
+  // (their cells are kept; the windows close all the same).
+  int keep_levels = 0;
+  struct KeptArea {
+    int top = 0, left = 0, rows = 0, columns = 0;
+    std::vector<console::Cell> cells;
+  };
+  std::vector<KeptArea> kept;  // innermost first
+  // Draws the kept areas again, the bar first.
+  void put_back_kept();
 
   int chosen = -1;                // index into menu.items, -1 none
   KeyCode end_key = 0;
@@ -49,6 +60,7 @@ struct PullDownRun {
   void watch(console::ListSettings& s, const std::vector<int>& items, bool in_bar);
   void remember(const std::vector<int>& items, int at);
   void close(int slot);
+  void keep(int slot, bool bar);
 };
 
 // The first preselected item of `items` (indexes into m.items), from 0.

@@ -14,7 +14,9 @@ Soubor
 Konec
 $
 ;volba='volba' číslo='$exstat' stav='$stav' klávesa='$filerr' sloupec='$poc1' řádek='$poc2'
-.pdmenw 2,3,volba,2,2 mh
+.; Started at the second submenu item and kept on the screen with the
+.; submenu after the choice.
+.pdmenw 2,3,volba,2,2 mh:2
 Soubor
   Nový
 Úpravy

@@ -19,6 +19,7 @@
 #include "console/line_editor.h"
 #include "console/list_engine.h"
 #include "console/menu_bar.h"
+#include "console/program_menu.h"
 #include "console/mouse_events.h"
 #include "console/screen.h"
 #include "console/text_windows.h"
@@ -202,6 +203,9 @@ class ConsoleHost : public Host {
   // window front end that draws the strip (consoles without one keep the
   // flags all the same, for the directives that set them).
   MenuBarState& menu_bar() { return menu_bar_; }
+  // The program menu bar of `.winmenu`, which the window front end shows
+  // in its strip, and the choices made there.
+  ProgramMenuBar& program_menu() { return program_menu_; }
   // The mouse events between two reads and the mouse state (front ends
   // push, the interpreter pops).
   MouseQueue& mouse() { return mouse_; }
@@ -234,6 +238,7 @@ class ConsoleHost : public Host {
   WindowControl* window_control_ = nullptr;    // the desktop window
   // Menu bar (see menu_bar()).
   MenuBarState menu_bar_;
+  ProgramMenuBar program_menu_;
   MouseQueue mouse_;
   ListKeys list_keys_ = default_list_keys;
   std::vector<std::function<void()>> idle_hooks_;

@@ -507,7 +507,13 @@ ListResult ListRun::run() {
   draw_page();
   check_provider();
 
+  int told = -1;
   while (!done_) {
+    if (s_.on_current && count_ > 0 && cur_ != told) {
+      told = cur_;
+      s_.on_current(cur_, top_ + (cur_ - first_) / layout_.columns,
+                    left_ + ((cur_ - first_) % layout_.columns) * layout_.slot_width);
+    }
     if (d_.on(list_byte::caret) && count_ > 0)
       c_.screen().set_text_caret(top_ + (cur_ - first_) / layout_.columns,
                                  left_ + ((cur_ - first_) % layout_.columns) * layout_.slot_width, 0);
@@ -546,6 +552,7 @@ ListResult ListRun::run() {
     if (!done_ && check_provider()) break;
   }
 
+  if (s_.on_current && told >= 0) s_.on_current(-1, 0, 0);
   // The outcome.
   Screen& scr = c_.screen();
   if (count_ > 0) {

@@ -60,6 +60,10 @@ struct ListSettings {
   std::optional<ListKeys> keys;  // none: the console's list keys
   // Keys the user redefined are translated back through this (none: as is).
   std::function<KeyCode(KeyCode)> user_keys;
+  // Told the current item (from 0) and its screen cell (from 0) whenever
+  // another item became current and the list waits, and -1 when it ends:
+  // a tooltip can follow the highlight.
+  std::function<void(int item, int row, int column)> on_current;
 };
 
 struct ListResult {

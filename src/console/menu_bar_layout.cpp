@@ -8,7 +8,7 @@ namespace sestava::console {
 
 using namespace strip_measure;
 
-MenuStripLayout::MenuStripLayout(int width, int glyph_w, int glyph_h)
+MenuStripLayout::MenuStripLayout(int width, int glyph_w, int glyph_h, const ProgramMenu* program)
     : width_(std::max(width, 0)), glyph_w_(std::max(glyph_w, 1)), glyph_h_(std::max(glyph_h, 1)) {
   const int button_h = glyph_h_ + 2 * padding;
   height_ = button_h + 2 * margin;
@@ -24,6 +24,15 @@ MenuStripLayout::MenuStripLayout(int width, int glyph_w, int glyph_h)
     return r;
   };
   caption_ = place(button_width(menu_caption_label));
+  // The program's menus follow the caption, as menus of a menu bar come
+  // before its toolbar.
+  if (program)
+    for (int b : program->bar) {
+      const ProgramMenuItem& it = program->items[size_t(b)];
+      ProgramStripItem p{caption_text(it.caption), it.tooltip, b, it.greyed, {}};
+      p.rect = place(int(p.label.size()) * glyph_w_ + 2 * padding);
+      program_.push_back(std::move(p));
+    }
   for (const ToolbarItem& item : toolbar_items)
     items_.push_back(place(item.effect == ToolbarEffect::spacer ? spacer_width : button_width(item.label)));
 
@@ -43,6 +52,8 @@ MenuStripLayout::MenuStripLayout(int width, int glyph_w, int glyph_h)
 
 StripHit MenuStripLayout::hit(int x, int y) const {
   if (caption_.w && caption_.contains(x, y)) return {StripHit::caption, 0};
+  for (size_t i = 0; i < program_.size(); ++i)
+    if (program_[i].rect.w && program_[i].rect.contains(x, y)) return {StripHit::program, i};
   for (size_t i = 0; i < items_.size(); ++i)
     if (items_[i].w && items_[i].contains(x, y)) return {StripHit::item, i};
   return {};
@@ -51,7 +62,13 @@ StripHit MenuStripLayout::hit(int x, int y) const {
 StripRect MenuStripLayout::rect_of(const StripHit& h) const {
   if (h.kind == StripHit::caption) return caption_;
   if (h.kind == StripHit::item && h.index < items_.size()) return items_[h.index];
+  if (h.kind == StripHit::program && h.index < program_.size()) return program_[h.index].rect;
   return {};
+}
+
+std::string MenuStripLayout::tooltip_of(const StripHit& h) const {
+  if (h.kind == StripHit::program) return h.index < program_.size() ? program_[h.index].tooltip : std::string();
+  return tooltip_text(h);
 }
 
 std::optional<size_t> MenuStripLayout::menu_row_at(int x, int y) const {

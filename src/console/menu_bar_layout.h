@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/menu_bar.h"
+#include "console/program_menu.h"
 
 namespace sestava::console {
 
@@ -35,15 +36,26 @@ constexpr int tooltip_delay_ms = 1000;
 
 // What a point of the strip is over.
 struct StripHit {
-  enum Kind { none, caption, item } kind = none;
-  size_t index = 0;  // into toolbar_items for `item`
+  enum Kind { none, caption, item, program } kind = none;
+  size_t index = 0;  // into toolbar_items for `item`, program_items() for `program`
   bool operator==(const StripHit&) const = default;
+};
+
+// A bar item of the program menu of `.winmenu`, shown in the strip after
+// the pop-up menu's caption.
+struct ProgramStripItem {
+  std::string label;    // KOI8-ČS, without "&"
+  std::string tooltip;  // KOI8-ČS
+  int item = 0;         // index into the program menu's items
+  bool greyed = false;
+  StripRect rect;
 };
 
 class MenuStripLayout {
  public:
-  // A strip `width` pixels wide for glyphs of glyph_w x glyph_h pixels.
-  MenuStripLayout(int width, int glyph_w, int glyph_h);
+  // A strip `width` pixels wide for glyphs of glyph_w x glyph_h pixels,
+  // with the bar items of `program` when there is one.
+  MenuStripLayout(int width, int glyph_w, int glyph_h, const ProgramMenu* program = nullptr);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -53,9 +65,13 @@ class MenuStripLayout {
   // One rectangle per toolbar item (spacers included), in toolbar order.
   // Items that do not fit into the width have w == 0.
   const std::vector<StripRect>& items() const { return items_; }
+  const std::vector<ProgramStripItem>& program_items() const { return program_; }
   StripHit hit(int x, int y) const;
   // The rectangle of whatever `h` names (empty for none).
   StripRect rect_of(const StripHit& h) const;
+  // The tooltip text of what `h` names (a program item's own, else as
+  // tooltip_text below).
+  std::string tooltip_of(const StripHit& h) const;
 
   // The pop-up menu below the caption: its frame and one row per item
   // (separators included).
@@ -69,6 +85,7 @@ class MenuStripLayout {
   int width_, glyph_w_, glyph_h_, height_;
   StripRect caption_;
   std::vector<StripRect> items_;
+  std::vector<ProgramStripItem> program_;
   StripRect menu_box_;
   std::vector<StripRect> menu_rows_;
 };

@@ -63,6 +63,10 @@ StripCanvas paint_strip(const MenuStripLayout& layout, const MenuBarState& state
   };
   button(layout.caption(), koi8::from_utf8(menu_caption_label), true, look.hover.kind == StripHit::caption,
          look.menu_open);
+  for (size_t i = 0; i < layout.program_items().size(); ++i) {
+    const ProgramStripItem& p = layout.program_items()[i];
+    button(p.rect, p.label, !p.greyed, look.hover.kind == StripHit::program && look.hover.index == i, false);
+  }
   for (size_t i = 0; i < toolbar_items.size(); ++i) {
     const ToolbarItem& item = toolbar_items[i];
     if (item.effect == ToolbarEffect::spacer) continue;

@@ -34,6 +34,7 @@ struct PullDownItem {
   bool submenu = false;
   bool preselected = false;
   bool marked = false;
+  bool greyed = false;       // shown, cannot be chosen (not kept in the file)
   std::string title, label;  // of the submenu
   std::vector<int> children; // items of the submenu (indexes)
 };

@@ -250,7 +250,8 @@ bool WindowFrontEnd::start() {
   if (!host_.key_sink()) return false;
   if (with_menu_bar_ && !menu_bar_) {
     menu_bar_ = std::make_unique<SdlMenuBar>(host_.menu_bar(), *host_.key_sink(),
-                                             load_strip_font(host_.screen().font_dir()), [this] { request_close(); });
+                                             load_strip_font(host_.screen().font_dir()), [this] { request_close(); },
+                                             &host_.program_menu());
     menu_bar_->set_width(host_.screen().raster_width());
   }
   thread_ = std::thread([this] { run(); });

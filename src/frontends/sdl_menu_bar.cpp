@@ -38,11 +38,13 @@ BitmapFont load_strip_font(const std::string& font_dir) {
   return BitmapFont{strip_font_width, strip_font_height, strip_font_height - 3, {}};
 }
 
-SdlMenuBar::SdlMenuBar(MenuBarState& state, KeySink& keys, BitmapFont font, std::function<void()> on_close)
+SdlMenuBar::SdlMenuBar(MenuBarState& state, KeySink& keys, BitmapFont font, std::function<void()> on_close,
+                       ProgramMenuBar* program)
     : state_(state),
       keys_(keys),
       font_(std::move(font)),
       on_close_(std::move(on_close)),
+      program_(program),
       layout_(0, font_.width, font_.height) {}
 
 SdlMenuBar::~SdlMenuBar() { release(); }
@@ -56,8 +58,24 @@ void SdlMenuBar::release() {
 
 void SdlMenuBar::set_width(int width) {
   if (width == layout_.width()) return;
-  layout_ = MenuStripLayout(width, font_.width, font_.height);
+  layout_ = MenuStripLayout(width, font_.width, font_.height, program_shown_.get());
   dirty_ = true;
+}
+
+// A bar item of the program menu: the interpreter carries it out (or opens
+// its submenu in the text screen) at its `.waitwinmenu`, whose text menu a
+// choice made here ends; an item that only delivers a key delivers it now.
+void SdlMenuBar::choose_program_item(size_t index) {
+  if (!program_ || !program_shown_ || index >= layout_.program_items().size()) return;
+  const ProgramStripItem& p = layout_.program_items()[index];
+  if (p.greyed) return;
+  const ProgramMenuItem& it = program_shown_->items[size_t(p.item)];
+  if (it.children.empty() && it.command.empty()) {
+    if (it.key) keys_.push(it.key);
+    return;
+  }
+  program_->post_choice(p.item);
+  if (program_->waiting()) keys_.push(key::escape);
 }
 
 void SdlMenuBar::open_menu() {
@@ -145,6 +163,7 @@ bool SdlMenuBar::handle(const SDL_Event& e, uint32_t now_ms) {
       const StripHit h = layout_.hit(x, y);
       if (h.kind == StripHit::caption) open_menu();
       else if (h.kind == StripHit::item) state_.click(h.index, keys_);
+      else if (h.kind == StripHit::program) choose_program_item(h.index);
       return true;
     }
     case SDL_MOUSEBUTTONUP: return menu_open_ || e.button.y < layout_.height();
@@ -198,6 +217,17 @@ void SdlMenuBar::tick(uint32_t now_ms) {
       dirty_ = true;
     }
   }
+  // A program menu the interpreter built, changed or dropped.
+  if (program_) {
+    ProgramMenuBar::Shared now = program_->menu();
+    if (now != program_shown_) {
+      program_shown_ = std::move(now);
+      layout_ = MenuStripLayout(layout_.width(), font_.width, font_.height, program_shown_.get());
+      hover_ = tip_item_ = {};
+      hide_tooltip();
+      dirty_ = true;
+    }
+  }
   const uint32_t s = state_signature();
   if (s != signature_) {
     signature_ = s;
@@ -213,7 +243,7 @@ void SdlMenuBar::draw(SDL_Renderer* r, int window_w, int window_h) {
     if (tip_tex_) SDL_DestroyTexture(tip_tex_);
     tip_tex_ = nullptr;
     if (tip_shown_) {
-      const auto lines = tooltip_lines(tooltip_text(tip_item_));
+      const auto lines = tooltip_lines(layout_.tooltip_of(tip_item_));
       const StripRect box = tooltip_box(layout_.rect_of(tip_item_), lines, font_.width, font_.height, window_w, window_h);
       tip_tex_ = upload(r, nullptr, paint_tooltip(box, lines, font_));
       tip_box_ = box;

@@ -25,8 +25,10 @@ console::BitmapFont load_strip_font(const std::string& font_dir);
 class SdlMenuBar {
  public:
   // `on_close` runs when "Konec" is chosen (the window's close request).
+  // `program`: the program menu of `.winmenu`, shown after the caption
+  // (null: none).
   SdlMenuBar(console::MenuBarState& state, console::KeySink& keys, console::BitmapFont font,
-             std::function<void()> on_close);
+             std::function<void()> on_close, console::ProgramMenuBar* program = nullptr);
   ~SdlMenuBar();
   SdlMenuBar(const SdlMenuBar&) = delete;
   SdlMenuBar& operator=(const SdlMenuBar&) = delete;
@@ -61,11 +63,14 @@ class SdlMenuBar {
   void move_selection(int step);
   void hide_tooltip();
   uint32_t state_signature() const;
+  void choose_program_item(size_t index);
 
   console::MenuBarState& state_;
   console::KeySink& keys_;
   console::BitmapFont font_;
   std::function<void()> on_close_;
+  console::ProgramMenuBar* program_;
+  console::ProgramMenuBar::Shared program_shown_;  // the menu the layout was made for
   console::MenuStripLayout layout_;
   console::StripHit hover_;
   bool menu_open_ = false;

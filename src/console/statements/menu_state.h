@@ -62,11 +62,17 @@ struct MenuState {
   std::vector<int> open_stack;    // menu numbers, the last opened on top
   std::vector<int> taken_off;     // remembered above the top by `.clsmen(`
   MenuSettings settings;
+  // `.setmenw`: the fonts (attribute high bytes) of menus in the
+  // graphic-text mode, for the items and for the highlighted item.
+  int font_items = 0, font_highlight = 0;
 
   // The statements the menus stand in front of.
   StatementHandler plain_text_line = nullptr, plain_askn = nullptr, plain_asks = nullptr;
 };
 
 MenuState& menu_state(Runtime& rt);
+// Colours with the fonts of `.setmenw` in their high bytes while the
+// screen is in the graphic-text mode.
+console::ListColours apply_menu_fonts(Runtime& rt, console::ListColours c);
 
 }  // namespace sestava

@@ -1,15 +1,20 @@
 #include "console/statements/menu_statements.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "base/decimal.h"
 #include "base/error_numbers.h"
 #include "base/koi8.h"
+#include "console/big_menu_file.h"
 #include "console/console_host.h"
 #include "console/statements/console_state.h"
 #include "console/statements/menu_state.h"
 #include "console/statements/statement_args.h"
 #include "console/statements/window_geometry.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
+#include "platform/user_account.h"
 #include "runtime/expressions.h"
 #include "runtime/options.h"
 #include "runtime/reporting.h"
@@ -18,7 +23,8 @@
 
 namespace sestava {
 
-void register_pull_down_statements(Runtime& rt);  // pull_down_statements.cpp
+void register_pull_down_statements(Runtime& rt);     // pull_down_statements.cpp
+void register_program_menu_statements(Runtime& rt);  // program_menu_statements.cpp
 
 namespace {
 
@@ -290,14 +296,53 @@ OuterRect menu_rect(ConsoleHost& c, const MenuState& m, int count, int widest) {
   return out;
 }
 
+std::string big_menu_path(Runtime& rt, int number) {
+  return home_directory() + "/" + console::big_menu_file_name(rt.settings.terminal_number, number);
+}
+
+// A menu of the table that returns its chosen text and is markable,
+// cyclic, searchable, has switch ef or runs in the graphic-text mode keeps
+// its items (with their marks) in its big-menu file instead of in memory.
+bool kept_in_file(const ListDescriptor& d, bool want_text, bool graphic_text) {
+  if (!want_text && !(d[list_byte::text_flags] & console::list_text::return_text)) return false;
+  return d.markable() || d.on(list_byte::cyclic) || d.on(list_byte::search) || d.on(list_byte::ef) || graphic_text;
+}
+
+// Writes the entry's items to its big-menu file (through a private file
+// renamed over the old one); the entry then holds no items of its own. When
+// the file cannot be written the items stay in memory.
+void store_in_file(Runtime& rt, MenuTableEntry& e, int number) {
+  console::BigMenu b;
+  b.descriptor = e.descriptor;
+  b.descriptor[list_byte::text_flags] |= console::list_text::in_file;
+  b.title = e.items.title();
+  b.label = e.items.label();
+  b.items = e.items.items();
+  if (!platform::replace_file_contents(big_menu_path(rt, number), console::write_big_menu(b)).ok()) return;
+  e.descriptor = b.descriptor;
+  e.items = TextItems{};
+}
+
+// The items of an entry whose descriptor says they are in its file.
+TextItems load_from_file(Runtime& rt, int number) {
+  const std::string path = big_menu_path(rt, number);
+  std::string bytes;
+  const platform::SysResult r = platform::read_regular_file(path, console::big_menu_header_size + console::big_menu_store_max, bytes);
+  if (!r.ok()) fail_statement(rt, r.error == EFBIG ? errors::no_memory_for_big_menu : errors::file_cannot_open, path);
+  console::BigMenuRead why;
+  std::optional<console::BigMenu> b = console::read_big_menu(bytes, why);
+  if (!b) fail_statement(rt, why == console::BigMenuRead::too_large ? errors::no_memory_for_big_menu : errors::file_cannot_open, path);
+  return TextItems(std::move(b->items), std::move(b->title), std::move(b->label));
+}
+
 // Runs the menu being built as a list; a menu of the table is kept in it.
-ListResult show_built_menu(Runtime& rt, MenuState& m) {
+ListResult show_built_menu(Runtime& rt, MenuState& m, bool want_text) {
   ConsoleHost& c = console_of(rt);
   TextItems items(m.items, m.title, m.label);
   items.set_greyed(m.greyed);
   ListSettings s = base_settings(rt, m);
   s.descriptor = m.descriptor;
-  s.colours = colours_of(m, m.building == MenuBuild::plain ? m.attrs : nullptr);
+  s.colours = apply_menu_fonts(rt, colours_of(m, m.building == MenuBuild::plain ? m.attrs : nullptr));
   s.descriptor[list_byte::text_flags] |= console::list_text::return_text;
   const OuterRect r = menu_rect(c, m, items.count(), items.widest());
   const int fr = s.descriptor.has_frame() ? 1 : 0;
@@ -314,6 +359,7 @@ ListResult show_built_menu(Runtime& rt, MenuState& m) {
     e.rect = r;
     e.items = items;
     e.window_slot = result.window_slot;
+    if (kept_in_file(m.descriptor, want_text, c.screen().graphic_text())) store_in_file(rt, e, m.number);
     if (!m.descriptor.on(list_byte::keep_current) && !m.descriptor.on(list_byte::remove_window) &&
         std::find(m.open_stack.begin(), m.open_stack.end(), m.number) == m.open_stack.end() &&
         int(m.open_stack.size()) < open_menu_stack_max)
@@ -371,7 +417,7 @@ StatementResult ask_menu(Runtime& rt, bool want_text) {
   std::string text;
   if (m.building != MenuBuild::none) {
     const bool popup = m.building == MenuBuild::popup;
-    ListResult r = show_built_menu(rt, m);
+    ListResult r = show_built_menu(rt, m, want_text);
     store_list_result(rt, r);
     if (m.walking) {
       if (!next_marked(rt, m, number, text)) number = 0;
@@ -406,7 +452,7 @@ StatementResult endmen(Runtime& rt) {
   TextItems items(m.items, m.title, m.label);
   s.descriptor = m.descriptor;
   s.descriptor[list_byte::remove_window] = 0;
-  s.colours = colours_of(m, m.building == MenuBuild::plain ? m.attrs : nullptr);
+  s.colours = apply_menu_fonts(rt, colours_of(m, m.building == MenuBuild::plain ? m.attrs : nullptr));
   const OuterRect r = menu_rect(c, m, items.count(), items.widest());
   const int fr = s.descriptor.has_frame() ? 1 : 0;
   console::WindowSpec spec;
@@ -517,7 +563,7 @@ StatementResult ask_screen_menu(Runtime& rt) {
   ListSettings s = base_settings(rt, m);
   s.descriptor = d;
   s.descriptor[list_byte::text_flags] |= console::list_text::return_text;
-  s.colours = colours_of(m);
+  s.colours = apply_menu_fonts(rt, colours_of(m));
   s.row = top, s.column = left, s.rows = rows, s.columns = cols;
   ListResult r = console::run_list(c, s, provider);
   store_list_result(rt, r);
@@ -536,7 +582,10 @@ void read_menu_range(Runtime& rt, int& n, int& count, bool allow_empty) {
     if (take_comma(rt)) count = read_number_arg(rt).value;
   }
   expect_close(rt);
-  if (n < 0 || n >= menu_table_size || count > menu_table_size) fail_statement(rt, errors::missing_separator);
+  // Menus n .. n + count - 1 must all be in the table (n = 0 counts from
+  // the top of the open-menu stack, which holds at most 20).
+  if (n < 0 || n >= menu_table_size || count >= menu_table_size || (n > 0 && n + count > menu_table_size))
+    fail_statement(rt, errors::missing_separator, std::to_string(n) + "," + std::to_string(count));
 }
 
 void push_open(MenuState& m, int n) {
@@ -605,12 +654,16 @@ StatementResult ask_table_menu(Runtime& rt) {
   ListSettings s = base_settings(rt, m);
   s.descriptor = e.descriptor;
   s.descriptor[list_byte::text_flags] |= console::list_text::return_text;
-  s.colours = colours_of(m);
+  s.colours = apply_menu_fonts(rt, colours_of(m));
   const int fr = e.descriptor.has_frame() ? 1 : 0;
   s.row = e.rect.top + fr, s.column = e.rect.left + fr;
   s.rows = std::max(e.rect.height - 2 * fr, 1), s.columns = std::max(e.rect.width - 2 * fr, 1);
   s.window_number = -last;
+  const bool in_file = e.descriptor[list_byte::text_flags] & console::list_text::in_file;
+  if (in_file) e.items = load_from_file(rt, last);
   ListResult r = console::run_list(c, s, e.items);
+  // The marks go back into the file with the items.
+  if (in_file) store_in_file(rt, e, last);
   e.window_slot = r.window_slot;
   if (e.window_slot < 0) e.used = false;
   store_list_result(rt, r);
@@ -694,6 +747,18 @@ void drop_menus_at_reset(Runtime& rt) {
 
 MenuState& menu_state(Runtime& rt) { return rt.slots.get<MenuSlot>().state; }
 
+console::ListColours apply_menu_fonts(Runtime& rt, console::ListColours c) {
+  const MenuState& m = menu_state(rt);
+  ConsoleHost* console = console::console_of(rt.host);
+  if (!console || !console->screen().graphic_text() || (m.font_items == 0 && m.font_highlight == 0)) return c;
+  auto with_font = [](uint16_t attr, int font) { return uint16_t((attr & 0xFF) | (font << 8)); };
+  c.text = with_font(c.text, m.font_items);
+  c.letters = with_font(c.letters, m.font_items);
+  c.frame = with_font(c.frame, m.font_items);
+  c.highlight = with_font(c.highlight, m.font_highlight);
+  return c;
+}
+
 void register_menu_statements(Runtime& rt) {
   StatementTable& t = rt.statements;
   MenuState& m = menu_state(rt);
@@ -720,6 +785,7 @@ void register_menu_statements(Runtime& rt) {
   t.add(kw::stpmen, stpmen);
   rt.hooks.at_reset.push_back(drop_menus_at_reset);
   register_pull_down_statements(rt);
+  register_program_menu_statements(rt);
 }
 
 }  // namespace sestava

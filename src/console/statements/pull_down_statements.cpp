@@ -14,6 +14,7 @@
 #include "console/pull_down_menu.h"
 #include "console/statements/console_state.h"
 #include "console/statements/menu_state.h"
+#include "console/statements/pull_down_run.h"
 #include "console/statements/statement_args.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
@@ -139,142 +140,6 @@ StatementResult pdmenc(Runtime& rt) {
   return StatementResult::next_line;
 }
 
-struct PullDownRun {
-  ConsoleHost& c;
-  Runtime& rt;
-  PullDownMenu& menu;
-  console::ListColours colours;
-  int chosen = -1;
-  KeyCode end_key = 0;
-  ListResult last;
-
-  std::string shown(const PullDownItem& it, bool markable) {
-    std::string t = it.prefix + it.caption;
-    if (markable) t.insert(t.begin(), char(it.marked ? console::item_mark : ' '));
-    return t;
-  }
-
-  static int preselected(const PullDownMenu& m, const std::vector<int>& items) {
-    for (size_t i = 0; i < items.size(); ++i)
-      if (m.items[size_t(items[i])].preselected) return int(i);
-    return 0;
-  }
-
-  void remember(const std::vector<int>& items, int at) {
-    for (size_t i = 0; i < items.size(); ++i) menu.items[size_t(items[i])].preselected = int(i) == at;
-  }
-
-  void close(int slot) {
-    if (slot >= 0) c.windows().close_slot_of(slot);
-  }
-
-  // Runs the submenu of `parent` with its window's top left at (row,
-  // column). Returns the key that left it towards a neighbour (Left or
-  // Right), Esc, or Enter when an item was chosen.
-  KeyCode submenu(int parent, int row, int column) {
-    PullDownItem& p = menu.items[size_t(parent)];
-    const bool markable = p.style.markable();
-    for (;;) {
-      std::vector<std::string> texts;
-      for (int ch : p.children) texts.push_back(shown(menu.items[size_t(ch)], markable));
-      TextItems items(texts, p.title, p.label);
-      ListSettings s;
-      s.descriptor = p.style;
-      s.descriptor[list_byte::remove_window] = 0;
-      s.descriptor[list_byte::keep_current] = 0;
-      s.colours = colours;
-      const int fr = s.descriptor.has_frame() ? 1 : 0;
-      s.row = row + fr;
-      s.column = column + fr;
-      s.preselect = preselected(menu, p.children) + 1;
-      s.own_keys = rt.own_keys;
-      s.norton = rt.options.values[option::norton] != 0;
-      ListResult r = console::run_list(c, s, items);
-      last = r;
-      if (markable)
-        for (size_t i = 0; i < p.children.size(); ++i) menu.items[size_t(p.children[i])].marked = items.marked(int(i));
-      if (r.chosen == 0 || (!r.by_enter && (r.end_key == console::key::left || r.end_key == console::key::right))) {
-        close(r.window_slot);
-        return r.chosen == 0 ? console::key::escape : r.end_key;
-      }
-      if (!r.by_enter) {  // another key that ends the list: as Esc
-        close(r.window_slot);
-        end_key = r.end_key;
-        return console::key::escape;
-      }
-      const int at = r.chosen - 1;
-      remember(p.children, at);
-      const int item = p.children[size_t(at)];
-      if (!menu.items[size_t(item)].submenu) {
-        chosen = item;
-        end_key = r.end_key;
-        close(r.window_slot);
-        return console::key::enter;
-      }
-      const console::TextWindow& w = c.windows().slot(r.window_slot);
-      const KeyCode k = submenu(item, r.row - 1, w.right + (fr ? 1 : 0) - 1);
-      if (k == console::key::enter) {
-        close(r.window_slot);
-        return k;
-      }
-      close(r.window_slot);  // shown again by the next turn
-    }
-  }
-
-  void run(int row, int column, int width) {
-    int at = preselected(menu, menu.bar);
-    bool open_directly = false;
-    for (;;) {
-      std::vector<std::string> texts;
-      for (int b : menu.bar) texts.push_back(menu.items[size_t(b)].prefix + menu.items[size_t(b)].caption);
-      TextItems items(texts);
-      ListSettings s;
-      s.descriptor[list_byte::leave_edges] = console::list_edge::down;
-      s.descriptor[list_byte::cyclic] = 1;
-      s.colours = colours;
-      s.row = row, s.column = column, s.rows = 1, s.columns = width;
-      s.preselect = at + 1;
-      s.own_keys = rt.own_keys;
-      ListResult r;
-      if (open_directly) {
-        // Left or Right in a submenu: the neighbour opens without a key.
-        r.chosen = at + 1;
-        r.by_enter = true;
-      } else {
-        r = console::run_list(c, s, items);
-      }
-      open_directly = false;
-      if (r.chosen == 0 || (!r.by_enter && r.end_key != console::key::down)) {
-        close(r.window_slot);
-        end_key = r.end_key;
-        last = r;
-        return;
-      }
-      at = r.chosen - 1;
-      remember(menu.bar, at);
-      const int item = menu.bar[size_t(at)];
-      if (!menu.items[size_t(item)].submenu) {
-        chosen = item;
-        end_key = r.end_key;
-        last = r;
-        close(r.window_slot);
-        return;
-      }
-      // The bar stays while its submenu runs; it is drawn anew after.
-      const int sub_column = r.column > 0 ? r.column - 1 : column;
-      const KeyCode k = submenu(item, row + 1, sub_column);
-      close(r.window_slot);
-      if (k == console::key::enter) return;
-      if (k == console::key::left || k == console::key::right) {
-        const int n = int(menu.bar.size());
-        at = (at + (k == console::key::left ? n - 1 : 1)) % n;
-        remember(menu.bar, at);
-        open_directly = menu.items[size_t(menu.bar[size_t(at)])].submenu;
-      }
-    }
-  }
-};
-
 // `.pdmen [file] variable`, `.pdmenxy row, column, width [file] variable`.
 StatementResult pdmen(Runtime& rt) {
   const bool placed = rt.regs.is(kw::pdmenxy);
@@ -312,9 +177,10 @@ StatementResult pdmen(Runtime& rt) {
     st.start_at_first = false;
   }
   MenuState& m = menu_state(rt);
-  PullDownRun run{c, rt, *menu, m.settings.colours, -1, 0, {}};
+  PullDownRun run(c, rt, *menu, m.settings.colours);
   if (run.colours.text == 0) run.colours.text = 0x07;
   if (run.colours.frame == 0) run.colours.frame = run.colours.text;
+  run.colours = apply_menu_fonts(rt, run.colours);
   run.run(row, column, width);
   // The answer: the chosen item's code, then the codes of marked items.
   std::string answer;

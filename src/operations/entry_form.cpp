@@ -252,10 +252,14 @@ void EntryForm::toggle_deletion() {
     if (setup_.report_error) setup_.report_error(u.number, u.detail);
     return;
   }
+  const bool corrected = rec_.changed;
   file_.read(rec_.number, rec_.seen);
+  if (!corrected) {
+    rec_.drop_edits();
+    return;
+  }
   // Corrections not yet written stay, on top of the new state.
   store::set_word(rec_.edited, 0, store::word_at(rec_.seen, 0));
-  rec_.note_edit();
 }
 
 void EntryForm::enter_condition() {

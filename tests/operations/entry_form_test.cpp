@@ -289,5 +289,26 @@ TEST(EntryForm, AddsCorrectsAndDeletesAsTheStoreWouldWriteThem) {
             fixtures::read_file(expected_name).substr(want->data_start()));
 }
 
+// When nobody can answer any more (a close is pending, every key is Esc),
+// "ZÁPIS VĚTY" answered with cancel and "Opravdu zrušit opravy?" must not
+// bring the form back to a key wait forever; what was not confirmed is not
+// written.
+TEST(EntryForm, EndedInputEndsTheFormAfterACancelledQuestion) {
+  const std::vector<std::vector<KeyCode>> scripts = {
+      {'9', key::enter, key::escape, key::escape},  // Esc cancels "ZÁPIS VĚTY", then the keys run out
+      {'9', key::enter, key::ctrl_insert},          // "Opravdu zrušit opravy?" gets no answer
+      {'9'},                                        // the keys run out inside the field
+  };
+  for (const auto& script : scripts) {
+    FormFixture fx;
+    fx.fill(1);
+    auto d = fx.open();
+    ScriptedKeys keys;
+    for (KeyCode k : script) keys.press(k);
+    EXPECT_EQ(fx.run(*d, keys), form_ended);
+    EXPECT_EQ(fx.number_of(*d, 1), 1) << script.size();
+  }
+}
+
 }  // namespace
 }  // namespace sestava::operations

@@ -6,7 +6,10 @@
 #include <functional>
 #include <map>
 
+#include <sys/stat.h>
+
 #include "base/decimal.h"
+#include "base/error.h"
 #include "base/error_numbers.h"
 #include "base/koi8.h"
 #include "console/console_host.h"
@@ -75,6 +78,45 @@ TEST(FieldChecks, DatesFollowTheRealCalendar) {
   for (const Case& c : cases) EXPECT_EQ(utf8(read_date(c.text).message), c.message) << c.text;
   EXPECT_EQ(read_date("31/12/99").year, 1999);
   EXPECT_EQ(read_date("1.1.05").year, 2005);
+}
+
+// A file field takes a regular file only: a directory or a pipe is no
+// file to it (a pipe nobody writes to must not hang the form).
+TEST(FieldChecks, FileFieldsTakeRegularFilesOnly) {
+  TempDir dir;
+  store::FileTable files(fixtures::quick_locks());
+  store::Structure s = store::parse_structure_text("20 6\ncislo 4 2 0 1 32 4 13\nsoubor 24 3 0 0 58 10 13\n$\n");
+  store::DataFile::create(files, dir.file("f.rda"), s, fixtures::fixed_clock_settings());
+  auto d = store::DataFile::open(files, dir.file("f.rda"), store::FileMode::read_write, &s,
+                                 fixtures::fixed_clock_settings());
+  const store::Field& f = s.fields[1];
+  store::Bytes r = d->blank_record();
+  fixtures::write_file(dir.file("text.txt"), "řádek\n");
+  EXPECT_EQ(enter_value(*d, r, f, dir.file("text.txt")), std::nullopt);
+  EXPECT_EQ(d->read_memo(r, f), koi8::from_utf8("řádek\n"));  // converted to the internal code page
+
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  for (const std::string& name : {dir.path(), dir.file("pipe"), dir.file("none.txt")}) {
+    store::Bytes before = r;
+    std::optional<std::string> refused = enter_value(*d, r, f, name);
+    ASSERT_TRUE(refused) << name;
+    EXPECT_EQ(utf8(*refused), "Soubor neexistuje") << name;
+    EXPECT_EQ(r, before) << name;
+  }
+}
+
+TEST(FieldChecks, UnsignedFieldsRefuseASign) {
+  store::Structure s = store::parse_structure_text("20 6\npoc 5 2 0 3 32 3 13\n$\n");
+  TempDir dir;
+  store::FileTable files(fixtures::quick_locks());
+  store::DataFile::create(files, dir.file("u.rda"), s, fixtures::fixed_clock_settings());
+  auto d = store::DataFile::open(files, dir.file("u.rda"), store::FileMode::read_write, &s,
+                                 fixtures::fixed_clock_settings());
+  store::Bytes r = d->blank_record();
+  EXPECT_EQ(utf8(enter_value(*d, r, s.fields[0], "-1").value_or("")), "Číslo nesmí mít znaménko!");
+  EXPECT_EQ(utf8(enter_value(*d, r, s.fields[0], "0x3E8").value_or("")), "Překročen rozsah čísla");
+  EXPECT_EQ(enter_value(*d, r, s.fields[0], "0x1F"), std::nullopt);
+  EXPECT_EQ(store::get_integer(r, s.fields[0]), 31);
 }
 
 TEST(FormKeys, AKeyInTwoSlotsAlternatesAndEditingPassesOverUp) {

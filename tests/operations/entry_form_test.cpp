@@ -13,7 +13,10 @@
 #include "base/error_numbers.h"
 #include "base/koi8.h"
 #include "console/console_host.h"
+#include "batch_system.h"
 #include "operations/field_checks.h"
+#include "operations/form_session.h"
+#include "runtime/functions.h"
 #include "operations/form_keys.h"
 #include "operations/number_reader.h"
 #include "store/field_value.h"
@@ -350,6 +353,35 @@ TEST(EntryForm, EndedInputEndsTheFormAfterACancelledQuestion) {
     EXPECT_EQ(fx.run(*d, keys), form_ended);
     EXPECT_EQ(fx.number_of(*d, 1), 1) << script.size();
   }
+}
+
+TEST(FormFunctions, AnswerOnlyWhileAFormRuns) {
+  sestava::testing::BatchSystem sys;
+  auto call = [&](const char* name, const char* args) -> std::optional<Value> {
+    return call_builtin_function(sys.rt, name, args);
+  };
+  int outside = 0;
+  try {
+    call("vst", "1,0");
+  } catch (const Unwind& u) {
+    outside = u.number;
+  }
+  EXPECT_EQ(outside, errors::not_available_here);
+
+  FormFixture fx;
+  fx.fill(4);
+  auto d = fx.open();
+  console::ConsoleOptions o;
+  o.paint = false;
+  console::ConsoleHost c(o);
+  FormSetup setup;
+  setup.file = d.get();
+  EntryForm form(c, std::move(setup));
+  RunningForm running(sys.rt, form);
+  EXPECT_EQ(to_int64(call("vst", "1,0")->number), 4);
+  EXPECT_EQ(to_int64(call("jump", "\"jmeno\"")->number), 1);
+  EXPECT_EQ(to_int64(call("vst", "2,0")->number), 2);
+  EXPECT_EQ(to_int64(call("jump", "\"nic\"")->number), 0);
 }
 
 }  // namespace

@@ -42,6 +42,13 @@ const SwitchTable grd{"grd",
 const SwitchTable spr{"spr", {"01", "kb", "bk", "nu", "vm", "nt", "vs", "ak", "dp", "et", "po", "uo", "wi", "zp", "ne"},
                       preset_of({13})};
 
+const SwitchTable vst{"vst",
+                      {"qd", "jp", "nu", "mv", "vs", "ak", "hl", "po", "lf", "id", "al", "co", "oz", "pr", "nt",
+                       "zk", "vm", "ad", "uo", "cr", "jz", "th", "nn", "bs", "aa", "je", "vi", "de", "rf", "km",
+                       "ef", "bp", "hu", "fg", "rz", "em", "ih", "m3", "sn", "na", "rm", "es", "mo", "hk", "zz",
+                       "dp", "kb", "tf", "sv", "uk", "wm", "lk", "r3", "p1", "pb", "kk", "en", "av", "qf"},
+                      0};
+
 }  // namespace switch_tables
 
 namespace {

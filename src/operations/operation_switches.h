@@ -9,7 +9,7 @@
 
 namespace sestava::operations {
 
-constexpr int max_switch_codes = 24;
+constexpr int max_switch_codes = 59;  // the data entry form has the longest table
 
 struct SwitchTable {
   std::string_view name;
@@ -31,6 +31,7 @@ extern const SwitchTable zuz;         // zuz and cmt: the second list
 extern const SwitchTable sum;
 extern const SwitchTable ari;
 extern const SwitchTable akk, edd, lst, spo, tbn, vsd, vsk, zmt, nak, ded, roz, grd, spr;
+extern const SwitchTable vst;  // vst and vss
 }  // namespace switch_tables
 
 // The values of one list: value[c] for code c (1..24).

@@ -1,5 +1,7 @@
 #include "operations/operations.h"
 
+#include "operations/form_session.h"
+
 #include "runtime/keyword_ids.h"
 #include "runtime/runtime.h"
 
@@ -25,6 +27,9 @@ void register_operations(Runtime& rt) {
   rt.operations[op::akk.code] = operations::run_akk;
   rt.operations[op::kon.code] = operations::run_kon;
   rt.operations[op::vsk.code] = operations::run_vsk;
+  rt.operations[op::vst.code] = operations::run_vst;
+  rt.operations[op::vss.code] = operations::run_vss;
+  operations::register_form_session(rt);
 }
 
 }  // namespace sestava

@@ -27,6 +27,8 @@ int run_edk(Runtime& rt, OperationContext& op);
 int run_akk(Runtime& rt, OperationContext& op);
 int run_kon(Runtime& rt, OperationContext& op);
 int run_vsk(Runtime& rt, OperationContext& op);
+int run_vst(Runtime& rt, OperationContext& op);
+int run_vss(Runtime& rt, OperationContext& op);
 
 }  // namespace sestava::operations
 

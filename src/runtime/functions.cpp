@@ -321,6 +321,8 @@ Value evaluate_function(Runtime& rt, int number, const std::vector<Value>& a) {
     default:
       // The functions of forms, operations and printing work only where those
       // subsystems run them.
+      for (auto answer : rt.hooks.functions)
+        if (std::optional<Value> v = answer(rt, number, a)) return *v;
       fail_statement(rt, errors::not_available_here, std::string(function_table[size_t(number)].name));
   }
 }

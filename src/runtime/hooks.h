@@ -66,6 +66,10 @@ struct RuntimeHooks {
   // The warning sound of the front end; null: the host's plain beep. Only
   // one sound plays, so the last one registered wins.
   void (*warning_sound)(Runtime&) = nullptr;
+  // Built-in functions that work only where a subsystem runs them (the form
+  // functions inside the data entry form): by function number, nullopt when
+  // the subsystem does not answer it now.
+  std::vector<std::optional<Value> (*)(Runtime&, int number, const std::vector<Value>& args)> functions;
   // Signing of PDF files, set by the cryptography: the bytes a signature
   // takes now (0: signing is off), and the signature (hex digits) of bytes
   // [0, a) and [b, length) of an open file; a failure raises its error.

@@ -1,0 +1,113 @@
+// The data entry form: one record of a relation at a time in a framed
+// window, browsed, corrected, added, deleted and restored with the keys of
+// the form's key slots. Every write goes through the relation's update
+// path: the record is locked and compared with what the user saw, so a
+// record another station changed meanwhile is refused with error 42 and the
+// user's edits stay in the form.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "operations/field_checks.h"
+#include "operations/form_keys.h"
+#include "operations/form_record.h"
+#include "store/data_file.h"
+
+namespace sestava::console {
+class ConsoleHost;
+}
+
+namespace sestava::operations {
+
+// The result the form returns when the user ends it.
+constexpr int form_ended = 6;
+
+using RecordCondition = std::function<bool(uint32_t number, const store::Bytes& record)>;
+
+struct FormSetup {
+  store::DataFile* file = nullptr;
+  std::string title;                 // the relation's name (KOI8-ČS)
+  std::vector<uint32_t> order;       // records in index order; empty: stored order
+  EntrySettings entry;
+  bool ask_before_write = true;      // "ZÁPIS VĚTY" before a changed record is written
+  bool start_with_new = false;       // the form opens on a new record
+  FormSlotKeys keys = default_form_slot_keys;
+  // A numbered error the form shows and goes on (42, 47, 120...).
+  std::function<void(int number, const std::string& detail)> report_error;
+  // Compiles a selection condition typed by the user; nothing when it was
+  // refused (the compiler has said why).
+  std::function<std::optional<RecordCondition>(const std::string& text)> compile_condition;
+};
+
+class EntryForm {
+ public:
+  EntryForm(console::ConsoleHost& console, FormSetup setup);
+  ~EntryForm();
+  EntryForm(const EntryForm&) = delete;
+  EntryForm& operator=(const EntryForm&) = delete;
+
+  // Runs the form until the user ends it (or input ends); returns form_ended.
+  int run();
+
+  // --- what the form's functions and statements reach --------------------
+  const FormRecord& record() const { return rec_; }
+  uint32_t position() const { return position_; }
+  uint32_t record_count() const;
+  // The fields shown, as indexes into the structure's fields.
+  const std::vector<int>& fields() const { return fields_; }
+  // Makes the field of that name current; false when none has it.
+  bool jump_to_field(const std::string& name);
+  // A redraw of the whole record asked for by the command lines of a field.
+  void request_redraw(int request) { redraw_request_ = request; }
+  // Ends the form after the key being handled.
+  void request_end() { end_requested_ = true; }
+  // Moves to a record position (1..record_count) as the browse keys do,
+  // asking first about a changed record. False when the form stays.
+  bool move_to(uint32_t position);
+  // Writes the record being edited now; false when the write was refused.
+  bool write_record();
+
+ private:
+  struct Placement {
+    int row = 0, column = 0, width = 1;  // of the value, inside the window
+    std::string label;
+  };
+  bool closing() const;
+  void lay_out();
+  void draw();
+  void draw_field(size_t i, bool current);
+  std::string field_text(const store::Field& f) const;
+  void load(uint32_t position);
+  void start_new_record();
+  bool leave_record();
+  // Runs one form function; false when the form ends.
+  bool perform(FormFunction f);
+  void edit_field(KeyCode start_key);
+  void step_field(int direction);
+  uint32_t next_position(uint32_t from, int direction) const;
+  uint32_t number_at(uint32_t position) const;
+  void toggle_deletion();
+  void enter_condition();
+  void undo_corrections();
+  void show_message(const std::string& koi8);
+
+  console::ConsoleHost& c_;
+  FormSetup setup_;
+  store::DataFile& file_;
+  FormKeys keys_;
+  std::vector<int> fields_;
+  std::vector<Placement> places_;
+  FormRecord rec_;
+  uint32_t position_ = 0;            // 0: no record shown (empty relation or a new record)
+  std::optional<RecordCondition> condition_;
+  int window_slot_ = -1;
+  int inner_top_ = 0, inner_left_ = 0, inner_rows_ = 0, inner_columns_ = 0;
+  std::string saved_status_;
+  int redraw_request_ = 0;
+  bool end_requested_ = false;
+};
+
+}  // namespace sestava::operations

@@ -8,6 +8,7 @@
 
 #include "console/console_setup.h"
 #include "console/frame_drawing.h"
+#include "console/scroll_bars.h"
 #include "base/text_codec.h"
 
 namespace sestava::console {
@@ -78,7 +79,10 @@ ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySi
   editor_.set_beep([this] { beep(); });
   input_.set_idle([this] { run_idle_hooks(); });
   input_.set_hot_keys([this](KeyCode k) { return hot_key(k); });
-  input_.set_skipped_mouse([this] { (void)mouse_.pop(); });
+  input_.set_skipped_mouse([this] {
+    std::optional<MouseEvent> e = mouse_.pop();
+    if (e && !scroll_bars_take(*e) && mouse_watcher_) mouse_watcher_(*e);
+  });
   screen_.set_converter([this](uint16_t c, int from, int to) { return code_pages_.convert(c, from, to); });
   std::string saved;
   editor_.set_hint([this, saved](bool on) mutable {
@@ -90,6 +94,8 @@ ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySi
     }
   });
 }
+
+bool ConsoleHost::scroll_bars_take(const MouseEvent& e) { return take_scroll_bar_event(windows_, e); }
 
 void ConsoleHost::set_internal_page(int page) {
   code_pages_.set_internal_page(page);

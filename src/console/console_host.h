@@ -201,6 +201,12 @@ class ConsoleHost : public Host {
   // The mouse events between two reads and the mouse state (front ends
   // push, the interpreter pops).
   MouseQueue& mouse() { return mouse_; }
+  // A key wait that knows nothing of the mouse passes over its events: the
+  // scroll bars of windows with pages take theirs first, then `watcher`
+  // (the button tables of a program) sees the rest.
+  void set_mouse_watcher(std::function<void(const MouseEvent&)> watcher) { mouse_watcher_ = std::move(watcher); }
+  // Offers an event to the scroll bars; true when they took it.
+  bool scroll_bars_take(const MouseEvent& e);
   // The 20 keys of the list commands (the "menu" section of the key
   // settings file replaces the defaults).
   ListKeys& list_keys() { return list_keys_; }
@@ -231,6 +237,7 @@ class ConsoleHost : public Host {
   // Menu bar (see menu_bar()).
   MenuBarState menu_bar_;
   MouseQueue mouse_;
+  std::function<void(const MouseEvent&)> mouse_watcher_;
   ListKeys list_keys_ = default_list_keys;
   std::vector<std::function<void()>> idle_hooks_;
   std::function<bool(KeyCode)> hot_key_handler_;

@@ -81,7 +81,12 @@ ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySi
   input_.set_hot_keys([this](KeyCode k) { return hot_key(k); });
   input_.set_skipped_mouse([this] {
     std::optional<MouseEvent> e = mouse_.pop();
-    if (e && !scroll_bars_take(*e) && mouse_watcher_) mouse_watcher_(*e);
+    if (!e || scroll_bars_take(*e)) return;
+    // A wheel turn that no page took is the arrow key to such a wait.
+    if (e->action == MouseAction::wheel_up || e->action == MouseAction::wheel_down)
+      input_.unget(e->action == MouseAction::wheel_up ? key::up : key::down);
+    else if (mouse_watcher_)
+      mouse_watcher_(*e);
   });
   screen_.set_converter([this](uint16_t c, int from, int to) { return code_pages_.convert(c, from, to); });
   std::string saved;

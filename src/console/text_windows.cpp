@@ -175,6 +175,7 @@ int WindowTable::open(const WindowSpec& spec) {
   w.frame_attr = spec.frame_attr;
   w.frame = spec.frame;
   w.shadow = spec.shadow;
+  w.number_mark = spec.number_mark;
   // Move and shrink the window so that frame and shadow lie on the screen.
   const int fr = spec.frame != FrameStyle::none ? 1 : 0;
   const int extra_w = 2 * fr + (spec.shadow ? 2 : 0), extra_h = 2 * fr + (spec.shadow ? 1 : 0);
@@ -303,6 +304,7 @@ bool WindowTable::restore_current(int slot) {
 bool WindowTable::put_window() {
   if (current_ < 0) return false;
   slots_[current_].state = WindowState::permanent;
+  slots_[current_].number_mark = 0;
   int below = slots_[current_].prev;
   current_ = below;
   return true;

@@ -88,6 +88,7 @@ struct WindowSpec {
   bool shadow = false;
   uint16_t attr = 0x07, frame_attr = 0x07;
   std::string top_text, bottom_text;  // frame texts
+  int number_mark = 0;                // see TextWindow::number_mark
 };
 
 // The size rule of windows and menus: n <= 0 is the whole size less |n|,

@@ -199,6 +199,7 @@ StatementResult win_family(Runtime& rt) {
   const int slot = next_window_slot(c.windows());
   if (slot < 0) fail_statement(rt, errors::window_cannot_open);
   spec.number = win_family_number_base + slot;
+  spec.number_mark = spec.number;
   const int opened = c.windows().open(spec);
   if (opened != slot) {
     c.windows().close_slot_of(opened);

@@ -8,7 +8,6 @@
 
 #include "console/console_setup.h"
 #include "console/frame_drawing.h"
-#include "console/scroll_bars.h"
 #include "base/text_codec.h"
 
 namespace sestava::console {
@@ -100,7 +99,7 @@ ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySi
   });
 }
 
-bool ConsoleHost::scroll_bars_take(const MouseEvent& e) { return take_scroll_bar_event(windows_, e); }
+bool ConsoleHost::scroll_bars_take(const MouseEvent& e) { return take_scroll_bar_event(windows_, e, &arrows_); }
 
 void ConsoleHost::set_internal_page(int page) {
   code_pages_.set_internal_page(page);
@@ -255,6 +254,7 @@ void ConsoleHost::beep() {
 }
 
 void ConsoleHost::run_idle_hooks() {
+  arrows_.tick(windows_, mouse_.buttons(), ArrowRepeat::Clock::now());
   for (auto& hook : idle_hooks_) hook();
 }
 

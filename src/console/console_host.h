@@ -21,6 +21,7 @@
 #include "console/menu_bar.h"
 #include "console/mouse_events.h"
 #include "console/screen.h"
+#include "console/scroll_bars.h"
 #include "console/text_windows.h"
 #include "runtime/host.h"
 #include "platform/sound.h"
@@ -238,6 +239,7 @@ class ConsoleHost : public Host {
   MenuBarState menu_bar_;
   MouseQueue mouse_;
   std::function<void(const MouseEvent&)> mouse_watcher_;
+  ArrowRepeat arrows_;  // a scroll bar arrow held down
   ListKeys list_keys_ = default_list_keys;
   std::vector<std::function<void()>> idle_hooks_;
   std::function<bool(KeyCode)> hot_key_handler_;

@@ -86,5 +86,31 @@ TEST_F(PageTest, ArrowsStepAndTracksJumpWithinThePage) {
   EXPECT_FALSE(click(3, 30));
 }
 
+TEST_F(PageTest, AHeldArrowRepeatsUntilTheButtonComesUp) {
+  using Clock = ArrowRepeat::Clock;
+  ArrowRepeat repeat;
+  const Clock::time_point t0{};
+  MouseEvent press;
+  press.action = MouseAction::press;
+  press.row = 3, press.column = 30;  // the up arrow
+  ASSERT_TRUE(take_scroll_bar_event(windows, press, &repeat, t0));
+  EXPECT_EQ(page().top, 5);
+  repeat.tick(windows, mouse_button::left, t0 + std::chrono::milliseconds(50));
+  EXPECT_EQ(page().top, 5);
+  repeat.tick(windows, mouse_button::left, t0 + std::chrono::milliseconds(310));
+  EXPECT_EQ(page().top, 2);  // three intervals passed
+  // The release ends it, and is no event for anybody else.
+  MouseEvent release = press;
+  release.action = MouseAction::release;
+  EXPECT_TRUE(take_scroll_bar_event(windows, release, &repeat, t0 + std::chrono::milliseconds(320)));
+  repeat.tick(windows, mouse_button::left, t0 + std::chrono::seconds(5));
+  EXPECT_EQ(page().top, 2);
+  // A button found up ends the repeat as well.
+  ASSERT_TRUE(take_scroll_bar_event(windows, press, &repeat, t0));
+  repeat.tick(windows, 0, t0 + std::chrono::seconds(1));
+  EXPECT_FALSE(repeat.active());
+  EXPECT_EQ(page().top, 1);
+}
+
 }  // namespace
 }  // namespace sestava::console

@@ -13,6 +13,7 @@ namespace {
 constexpr uint16_t face_attr = 0x70;         // black on grey
 constexpr uint16_t highlight_attr = 0x1F;    // white on blue
 constexpr uint16_t shadow_attr = 0x08;       // dark grey on black
+constexpr uint16_t hint_attr = 0x30;         // black on cyan
 constexpr int text_border = 1;               // cells each side of a caption
 constexpr int wide_border = 2;
 constexpr size_t bytes_per_button = 24;      // what a button's record takes beside its texts
@@ -320,6 +321,31 @@ void draw_button(const ButtonTable& t, size_t index, ButtonLook look, Screen& s)
   fill(s, c.top, c.right, 1, block_byte(BlockShape::lower_half), shadow_attr);
   for (int r = c.top + 1; r < c.bottom; ++r) fill(s, r, c.right, 1, block_byte(BlockShape::full), shadow_attr);
   fill(s, c.bottom, c.left + 1, width, block_byte(BlockShape::upper_half), shadow_attr);
+}
+
+void show_hint_bubble(const ButtonTable& t, size_t index, HintBubble& bubble, Screen& s) {
+  hide_hint_bubble(bubble, s);
+  const std::string& hint = t.buttons[index].hint;
+  if (hint.empty()) return;
+  const std::string text = " " + hint.substr(0, button_hint_shown) + " ";
+  const ButtonCells c = button_cells(t, index, s);
+  const int width = int(text.size());
+  ButtonCells at{c.top, c.right + 2, c.top + 1, c.right + 2 + width};
+  if (at.right > s.text_columns()) at = {c.bottom + 1, c.left, c.bottom + 2, c.left + width};
+  at = clipped(at, s);
+  if (at.bottom <= at.top || at.right <= at.left) return;
+  bubble.area = at;
+  save_cells(s, at, bubble.saved);
+  bubble.shown = true;
+  s.write_text(at.top * s.text_cell_height(), at.left * s.text_cell_width(), text.substr(0, size_t(at.right - at.left)),
+               hint_attr);
+}
+
+void hide_hint_bubble(HintBubble& bubble, Screen& s) {
+  if (!bubble.shown) return;
+  restore_cells(s, bubble.area, bubble.area, bubble.saved);
+  bubble.shown = false;
+  bubble.saved.clear();
 }
 
 void show_button_table(ButtonTable& t, Screen& s) {

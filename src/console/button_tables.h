@@ -100,6 +100,17 @@ int button_at(const ButtonTable& t, int row, int column, const Screen& screen);
 // The whole table with the shadows, in cells.
 ButtonCells table_cells(const ButtonTable& t, const Screen& screen);
 
+// The hint of a button in a bubble beside it: right of its shadow, or
+// below the button when it does not fit there, at most 99 characters. At
+// most one is shown; the screen under it comes back when it goes.
+struct HintBubble {
+  bool shown = false;
+  ButtonCells area;
+  std::vector<Cell> saved;
+};
+void show_hint_bubble(const ButtonTable& t, size_t index, HintBubble& bubble, Screen& screen);
+void hide_hint_bubble(HintBubble& bubble, Screen& screen);
+
 // Drawing: a shown table saves the screen under it first; hiding puts it
 // back.
 void show_button_table(ButtonTable& t, Screen& screen);

@@ -102,5 +102,28 @@ TEST_F(ButtonGeometry, HitsFollowTheCellsAndPressedButtonsSink) {
   for (int c = 0; c < 40; ++c) EXPECT_EQ(screen.cell_at(row, c), (Cell{' ', 0x07})) << c;
 }
 
+TEST_F(ButtonGeometry, TheHintStandsBesideTheButtonOrBelowItAtTheEdge) {
+  ButtonTableParse p = parse_button_table("t", {"0,0", "!A", ";a", "napoveda", "#B(600,64,40,16)", ";b", "druha"},
+                                          no_pictures);
+  ASSERT_TRUE(p.table);
+  ButtonTable& t = *p.table;
+  show_button_table(t, screen);
+  HintBubble bubble;
+  show_hint_bubble(t, 0, bubble, screen);
+  const ButtonCells a = button_cells(t, 0, screen);
+  EXPECT_EQ(bubble.area.top, a.top);
+  EXPECT_EQ(bubble.area.left, a.right + 2);  // past the shadow
+  EXPECT_EQ(screen.cell_at(a.top, a.right + 3).ch, 'n');
+  // The next bubble takes the first one's place back first.
+  const ButtonCells b = button_cells(t, 1, screen);
+  ASSERT_EQ(b.right, screen.text_columns());
+  show_hint_bubble(t, 1, bubble, screen);
+  EXPECT_EQ(screen.cell_at(a.top, a.right + 3).ch, ' ');
+  EXPECT_EQ(bubble.area.top, b.bottom + 1);  // no room on the right: below
+  EXPECT_EQ(bubble.area.left, b.left);
+  hide_hint_bubble(bubble, screen);
+  EXPECT_EQ(screen.cell_at(b.bottom + 1, b.left).ch, ' ');
+}
+
 }  // namespace
 }  // namespace sestava::console

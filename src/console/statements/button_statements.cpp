@@ -79,18 +79,11 @@ void follow_enabled(Runtime& rt) {
   update_move_reports(rt);
 }
 
-void show_hint(Runtime& rt, console::ConsoleHost& c, const std::string& hint) {
-  MouseStatementsState& st = mouse_state(rt);
-  if (!st.covered_message) st.covered_message = c.message_text();
-  c.message_line(hint.substr(0, console::button_hint_shown));
+void show_hint(Runtime& rt, console::ConsoleHost& c, const ButtonTable& t, int index) {
+  console::show_hint_bubble(t, size_t(index), mouse_state(rt).hint, c.screen());
 }
 
-void hide_hint(Runtime& rt, console::ConsoleHost& c) {
-  MouseStatementsState& st = mouse_state(rt);
-  if (!st.covered_message) return;
-  c.message_line(*st.covered_message);
-  st.covered_message.reset();
-}
+void hide_hint(Runtime& rt, console::ConsoleHost& c) { console::hide_hint_bubble(mouse_state(rt).hint, c.screen()); }
 
 void fire(Runtime& rt, console::ConsoleHost& c, const console::Button& b) {
   if (b.plays_keys) {
@@ -131,7 +124,10 @@ StatementResult btb(Runtime& rt) {
   });
   if (!parsed.table) fail_statement(rt, parsed.error.number, parsed.error.detail);
   if (same != st.tables.end()) {
-    if (console::ConsoleHost* c = console::console_of(rt.host)) console::hide_button_table(*same, c->screen());
+    if (console::ConsoleHost* c = console::console_of(rt.host)) {
+      hide_hint(rt, *c);
+      console::hide_button_table(*same, c->screen());
+    }
     *same = std::move(*parsed.table);
   } else {
     st.tables.push_back(std::move(*parsed.table));
@@ -154,6 +150,7 @@ StatementResult entb(Runtime& rt) {
 StatementResult dstb(Runtime& rt) {
   const std::string name = statement_word(rt);
   console::ConsoleHost& c = console_of(rt);
+  hide_hint(rt, c);
   for_named(rt, name, [&](ButtonTable& t) {
     if (t.enabled && t.shown) {
       if (t.pressed >= 0) console::draw_button(t, size_t(t.pressed), ButtonLook::normal, c.screen());
@@ -162,7 +159,6 @@ StatementResult dstb(Runtime& rt) {
     t.enabled = false;
     t.pressed = t.highlighted = -1;
   });
-  hide_hint(rt, c);
   follow_enabled(rt);
   return StatementResult::continue_line;
 }
@@ -171,6 +167,7 @@ StatementResult ertb(Runtime& rt) {
   const std::string name = statement_word(rt);
   console::ConsoleHost& c = console_of(rt);
   MouseStatementsState& st = mouse_state(rt);
+  hide_hint(rt, c);
   bool found = false;
   // Removed from the top down, so that each puts back what it covered.
   for (size_t i = st.tables.size(); i-- > 0;) {
@@ -180,7 +177,6 @@ StatementResult ertb(Runtime& rt) {
     found = true;
   }
   if (!found && !name.empty()) fail_statement(rt, errors::unknown_code, name);
-  hide_hint(rt, c);
   follow_enabled(rt);
   return StatementResult::continue_line;
 }
@@ -207,33 +203,35 @@ ButtonOffer offer_mouse_to_buttons(Runtime& rt, const console::MouseEvent& e) {
     if (!t.enabled || !t.shown) continue;
     const int at = console::button_at(t, e.row, e.column, s);
     using console::MouseAction;
+    // The bubble goes before a button is drawn anew, so that what it
+    // covered comes back as it was.
     if (e.action == MouseAction::press && e.button == console::mouse_button::left && at >= 0) {
+      hide_hint(rt, *c);
       t.pressed = at;
       console::draw_button(t, size_t(at), ButtonLook::pressed, s);
-      show_hint(rt, *c, t.buttons[size_t(at)].hint);
+      show_hint(rt, *c, t, at);
       return ButtonOffer::taken;
     }
     if (e.action == MouseAction::release && e.button == console::mouse_button::left && t.pressed >= 0) {
       const int was = t.pressed;
       t.pressed = -1;
+      hide_hint(rt, *c);
       console::draw_button(t, size_t(was), at == was ? ButtonLook::highlighted : ButtonLook::normal, s);
       t.highlighted = at == was ? was : -1;
-      if (at != was) {
-        hide_hint(rt, *c);
-        return ButtonOffer::taken;
-      }
+      if (at != was) return ButtonOffer::taken;
+      show_hint(rt, *c, t, was);
       fire(rt, *c, t.buttons[size_t(was)]);
       return ButtonOffer::fired;
     }
     if (e.action == MouseAction::move && t.pressed < 0 && at != t.highlighted) {
+      hide_hint(rt, *c);
       if (t.highlighted >= 0) console::draw_button(t, size_t(t.highlighted), ButtonLook::normal, s);
       t.highlighted = at;
       if (at >= 0) {
         console::draw_button(t, size_t(at), ButtonLook::highlighted, s);
-        show_hint(rt, *c, t.buttons[size_t(at)].hint);
+        show_hint(rt, *c, t, at);
         return ButtonOffer::taken;
       }
-      hide_hint(rt, *c);
     }
   }
   return ButtonOffer::passed;

@@ -28,8 +28,8 @@ struct MouseStatementsState {
   // A button clicked while a wait that runs no statements (a list, a
   // question) read the keys: its command runs at the next `.wait`.
   std::optional<std::string> pending_command;
-  // The message line a button's hint covered, put back when it goes.
-  std::optional<std::string> covered_message;
+  // The hint of the button under the pointer.
+  console::HintBubble hint;
   console::ButtonRepeat repeat;
 };
 

@@ -62,3 +62,8 @@ tabulka 'i'
 .dstb nabid
 .wait zn;
 ;6: stav='$stav' kód='$strlen'
+.; Enabled again, the button under the resting pointer is highlighted and
+.; shows its hint beside it.
+.entb nabid
+.wait zn;
+;7: stav='$stav' kód='$strlen'

@@ -1,8 +1,9 @@
 """The mouse gives the same screen in the front ends. In the terminal under
 tmux, a press and its release sent in one write (SGR reports) fire
 `.wait ld,zn;` and then `.wait lu,zn;`, Ctrl + wheel is no key, and the
-screen equals the headless dump of the same events; a close request (SIGTERM)
-during `.wait mv;` ends the program in order. In the window under Xvfb a
+screen equals the headless dump of the same events; the terminal is asked
+for all moves (1003) only while `.wait mv;` listens for them, and a close
+request (SIGTERM) during that wait ends the program in order. In the window under Xvfb a
 button table is clicked with xdotool: its command runs and the window shows
 the headless picture (--png) of the same click.
 
@@ -99,12 +100,19 @@ def terminal_run(sestava, tmp, expected, check):
     def shows(session, text):
         return lambda: any(text in l for l in rows(session))
 
+    def mouse_modes(session):
+        # What the program asked the terminal to report: SGR form (1006),
+        # buttons and drags (1002), all moves (1003).
+        return t("display-message", "-p", "-t", session,
+                 "#{mouse_sgr_flag}#{mouse_button_flag}#{mouse_all_flag}").stdout.strip()
+
     try:
         t("new-session", "-d", "-s", "w", "-x", "80", "-y", "25", "-c", tmp,
           f"unset DISPLAY; {sestava} --terminal wait; echo exited-$?; sleep 30")
         if not check(wait_for(shows("w", "Klikněte")), "terminal: the wait is not shown"):
             return
         time.sleep(0.3)
+        check(mouse_modes("w") == "110", "terminal: a wait for buttons reports " + mouse_modes("w"))
         # The press and its release in one write, so that one read gets both.
         t("send-keys", "-t", "w", "-H", *sgr(0, ROW, COLUMN, "M"), *sgr(0, ROW, COLUMN, "m"))
         check(wait_for(shows("w", WAIT_WANT)), "terminal: the release of the same read did not fire")
@@ -129,7 +137,9 @@ def terminal_run(sestava, tmp, expected, check):
         t("new-session", "-d", "-s", "cls", "-x", "80", "-y", "25", "-c", tmp,
           f"unset DISPLAY; sh -c 'echo $$ > pid; exec {sestava} --terminal close'; echo closed-$?; sleep 30")
         if check(wait_for(shows("cls", "Čeká")), "close: the wait is not shown"):
-            time.sleep(0.3)
+            # (tmux keeps one tracking mode: all moves replace buttons only.)
+            check(wait_for(lambda: mouse_modes("cls")[0] + mouse_modes("cls")[2] == "11", 10),
+                  "close: a wait for moves does not ask for all moves: " + mouse_modes("cls"))
             os.kill(int(open(os.path.join(tmp, "pid")).read()), signal.SIGTERM)
             check(wait_for(shows("cls", "closed-143"), 20), "close: .wait mv; did not end the program with 128 + SIGTERM")
             written = open(os.path.join(tmp, "written.txt"), encoding="latin-1").read()

@@ -5,7 +5,8 @@ screen equals the headless dump of the same events; the terminal is asked
 for all moves (1003) only while `.wait mv;` listens for them, and a close
 request (SIGTERM) during that wait ends the program in order. In the window under Xvfb a
 button table is clicked with xdotool: its command runs and the window shows
-the headless picture (--png) of the same click.
+the headless picture (--png) of the same click; Shift pressed there fires
+`.wait kl,lu;`.
 
 Run as: python3 mouse_screens_peer.py <path-to-sestava>"""
 import os
@@ -51,6 +52,15 @@ Ukončí práci
 ;Tlačítka
 .wait zn;
 .pause 600
+bye
+"""
+MODIFIER_PROGRAM = """\
+.enable substitution
+;Čeká na Shift
+.wait kl,lu;
+.open 1 kl.txt
+.write 1 "kl: stav='$stav' kód='$strlen'"
+.close 1
 bye
 """
 BUTTON_ROW, BUTTON_COLUMN = 5, 4  # inside "Konec", cells from 1
@@ -222,6 +232,24 @@ def window_run(sestava, tmp, png, check):
             check(app.returncode == 0, f"window run ended with {app.returncode}")
         except subprocess.TimeoutExpired:
             check(False, "window run did not end")
+
+        # Shift going down changes the modifier state: "kl" fires.
+        app = subprocess.Popen([sestava, "--window", "modifiers"], cwd=tmp, env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if not check(wait_for(found, 60), "modifiers: window did not open"):
+            return
+        xdo("windowfocus", "--sync", wid[0])
+        time.sleep(1.0)
+        xdo("keydown", "shift")
+        time.sleep(0.3)
+        xdo("keyup", "shift")
+        try:
+            app.wait(timeout=15)
+            result = open(os.path.join(tmp, "kl.txt"), encoding="utf-8", errors="replace").read() if os.path.exists(
+                os.path.join(tmp, "kl.txt")) else ""
+            check("kl: stav=1 kód=0" in result, "modifiers: .wait kl,lu; did not fire on Shift: " + result)
+        except subprocess.TimeoutExpired:
+            check(False, "modifiers: .wait kl,lu; did not end on Shift")
     finally:
         stop_processes(app, xvfb)
 
@@ -233,6 +261,7 @@ def main():
     try:
         to_koi8(sestava, tmp, "wait", WAIT_PROGRAM)
         to_koi8(sestava, tmp, "buttons", BUTTON_PROGRAM)
+        to_koi8(sestava, tmp, "modifiers", MODIFIER_PROGRAM)
         out, expected = headless(sestava, tmp, "wait", WAIT_KEYS, check)
         check(WAIT_WANT in out and "zn: klávesa=x kód=120" in out, "headless wait: " + out)
         png = os.path.join(tmp, "buttons.png")

@@ -78,6 +78,13 @@ void report_pointer(Runtime& rt, int place, int row, int column) {
   set_number(rt, SysVar::poc2, row + 1);
 }
 
+// "kl" fired: no key came, the new modifier word is the one tested next.
+void report_modifiers(Runtime& rt, int place, uint32_t now) {
+  report_key(rt, place, ' ');
+  set_number(rt, SysVar::strlen_, 0);
+  mouse_state(rt).modifiers_seen = now;
+}
+
 bool close_pending(Runtime& rt) {
   ConsoleStatementState* st = existing_console_state(rt);
   return st && st->close_request && st->close_request->pending();
@@ -170,8 +177,15 @@ StatementResult wait_statement(Runtime& rt) {
   MoveReports moves(rt, mouse, console::place_of(events, WaitCondition::moved) != 0);
   console::ButtonRepeat& repeat = mouse_state(rt).repeat;
   const int key_place = console::place_of(events, WaitCondition::key);
+  const int modifiers_place = console::place_of(events, WaitCondition::modifiers);
+  const uint32_t modifiers_before = mouse.modifier_word();
+  mouse_state(rt).modifiers_seen = modifiers_before;
   flush_text_output_quietly(rt);
   for (;;) {
+    if (modifiers_place && mouse.modifier_word() != modifiers_before) {
+      report_modifiers(rt, modifiers_place, mouse.modifier_word());
+      return StatementResult::continue_line;
+    }
     // A close request ends the wait whatever it waits for; the statement
     // loop then ends the program.
     if (close_pending(rt)) return StatementResult::continue_line;
@@ -227,6 +241,11 @@ StatementResult wtest_statement(Runtime& rt) {
   if (std::optional<std::string> command = take_button_command(rt)) return run_button_command(rt, std::move(*command));
   console::ConsoleHost* c = console::console_of(rt.host);
   if (c && c->mouse().available()) {
+    const int modifiers_place = console::place_of(events, WaitCondition::modifiers);
+    if (modifiers_place && c->mouse().modifier_word() != mouse_state(rt).modifiers_seen) {
+      report_modifiers(rt, modifiers_place, c->mouse().modifier_word());
+      return StatementResult::continue_line;
+    }
     // The events that came since are taken in their order until one fires
     // (their announcements in the keys find nothing left to take).
     while (std::optional<console::MouseEvent> e = c->mouse().pop()) {

@@ -31,6 +31,8 @@ struct MouseStatementsState {
   // The hint of the button under the pointer.
   console::HintBubble hint;
   console::ButtonRepeat repeat;
+  // The modifier word the last `.wait` or `.wtest` saw ("kl").
+  uint32_t modifiers_seen = 0;
 };
 
 MouseStatementsState& mouse_state(Runtime& rt);

@@ -25,9 +25,13 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(a, b - a));
 }
 
+// Places and sizes beyond this many pixels are mistakes (and would
+// overflow the cell arithmetic).
+constexpr int pixels_max = 32767;
+
 std::optional<int> integer(std::string_view s) {
   std::string t = trimmed(s);
-  if (t.empty() || t.size() > 9) return std::nullopt;
+  if (t.empty() || t.size() > 6) return std::nullopt;
   size_t i = t[0] == '-' ? 1 : 0;
   if (i == t.size()) return std::nullopt;
   int v = 0;
@@ -76,7 +80,7 @@ std::optional<ButtonPlacement> placement_of(std::string line, ButtonTableError& 
   std::vector<int> n;
   for (const std::string& part : parts) {
     std::optional<int> v = integer(part);
-    if (!v || *v < 0) {
+    if (!v || *v < 0 || *v > pixels_max) {
       error = {errors::invalid_number, part};
       return std::nullopt;
     }
@@ -118,7 +122,7 @@ std::optional<Button> entry_of(std::string line, const std::function<bool(const 
   std::vector<std::string> parts = split_commas(std::string_view(line).substr(open + 1, line.size() - open - 2));
   std::vector<int> n;
   for (const std::string& part : parts)
-    if (std::optional<int> v = integer(part); v && *v >= 0) n.push_back(*v);
+    if (std::optional<int> v = integer(part); v && *v >= 0 && *v <= pixels_max) n.push_back(*v);
   if (parts.size() != 4 || n.size() != 4) {
     error = {errors::invalid_number, line.substr(open)};
     return std::nullopt;

@@ -51,6 +51,7 @@ TEST(ButtonTableParse, RefusedDefinitions) {
   const Case cases[] = {
       {"no placement", {}, errors::missing_separator},
       {"placement not a number", {"8,x"}, errors::invalid_number},
+      {"placement beyond any screen", {"40000,0"}, errors::invalid_number},
       {"a button without its hint", {"0,0", "!A", ";a"}, errors::missing_separator},
       {"entry line of no kind", {"0,0", "A", ";a", "h"}, errors::missing_separator},
       {"rectangle of three numbers", {"0,0", "#A(1,2,3)", ";a", "h"}, errors::invalid_number},

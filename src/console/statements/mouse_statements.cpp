@@ -20,7 +20,8 @@ void register_form_statements(Runtime& rt);      // form_statements.cpp
 namespace {
 
 // A page larger than this is a mistake, not a page.
-constexpr int page_cells_max = 4000;
+constexpr int page_side_max = 4000;
+constexpr long page_cells_max = 1L << 20;
 
 void set_number(Runtime& rt, SysVar v, int64_t n) { rt.vars.set_system_number(v, to_bytes(from_int64(n).value)); }
 
@@ -109,7 +110,8 @@ StatementResult mousevh(Runtime& rt) {
     left = read_number_arg(rt).value - 1;
   }
   expect_close(rt);
-  if (rows.value < 0 || columns.value < 0 || rows.value > page_cells_max || columns.value > page_cells_max)
+  if (rows.value < 0 || columns.value < 0 || rows.value > page_side_max || columns.value > page_side_max ||
+      long(rows.value) * columns.value > page_cells_max)
     fail_statement(rt, errors::invalid_number, std::to_string(rows.value) + "," + std::to_string(columns.value));
   console::WindowTable& w = c.windows();
   if (!w.set_page(rows.value, columns.value)) fail_statement(rt, errors::window_cannot_open);

@@ -1,6 +1,7 @@
 #include "console/text_windows.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/error.h"
 #include "base/error_numbers.h"
@@ -529,6 +530,23 @@ ScrollBarHit WindowTable::scroll_bar_at(int row, int column, int& slot) const {
     return hit;
   }
   return {};
+}
+
+void WindowTable::roll_page(int top, int left, int height, int width, int lines, uint16_t attr) {
+  if (current_ < 0 || slots_[current_].page.empty()) return;
+  TextWindow& w = slots_[current_];
+  VirtualPage& p = w.page;
+  top = std::clamp(top, 0, p.rows), left = std::clamp(left, 0, p.columns);
+  height = std::clamp(height, 0, p.rows - top), width = std::clamp(width, 0, p.columns - left);
+  if (lines == 0 || std::abs(lines) >= height) lines = height;  // everything is freed
+  for (int i = 0; i < height; ++i) {
+    // Upwards the rows are taken from below, downwards from above.
+    const int y = lines > 0 ? top + i : top + height - 1 - i;
+    const int from = y + lines;
+    for (int x = left; x < left + width; ++x)
+      p.at(y, x) = from >= top && from < top + height ? p.at(from, x) : Cell{' ', attr};
+  }
+  show_page(w);
 }
 
 void WindowTable::page_newline(TextWindow& w) {

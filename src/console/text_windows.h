@@ -146,6 +146,10 @@ class WindowTable {
     return slots_[slot].page.empty() ? false
                                      : scroll_page_to(slot, slots_[slot].page.top + rows, slots_[slot].page.left + columns);
   }
+  // `.roll` in the current window's page: the rectangle (page cells from
+  // 0) moves up by `lines` (down when negative; 0 clears it), the freed
+  // rows filled with blanks in `attr`; the window shows the result.
+  void roll_page(int top, int left, int height, int width, int lines, uint16_t attr);
   // The scroll bar part of the top window with a page under the cell.
   ScrollBarHit scroll_bar_at(int row, int column, int& slot) const;
 

@@ -86,6 +86,20 @@ TEST_F(PageTest, ArrowsStepAndTracksJumpWithinThePage) {
   EXPECT_FALSE(click(3, 30));
 }
 
+TEST_F(PageTest, RollMovesThePartOfThePageItNames) {
+  // Rows 0..3 of the page, whole width: up by one, then down by two.
+  windows.roll_page(0, 0, 4, 30, 1, 0x07);
+  EXPECT_EQ(page().at(0, 5).ch, '1');  // "line 1" moved up
+  EXPECT_EQ(page().at(3, 0).ch, ' ');  // the freed row
+  EXPECT_EQ(page().at(4, 5).ch, '4');  // outside the rectangle
+  windows.roll_page(0, 0, 4, 30, -2, 0x07);
+  EXPECT_EQ(page().at(0, 0).ch, ' ');
+  EXPECT_EQ(page().at(1, 0).ch, ' ');
+  EXPECT_EQ(page().at(2, 5).ch, '1');
+  windows.roll_page(0, 0, 12, 30, 0, 0x07);  // 0 clears
+  EXPECT_EQ(page().at(11, 5).ch, ' ');
+}
+
 TEST_F(PageTest, AHeldArrowRepeatsUntilTheButtonComesUp) {
   using Clock = ArrowRepeat::Clock;
   ArrowRepeat repeat;

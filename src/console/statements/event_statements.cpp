@@ -16,13 +16,13 @@
 #include "console/mouse_wait.h"
 #include "console/statements/console_state.h"
 #include "console/statements/mouse_state.h"
-#include "platform/close_request.h"
-#include "runtime/text_files.h"
 #include "console/statements/statement_args.h"
+#include "platform/close_request.h"
 #include "platform/paths.h"
 #include "runtime/keyword_ids.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "runtime/text_files.h"
 #include "runtime/typed_input.h"
 #include "runtime/variables.h"
 
@@ -61,7 +61,6 @@ WaitList read_events(Runtime& rt) {
     L.skip_blanks();
     if (L.peek_statement() == ',') ++L.stmt;
   }
-  if (L.peek_statement() == ';') ++L.stmt;
   return events;
 }
 

@@ -3,7 +3,8 @@ tmux, a press and its release sent in one write (SGR reports) fire
 `.wait ld,zn;` and then `.wait lu,zn;`, Ctrl + wheel is no key, and the
 screen equals the headless dump of the same events; the terminal is asked
 for all moves (1003) only while `.wait mv;` listens for them, and a close
-request (SIGTERM) during that wait ends the program in order. In the window under Xvfb a
+request (SIGTERM) during that wait ends the program in order; a paste
+longer than the key ring reaches a question whole. In the window under Xvfb a
 button table is clicked with xdotool: its command runs and the window shows
 the headless picture (--png) of the same click; Shift pressed there fires
 `.wait kl,lu;`.
@@ -154,6 +155,24 @@ def terminal_run(sestava, tmp, expected, check):
             check(wait_for(shows("cls", "closed-143"), 20), "close: .wait mv; did not end the program with 128 + SIGTERM")
             written = open(os.path.join(tmp, "written.txt"), encoding="latin-1").read()
             check("before" in written and "after" not in written, "close: file is not as the close left it: " + written)
+
+        # A paste longer than the key ring reaches the line editor whole: it
+        # goes through the clipboard, not key by key.
+        pasted = "Dlouhý vložený text, který se do kruhu kláves nevejde: 0123456789"
+        to_koi8(sestava, tmp, "paste",
+                '.enable substitution\n.asks t\n.open 1 pasted.txt\n.write 1 "\'t\'"\n.close 1\nbye\n')
+        t("new-session", "-d", "-s", "pst", "-x", "80", "-y", "25", "-c", tmp,
+          f"unset DISPLAY; {sestava} --terminal paste; echo pasted-$?; sleep 30")
+        if check(wait_for(shows("pst", "[s]")), "paste: the question is not shown"):
+            time.sleep(0.3)
+            t("set-buffer", "-b", "p", pasted)
+            t("paste-buffer", "-p", "-b", "p", "-t", "pst")
+            time.sleep(0.3)
+            t("send-keys", "-t", "pst", "Enter")
+            check(wait_for(shows("pst", "pasted-0"), 20), "paste: the program did not end")
+            path = os.path.join(tmp, "pasted.txt")
+            got = open(path, encoding="utf-8", errors="replace").read().strip().strip('"') if os.path.exists(path) else ""
+            check(got == pasted, f"paste: {len(pasted)} characters pasted, the answer is {got!r}")
     finally:
         subprocess.run([tmux, "-S", sock, "kill-server"], env=env, timeout=10,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -52,6 +52,14 @@ constexpr KeyCode key_code_mask = 0xFFFF;
 constexpr KeyCode mouse_announcement = key::mouse_pending | 0x08000000;
 
 constexpr KeyCode code_of(KeyCode k) { return k & key_code_mask; }
+
+// A mouse code: bit 13, with the button bits and the "moved" bit in bits
+// 9 to 12 and a key (or 0) in the low 9 bits. A wait that does not care
+// about the mouse keeps only those low bits of a mouse code, so a bare one
+// reads as 0; other codes stay whole, or Ctrl + wheel (750) would read as
+// the letter 0xEE.
+constexpr KeyCode mouse_code_bit = 0x2000;
+constexpr KeyCode key_without_mouse_code(KeyCode k) { return (k & mouse_code_bit) ? (k & 0x1FF) : k; }
 constexpr bool is_character(KeyCode k) { return code_of(k) >= 1 && code_of(k) <= 255; }
 
 // The modifier word.

@@ -78,7 +78,15 @@ ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySi
   editor_.set_beep([this] { beep(); });
   input_.set_idle([this] { run_idle_hooks(); });
   input_.set_hot_keys([this](KeyCode k) { return hot_key(k); });
-  input_.set_skipped_mouse([this] { (void)mouse_.pop(); });
+  input_.set_skipped_mouse([this] {
+    std::optional<MouseEvent> e = mouse_.pop();
+    if (!e || scroll_bars_take(*e)) return;
+    // A wheel turn that no page took is the arrow key to such a wait.
+    if (e->action == MouseAction::wheel_up || e->action == MouseAction::wheel_down)
+      input_.unget(e->action == MouseAction::wheel_up ? key::up : key::down);
+    else if (mouse_watcher_)
+      mouse_watcher_(*e);
+  });
   screen_.set_converter([this](uint16_t c, int from, int to) { return code_pages_.convert(c, from, to); });
   std::string saved;
   editor_.set_hint([this, saved](bool on) mutable {
@@ -90,6 +98,8 @@ ConsoleHost::ConsoleHost(const ConsoleOptions& options, KeySource* source, KeySi
     }
   });
 }
+
+bool ConsoleHost::scroll_bars_take(const MouseEvent& e) { return take_scroll_bar_event(windows_, e, &arrows_); }
 
 void ConsoleHost::set_internal_page(int page) {
   code_pages_.set_internal_page(page);
@@ -244,6 +254,7 @@ void ConsoleHost::beep() {
 }
 
 void ConsoleHost::run_idle_hooks() {
+  arrows_.tick(windows_, mouse_.buttons(), ArrowRepeat::Clock::now());
   for (auto& hook : idle_hooks_) hook();
 }
 

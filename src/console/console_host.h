@@ -22,6 +22,7 @@
 #include "console/program_menu.h"
 #include "console/mouse_events.h"
 #include "console/screen.h"
+#include "console/scroll_bars.h"
 #include "console/text_windows.h"
 #include "runtime/host.h"
 #include "platform/sound.h"
@@ -209,6 +210,12 @@ class ConsoleHost : public Host {
   // The mouse events between two reads and the mouse state (front ends
   // push, the interpreter pops).
   MouseQueue& mouse() { return mouse_; }
+  // A key wait that knows nothing of the mouse passes over its events: the
+  // scroll bars of windows with pages take theirs first, then `watcher`
+  // (the button tables of a program) sees the rest.
+  void set_mouse_watcher(std::function<void(const MouseEvent&)> watcher) { mouse_watcher_ = std::move(watcher); }
+  // Offers an event to the scroll bars; true when they took it.
+  bool scroll_bars_take(const MouseEvent& e);
   // The 20 keys of the list commands (the "menu" section of the key
   // settings file replaces the defaults).
   ListKeys& list_keys() { return list_keys_; }
@@ -240,6 +247,8 @@ class ConsoleHost : public Host {
   MenuBarState menu_bar_;
   ProgramMenuBar program_menu_;
   MouseQueue mouse_;
+  std::function<void(const MouseEvent&)> mouse_watcher_;
+  ArrowRepeat arrows_;  // a scroll bar arrow held down
   ListKeys list_keys_ = default_list_keys;
   std::vector<std::function<void()>> idle_hooks_;
   std::function<bool(KeyCode)> hot_key_handler_;

@@ -53,6 +53,10 @@ class MouseQueue {
   void remove_reader() { readers_.fetch_sub(1); }
   bool read_by_someone() const { return readers_.load() > 0; }
   void note(const MouseEvent& e);
+  // The keyboard's modifier word (console bits: shift 3, ctrl 4, alt 8),
+  // refreshed by a front end that sees the modifier keys go down and up.
+  void set_modifier_word(uint32_t m) { modifier_word_.store(m); }
+  uint32_t modifier_word() const { return modifier_word_.load(); }
   // A front end that reports a mouse says so when it starts.
   void set_available(bool on) { available_.store(on); }
   bool available() const { return available_.load(); }
@@ -72,6 +76,7 @@ class MouseQueue {
   std::atomic<bool> moves_wanted_{false};
   std::atomic<bool> available_{false};
   std::atomic<int> readers_{0};
+  std::atomic<uint32_t> modifier_word_{0};
 };
 
 // Reads the mouse queue while it lives (a list, a wait for mouse events).

@@ -1,14 +1,31 @@
 #include "console/text_windows.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/error.h"
 #include "base/error_numbers.h"
+#include "console/box_chars.h"
 
 namespace sestava::console {
 
 namespace {
 constexpr uint16_t shadow_attr = 0x08;
+// The arrows of the scroll bars are control bytes; the track and its
+// thumb are shade and block characters of the internal code page.
+constexpr uint16_t arrow_up = 24, arrow_down = 25, arrow_right = 26, arrow_left = 27;
+
+uint16_t block_byte(BlockShape shape) {
+  for (int c = 128; c < 256; ++c)
+    if (block_shape(uint8_t(c)) == shape) return uint16_t(c);
+  return ' ';
+}
+
+// The place of the thumb on a track of `length` cells for the offset.
+int thumb_place(int offset, int max_offset, int length) {
+  if (length <= 1 || max_offset <= 0) return 0;
+  return std::clamp(offset * (length - 1) / max_offset, 0, length - 1);
+}
 }  // namespace
 
 FrameChars frame_chars(FrameStyle style) {
@@ -159,6 +176,7 @@ int WindowTable::open(const WindowSpec& spec) {
   w.frame_attr = spec.frame_attr;
   w.frame = spec.frame;
   w.shadow = spec.shadow;
+  w.number_mark = spec.number_mark;
   // Move and shrink the window so that frame and shadow lie on the screen.
   const int fr = spec.frame != FrameStyle::none ? 1 : 0;
   const int extra_w = 2 * fr + (spec.shadow ? 2 : 0), extra_h = 2 * fr + (spec.shadow ? 1 : 0);
@@ -287,6 +305,7 @@ bool WindowTable::restore_current(int slot) {
 bool WindowTable::put_window() {
   if (current_ < 0) return false;
   slots_[current_].state = WindowState::permanent;
+  slots_[current_].number_mark = 0;
   int below = slots_[current_].prev;
   current_ = below;
   return true;
@@ -316,6 +335,14 @@ void WindowTable::output_area(int& top, int& left, int& bottom, int& right) cons
 }
 
 void WindowTable::clear_current() {
+  if (current_ >= 0 && !slots_[current_].page.empty()) {
+    TextWindow& w = slots_[current_];
+    std::fill(w.page.cells.begin(), w.page.cells.end(), Cell{w.fill, w.attr});
+    w.page.top = w.page.left = 0;
+    w.out_row = w.out_col = 0;
+    show_page(w);
+    return;
+  }
   int t, l, b, r;
   output_area(t, l, b, r);
   const TextWindow* w = current_window();
@@ -334,6 +361,10 @@ void WindowTable::scroll_up(TextWindow* w) {
 
 void WindowTable::newline() {
   TextWindow* w = current_ >= 0 ? &slots_[current_] : nullptr;
+  if (w && !w->page.empty()) {
+    write_page(*w, "\n", w->attr);
+    return;
+  }
   int t, l, b, r;
   output_area(t, l, b, r);
   int& row = w ? w->out_row : screen_row_;
@@ -347,6 +378,10 @@ void WindowTable::newline() {
 
 void WindowTable::write(std::string_view text, uint16_t attr) {
   TextWindow* w = current_ >= 0 ? &slots_[current_] : nullptr;
+  if (w && !w->page.empty()) {
+    write_page(*w, text, attr);
+    return;
+  }
   int t, l, b, r;
   output_area(t, l, b, r);
   int& row = w ? w->out_row : screen_row_;
@@ -388,6 +423,159 @@ void WindowTable::side_text(bool top, std::string_view text, uint16_t attr, int 
   else if (where != 1) col = w->left + (width - int(t.size())) / 2;
   int row = top ? w->top - 1 : w->bottom;
   screen_.write_text(row * screen_.text_cell_height(), col * screen_.text_cell_width(), t, attr);
+}
+
+bool WindowTable::set_page(int rows, int columns) {
+  if (current_ < 0) return false;
+  TextWindow& w = slots_[current_];
+  const int wr = w.bottom - w.top, wc = w.right - w.left;
+  if (rows <= 0 || columns <= 0) {
+    w.page = {};
+    w.out_row = std::min(w.out_row, wr - 1), w.out_col = std::min(w.out_col, wc - 1);
+    return true;
+  }
+  VirtualPage page;
+  page.rows = std::max(rows, wr);
+  page.columns = std::max(columns, wc);
+  page.cells.assign(size_t(page.rows) * size_t(page.columns), Cell{w.fill, w.attr});
+  const int sy = screen_.text_row_span(), sx = screen_.text_column_span();
+  if (w.page.empty()) {
+    for (int y = 0; y < wr; ++y)
+      for (int x = 0; x < wc; ++x) page.at(y, x) = screen_.cell_at((w.top + y) * sy, (w.left + x) * sx);
+  } else {
+    for (int y = 0; y < std::min(page.rows, w.page.rows); ++y)
+      for (int x = 0; x < std::min(page.columns, w.page.columns); ++x) page.at(y, x) = w.page.at(y, x);
+  }
+  page.top = std::clamp(w.page.top, 0, page.rows - wr);
+  page.left = std::clamp(w.page.left, 0, page.columns - wc);
+  w.page = std::move(page);
+  w.out_row = std::min(w.out_row, w.page.rows - 1), w.out_col = std::min(w.out_col, w.page.columns - 1);
+  show_page(w);
+  return true;
+}
+
+bool WindowTable::scroll_page_to(int slot, int top, int left) {
+  if (slot < 0 || slot > window_last_slot || slots_[slot].page.empty()) return false;
+  TextWindow& w = slots_[slot];
+  w.page.top = std::clamp(top, 0, w.page.rows - (w.bottom - w.top));
+  w.page.left = std::clamp(left, 0, w.page.columns - (w.right - w.left));
+  if (w.state == WindowState::shown || w.state == WindowState::permanent) show_page(w);
+  return true;
+}
+
+void WindowTable::show_page(TextWindow& w) {
+  if (w.state != WindowState::shown && w.state != WindowState::permanent) return;
+  const int wr = w.bottom - w.top, wc = w.right - w.left;
+  const int cw = screen_.text_cell_width(), ch = screen_.text_cell_height();
+  screen_.begin_deferred();
+  for (int y = 0; y < wr; ++y) {
+    const Cell* from = &w.page.at(w.page.top + y, w.page.left);
+    // A run per attribute, so that the page's colours are kept.
+    int x = 0;
+    while (x < wc) {
+      int end = x;
+      std::vector<uint16_t> run;
+      while (end < wc && from[end].attr == from[x].attr) run.push_back(from[end++].ch);
+      screen_.write_cells((w.top + y) * ch, (w.left + x) * cw, run.data(), int(run.size()), from[x].attr);
+      x = end;
+    }
+  }
+  draw_scroll_bars(w);
+  screen_.end_deferred();
+}
+
+void WindowTable::draw_scroll_bars(const TextWindow& w) {
+  if (w.frame == FrameStyle::none) return;
+  const int wr = w.bottom - w.top, wc = w.right - w.left;
+  const int cw = screen_.text_cell_width(), ch = screen_.text_cell_height();
+  const uint16_t track = block_byte(BlockShape::light_shade), thumb = block_byte(BlockShape::full);
+  auto put = [&](int row, int column, uint16_t c) {
+    if (row >= 0 && row < screen_.text_rows() && column >= 0 && column < screen_.text_columns())
+      screen_.write_cells(row * ch, column * cw, &c, 1, w.frame_attr);
+  };
+  if (w.page.rows > wr && wr >= 3) {
+    put(w.top, w.right, arrow_up);
+    put(w.bottom - 1, w.right, arrow_down);
+    const int length = wr - 2, at = thumb_place(w.page.top, w.page.rows - wr, length);
+    for (int i = 0; i < length; ++i) put(w.top + 1 + i, w.right, i == at ? thumb : track);
+  }
+  if (w.page.columns > wc && wc >= 3) {
+    put(w.bottom, w.left, arrow_left);
+    put(w.bottom, w.right - 1, arrow_right);
+    const int length = wc - 2, at = thumb_place(w.page.left, w.page.columns - wc, length);
+    for (int i = 0; i < length; ++i) put(w.bottom, w.left + 1 + i, i == at ? thumb : track);
+  }
+}
+
+ScrollBarHit WindowTable::scroll_bar_at(int row, int column, int& slot) const {
+  slot = -1;
+  for (int s = top_; s >= 0; s = slots_[s].prev) {
+    const TextWindow& w = slots_[s];
+    if (row < w.outer_top() || row >= w.outer_bottom() || column < w.outer_left() || column >= w.outer_right()) continue;
+    // The top window under the pointer decides; only a page has bars.
+    if (w.page.empty() || w.frame == FrameStyle::none) return {};
+    const int wr = w.bottom - w.top, wc = w.right - w.left;
+    ScrollBarHit hit;
+    if (column == w.right && row >= w.top && row < w.bottom && w.page.rows > wr && wr >= 3) {
+      hit.part = row == w.top ? ScrollBarPart::up : row == w.bottom - 1 ? ScrollBarPart::down : ScrollBarPart::vertical_track;
+      hit.track_position = row - w.top - 1;
+      hit.track_length = wr - 2;
+    } else if (row == w.bottom && column >= w.left && column < w.right && w.page.columns > wc && wc >= 3) {
+      hit.part = column == w.left ? ScrollBarPart::left
+                 : column == w.right - 1 ? ScrollBarPart::right : ScrollBarPart::horizontal_track;
+      hit.track_position = column - w.left - 1;
+      hit.track_length = wc - 2;
+    }
+    if (hit.part != ScrollBarPart::none) slot = s;
+    return hit;
+  }
+  return {};
+}
+
+void WindowTable::roll_page(int top, int left, int height, int width, int lines, uint16_t attr) {
+  if (current_ < 0 || slots_[current_].page.empty()) return;
+  TextWindow& w = slots_[current_];
+  VirtualPage& p = w.page;
+  top = std::clamp(top, 0, p.rows), left = std::clamp(left, 0, p.columns);
+  height = std::clamp(height, 0, p.rows - top), width = std::clamp(width, 0, p.columns - left);
+  if (lines == 0 || std::abs(lines) >= height) lines = height;  // everything is freed
+  for (int i = 0; i < height; ++i) {
+    // Upwards the rows are taken from below, downwards from above.
+    const int y = lines > 0 ? top + i : top + height - 1 - i;
+    const int from = y + lines;
+    for (int x = left; x < left + width; ++x)
+      p.at(y, x) = from >= top && from < top + height ? p.at(from, x) : Cell{' ', attr};
+  }
+  show_page(w);
+}
+
+void WindowTable::page_newline(TextWindow& w) {
+  w.out_col = 0;
+  if (++w.out_row < w.page.rows) return;
+  // The page is full: its lines move up by one.
+  std::move(w.page.cells.begin() + w.page.columns, w.page.cells.end(), w.page.cells.begin());
+  std::fill(w.page.cells.end() - w.page.columns, w.page.cells.end(), Cell{w.fill, w.attr});
+  w.out_row = w.page.rows - 1;
+}
+
+void WindowTable::write_page(TextWindow& w, std::string_view text, uint16_t attr) {
+  for (char c8 : text) {
+    const auto c = uint8_t(c8);
+    if (c == '\r') { w.out_col = 0; continue; }
+    if (c == '\n') { page_newline(w); continue; }
+    if (c == '\t') {
+      const int stop = std::min((w.out_col / 8 + 1) * 8, w.page.columns);
+      while (w.out_col < stop) w.page.at(w.out_row, w.out_col++) = Cell{' ', attr};
+      continue;
+    }
+    if (w.out_col >= w.page.columns) page_newline(w);
+    w.page.at(w.out_row, w.out_col++) = Cell{c, attr};
+  }
+  // The window follows the output down the page.
+  const int wr = w.bottom - w.top;
+  if (w.out_row < w.page.top) w.page.top = w.out_row;
+  if (w.out_row >= w.page.top + wr) w.page.top = w.out_row - wr + 1;
+  show_page(w);
 }
 
 }  // namespace sestava::console

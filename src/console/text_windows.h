@@ -29,6 +29,27 @@ FrameChars frame_chars(FrameStyle style);
 
 enum class WindowState : uint8_t { hidden = 0, shown = 1, permanent = 2, free = 255 };
 
+// A page larger than its window: output goes into the page, and the window
+// shows the part at the scroll offsets. A framed window draws scroll bars
+// in its right and bottom frame lines.
+struct VirtualPage {
+  int rows = 0, columns = 0;
+  std::vector<Cell> cells;  // rows x columns
+  int top = 0, left = 0;    // the page cell shown at the window's top left
+  bool empty() const { return rows <= 0 || columns <= 0; }
+  Cell& at(int row, int column) { return cells[size_t(row) * size_t(columns) + size_t(column)]; }
+  const Cell& at(int row, int column) const { return cells[size_t(row) * size_t(columns) + size_t(column)]; }
+};
+
+// What a cell of a window's scroll bars is: found by where the cell lies,
+// never by the character drawn there.
+enum class ScrollBarPart : uint8_t { none, up, down, vertical_track, left, right, horizontal_track };
+struct ScrollBarHit {
+  ScrollBarPart part = ScrollBarPart::none;
+  int track_position = 0;  // on a track: cells from its start
+  int track_length = 0;
+};
+
 struct TextWindow {
   WindowState state = WindowState::free;
   int number = 0;              // the number the directives name it by
@@ -46,6 +67,12 @@ struct TextWindow {
   // `.winsize(`: output goes to this rectangle instead of the inner area
   // (cells, bottom/right exclusive); area_top < 0 when not moved.
   int area_top = -1, area_left = 0, area_bottom = 0, area_right = 0;
+  // `.mousevh(`: the page the contents scroll inside (empty: none); the
+  // output position then counts in the page.
+  VirtualPage page;
+  // The negative menu number for the window of a menu, 106 + the slot for
+  // a window of the `.win(` family, 0 otherwise.
+  int number_mark = 0;
   // The outer rectangle: inner area plus frame and shadow.
   int outer_top() const { return top - (frame != FrameStyle::none); }
   int outer_left() const { return left - (frame != FrameStyle::none); }
@@ -61,6 +88,7 @@ struct WindowSpec {
   bool shadow = false;
   uint16_t attr = 0x07, frame_attr = 0x07;
   std::string top_text, bottom_text;  // frame texts
+  int number_mark = 0;                // see TextWindow::number_mark
 };
 
 // The size rule of windows and menus: n <= 0 is the whole size less |n|,
@@ -107,6 +135,24 @@ class WindowTable {
   // current or it would not fit on the screen there.
   bool move_current(int row, int column);
 
+  // Gives the current window a page of rows x columns cells (at least the
+  // window's size) holding what the window shows now; 0 rows or columns
+  // take the page away, leaving the part shown. False without a window.
+  bool set_page(int rows, int columns);
+  // Scrolls the page of a window to the offsets (clamped) and shows it;
+  // false when the slot has no page.
+  bool scroll_page_to(int slot, int top, int left);
+  bool scroll_page_by(int slot, int rows, int columns) {
+    return slots_[slot].page.empty() ? false
+                                     : scroll_page_to(slot, slots_[slot].page.top + rows, slots_[slot].page.left + columns);
+  }
+  // `.roll` in the current window's page: the rectangle (page cells from
+  // 0) moves up by `lines` (down when negative; 0 clears it), the freed
+  // rows filled with blanks in `attr`; the window shows the result.
+  void roll_page(int top, int left, int height, int width, int lines, uint16_t attr);
+  // The scroll bar part of the top window with a page under the cell.
+  ScrollBarHit scroll_bar_at(int row, int column, int& slot) const;
+
   // Output into the current window (or the whole screen when none).
   void write(std::string_view text, uint16_t attr);
   void newline();
@@ -133,6 +179,10 @@ class WindowTable {
   void link_top(int slot);
   void unlink(int slot);
   void scroll_up(TextWindow* w);
+  void show_page(TextWindow& w);
+  void draw_scroll_bars(const TextWindow& w);
+  void write_page(TextWindow& w, std::string_view text, uint16_t attr);
+  void page_newline(TextWindow& w);
   int free_slot();
 
   Screen& screen_;

@@ -389,11 +389,13 @@ void WindowFrontEnd::run() {
           const SDL_Keymod mod = SDL_Keymod(e.key.keysym.mod);
           const bool level3 = (mod & (KMOD_RALT | KMOD_MODE)) && !(mod & KMOD_LALT);
           if (v) keyboard.key_down(v, modifiers_of(mod), level3);
+          host_.mouse().set_modifier_word(modifiers_of(SDL_GetModState()));
         } else if (e.type == SDL_TEXTINPUT) {
           keyboard.text(e.text.text);
         } else if (e.type == SDL_KEYUP) {
           if (e.key.keysym.scancode == SDL_SCANCODE_LALT || e.key.keysym.scancode == SDL_SCANCODE_RALT)
             translator.alt_released();
+          host_.mouse().set_modifier_word(modifiers_of(SDL_GetModState()));
         } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION) {
           // Buttons and moves over the character cells go to the mouse
           // queue; a move only while somebody listens for moves or a button

@@ -13,30 +13,33 @@
 #include "base/key_codes.h"
 #include "console/console_host.h"
 #include "console/key_layout.h"
+#include "console/mouse_wait.h"
 #include "console/statements/console_state.h"
+#include "console/statements/mouse_state.h"
 #include "console/statements/statement_args.h"
+#include "platform/close_request.h"
 #include "platform/paths.h"
 #include "runtime/keyword_ids.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
+#include "runtime/text_files.h"
 #include "runtime/typed_input.h"
 #include "runtime/variables.h"
 
 namespace sestava {
 namespace {
 
-// ORDER EVENT CODES: the two-letter conditions of `.wait`.
-constexpr std::string_view event_codes[] = {"lu", "ld", "ru", "rd", "mv", "zn", "kl"};
-constexpr int event_key = 5;          // "zn": a key below 512 arrived
 constexpr KeyCode event_key_limit = 512;
+using console::WaitCondition;
+using console::WaitList;
 
 void set_number(Runtime& rt, SysVar v, int64_t n) { rt.vars.set_system_number(v, to_bytes(from_int64(n).value)); }
 
-// The list of conditions: their codes' places in event_codes. Delays after
-// "ld" and "rd" (":" first delay ":" repeat) are read and kept with them.
-std::vector<int> read_events(Runtime& rt) {
+// The list of conditions, ended by ";" or the end of the line. "ld" and
+// "rd" may carry ":" first delay ":" repeat interval (ticks).
+WaitList read_events(Runtime& rt) {
   Line& L = rt.line;
-  std::vector<int> events;
+  WaitList events;
   for (;;) {
     L.skip_blanks();
     if (L.at_end() || L.peek_statement() == ';') break;
@@ -44,25 +47,21 @@ std::vector<int> read_events(Runtime& rt) {
     while (!L.at_end() && L.peek_statement() != ',' && L.peek_statement() != ';' && L.peek_statement() != ':' &&
            L.peek_statement() != ' ')
       code.push_back(char(rt.lower(L.take_statement())));
-    int found = -1;
-    for (int i = 0; i < int(std::size(event_codes)); ++i)
-      if (event_codes[i] == code) found = i;
-    if (found < 0) fail_statement(rt, errors::unknown_code, code);
-    while (L.peek_statement() == ':') {
+    std::optional<WaitCondition> found = console::wait_condition_of(code);
+    if (!found) fail_statement(rt, errors::unknown_code, code);
+    console::WaitItem item;
+    item.condition = *found;
+    for (int part = 0; L.peek_statement() == ':'; ++part) {
       ++L.stmt;
-      read_number_arg(rt);
+      const int ticks = read_number_arg(rt).value;
+      if (part == 0) item.first_ticks = ticks;
+      else if (part == 1) item.repeat_ticks = ticks;
     }
-    events.push_back(found);
+    events.push_back(item);
     L.skip_blanks();
     if (L.peek_statement() == ',') ++L.stmt;
   }
   return events;
-}
-
-int place_of(const std::vector<int>& events, int code) {
-  for (size_t i = 0; i < events.size(); ++i)
-    if (events[i] == code) return int(i) + 1;
-  return 0;
 }
 
 void report_key(Runtime& rt, int place, KeyCode k) {
@@ -72,32 +71,194 @@ void report_key(Runtime& rt, int place, KeyCode k) {
   rt.vars.set_system_string(SysVar::key, code < 256 ? std::string(1, char(code)) : std::string(" "));
 }
 
+void report_pointer(Runtime& rt, int place, int row, int column) {
+  set_number(rt, SysVar::stav, place);
+  set_number(rt, SysVar::poc1, column + 1);
+  set_number(rt, SysVar::poc2, row + 1);
+}
+
+// "kl" fired: no key came, the new modifier word is the one tested next.
+void report_modifiers(Runtime& rt, int place, uint32_t now) {
+  report_key(rt, place, ' ');
+  set_number(rt, SysVar::strlen_, 0);
+  mouse_state(rt).modifiers_seen = now;
+}
+
+bool close_pending(Runtime& rt) {
+  ConsoleStatementState* st = existing_console_state(rt);
+  return st && st->close_request && st->close_request->pending();
+}
+
+// A key that a wait for "zn" takes: below 512, F10 passed over. Codes that
+// carry the mouse bit are no keys at all (masked to 9 bits they would read
+// as letters); the program's own wheel codes (750 and up) are no keys here.
+bool is_wait_key(KeyCode k) {
+  const KeyCode code = console::key_without_mouse_code(console::code_of(k));
+  return code != 0 && code < event_key_limit && code != console::key::f10;
+}
+
+// The command line of a button that fired runs in place of the rest of
+// the waiting statement's line; the program goes on after that line.
+StatementResult run_button_command(Runtime& rt, std::string command) {
+  rt.line.set(std::move(command));
+  rt.line.compiled = false;
+  return StatementResult::classify_again;
+}
+
+// What happened to an event or key offered to the buttons and the bars.
+enum class Taken : uint8_t { no, yes, command };
+
+Taken offer_mouse(Runtime& rt, console::ConsoleHost& c, const console::MouseEvent& e) {
+  if (c.scroll_bars_take(e)) return Taken::yes;
+  switch (offer_mouse_to_buttons(rt, e)) {
+    case ButtonOffer::passed: return Taken::no;
+    case ButtonOffer::taken: return Taken::yes;
+    case ButtonOffer::fired: return mouse_state(rt).pending_command ? Taken::command : Taken::yes;
+  }
+  return Taken::no;
+}
+
+Taken offer_key(Runtime& rt, KeyCode k) {
+  if (offer_key_to_buttons(rt, k) != ButtonOffer::fired) return Taken::no;
+  return mouse_state(rt).pending_command ? Taken::command : Taken::yes;
+}
+
+// A wheel turn outside a scrolling page acts as the arrow keys.
+std::optional<KeyCode> wheel_key(const console::MouseEvent& e) {
+  if (e.action == console::MouseAction::wheel_up) return console::key::up;
+  if (e.action == console::MouseAction::wheel_down) return console::key::down;
+  return std::nullopt;
+}
+
 // The interpreter sees no mouse: of the conditions only a key can fire, and
 // a wait that lists none ends at once, the buttons being up.
-StatementResult wait_statement(Runtime& rt) {
-  std::vector<int> events = read_events(rt);
-  int place = place_of(events, event_key);
-  set_number(rt, SysVar::stav, 0);
-  set_number(rt, SysVar::strlen_, 0);
+StatementResult wait_without_mouse(Runtime& rt, const WaitList& events) {
+  const int place = console::place_of(events, WaitCondition::key);
   if (place == 0) return StatementResult::continue_line;
   for (;;) {
     KeyCode k = read_answer_key(rt);
     if (k == 0) return StatementResult::continue_line;
-    if (k == console::key::f10) continue;  // consumed without firing
-    if ((k & 0xFFFF) >= event_key_limit) continue;
+    if (!is_wait_key(k)) continue;  // F10 and the codes above 511: consumed without firing
     report_key(rt, place, k);
     return StatementResult::continue_line;
   }
 }
 
-// The same conditions tested once: a waiting key is looked at, not taken.
-StatementResult wtest_statement(Runtime& rt) {
-  std::vector<int> events = read_events(rt);
-  int place = place_of(events, event_key);
+// Reports moves without a button while the wait lists "mv".
+class MoveReports {
+ public:
+  MoveReports(Runtime& rt, console::MouseQueue& q, bool wanted) : rt_(rt), q_(q), before_(q.listening_for_moves()) {
+    if (wanted) q_.set_listening_for_moves(true);
+  }
+  ~MoveReports() {
+    q_.set_listening_for_moves(before_);
+    update_move_reports(rt_);
+  }
+  MoveReports(const MoveReports&) = delete;
+  MoveReports& operator=(const MoveReports&) = delete;
+
+ private:
+  Runtime& rt_;
+  console::MouseQueue& q_;
+  bool before_;
+};
+
+StatementResult wait_statement(Runtime& rt) {
+  WaitList events = read_events(rt);
   set_number(rt, SysVar::stav, 0);
   set_number(rt, SysVar::strlen_, 0);
+  if (std::optional<std::string> command = take_button_command(rt)) return run_button_command(rt, std::move(*command));
+  console::ConsoleHost* c = console::console_of(rt.host);
+  if (!c || !c->mouse().available()) return wait_without_mouse(rt, events);
+  console::MouseQueue& mouse = c->mouse();
+  console::KeyInput& keys = c->keys();
+  console::MouseReader reading(mouse);
+  MoveReports moves(rt, mouse, console::place_of(events, WaitCondition::moved) != 0);
+  console::ButtonRepeat& repeat = mouse_state(rt).repeat;
+  const int key_place = console::place_of(events, WaitCondition::key);
+  const int modifiers_place = console::place_of(events, WaitCondition::modifiers);
+  const uint32_t modifiers_before = mouse.modifier_word();
+  mouse_state(rt).modifiers_seen = modifiers_before;
+  flush_text_output_quietly(rt);
+  for (;;) {
+    if (modifiers_place && mouse.modifier_word() != modifiers_before) {
+      report_modifiers(rt, modifiers_place, mouse.modifier_word());
+      return StatementResult::continue_line;
+    }
+    // A close request ends the wait whatever it waits for; the statement
+    // loop then ends the program.
+    if (close_pending(rt)) return StatementResult::continue_line;
+    // A button held down fires its condition again after the delays.
+    repeat.follow(mouse.buttons());
+    const auto now = console::ButtonRepeat::Clock::now();
+    for (size_t i = 0; i < events.size(); ++i)
+      if (std::optional<console::ButtonRepeat::Clock::time_point> due = repeat.due(events[i]); due && *due <= now) {
+        repeat.fired(events[i]);
+        report_pointer(rt, int(i) + 1, mouse.row(), mouse.column());
+        return StatementResult::continue_line;
+      }
+    KeyCode k = keys.playing() ? keys.wait_key() : keys.poll();
+    if (k == 0) {
+      if (c->input_exhausted() && mouse.empty()) return StatementResult::continue_line;
+      c->idle_wait(int(console::wait_tick.count()));
+      continue;
+    }
+    if (console::code_of(k) == console::key::mouse_pending) {
+      std::optional<console::MouseEvent> e = mouse.pop();
+      if (!e) continue;
+      if (e->action == console::MouseAction::press) repeat.pressed(e->button, console::ButtonRepeat::Clock::now());
+      if (e->action == console::MouseAction::release) repeat.released(e->button);
+      const Taken taken = offer_mouse(rt, *c, *e);
+      if (taken == Taken::command) return run_button_command(rt, *take_button_command(rt));
+      if (taken == Taken::yes) continue;
+      if (std::optional<KeyCode> wheel = wheel_key(*e)) {
+        k = *wheel;
+      } else {
+        if (int place = console::place_fired_by(events, *e)) {
+          report_pointer(rt, place, e->row, e->column);
+          return StatementResult::continue_line;
+        }
+        continue;
+      }
+    }
+    const Taken taken = offer_key(rt, k);
+    if (taken == Taken::command) return run_button_command(rt, *take_button_command(rt));
+    if (taken == Taken::yes) continue;
+    if (key_place == 0 || !is_wait_key(k)) continue;  // consumed without firing
+    report_key(rt, key_place, k);
+    return StatementResult::continue_line;
+  }
+}
+
+// The same conditions tested once: a waiting key is looked at, not taken;
+// mouse events that came since are taken until one fires.
+StatementResult wtest_statement(Runtime& rt) {
+  WaitList events = read_events(rt);
+  const int place = console::place_of(events, WaitCondition::key);
+  set_number(rt, SysVar::stav, 0);
+  set_number(rt, SysVar::strlen_, 0);
+  if (std::optional<std::string> command = take_button_command(rt)) return run_button_command(rt, std::move(*command));
+  console::ConsoleHost* c = console::console_of(rt.host);
+  if (c && c->mouse().available()) {
+    const int modifiers_place = console::place_of(events, WaitCondition::modifiers);
+    if (modifiers_place && c->mouse().modifier_word() != mouse_state(rt).modifiers_seen) {
+      report_modifiers(rt, modifiers_place, c->mouse().modifier_word());
+      return StatementResult::continue_line;
+    }
+    // The events that came since are taken in their order until one fires
+    // (their announcements in the keys find nothing left to take).
+    while (std::optional<console::MouseEvent> e = c->mouse().pop()) {
+      const Taken taken = offer_mouse(rt, *c, *e);
+      if (taken == Taken::command) return run_button_command(rt, *take_button_command(rt));
+      if (taken == Taken::yes) continue;
+      if (int fired = console::place_fired_by(events, *e)) {
+        report_pointer(rt, fired, e->row, e->column);
+        return StatementResult::continue_line;
+      }
+    }
+  }
   KeyCode k = place ? rt.keys.peek() : 0;
-  if (k != 0 && (k & 0xFFFF) < event_key_limit) report_key(rt, place, k);
+  if (k != 0 && is_wait_key(k)) report_key(rt, place, k);
   return StatementResult::continue_line;
 }
 

@@ -199,6 +199,7 @@ StatementResult win_family(Runtime& rt) {
   const int slot = next_window_slot(c.windows());
   if (slot < 0) fail_statement(rt, errors::window_cannot_open);
   spec.number = win_family_number_base + slot;
+  spec.number_mark = spec.number;
   const int opened = c.windows().open(spec);
   if (opened != slot) {
     c.windows().close_slot_of(opened);
@@ -356,10 +357,17 @@ StatementResult roll(Runtime& rt) {
   q.rows = cells_of(a[2], s.text_cell_height());
   q.columns = cells_of(a[3], s.text_cell_width());
   OuterRect out;
-  if (!resolve_roll(q, {t, l, b - t, r - l}, s.text_rows(), s.text_columns(), out))
-    fail_statement(rt, errors::invalid_number);  // a rectangle outside the screen
   const console::TextWindow* w = c.windows().current_window();
   uint16_t attr = attribute_or(a[5].value, w ? w->attr : c.colour_entries()[console::colour_entry::text]);
+  if (w && !w->page.empty()) {
+    // In a window that scrolls inside a page the rectangle is the page's.
+    if (!resolve_roll(q, {0, 0, w->page.rows, w->page.columns}, w->page.rows, w->page.columns, out))
+      fail_statement(rt, errors::invalid_number);
+    c.windows().roll_page(out.top, out.left, out.height, out.width, a[4].value, attr);
+    return StatementResult::continue_line;
+  }
+  if (!resolve_roll(q, {t, l, b - t, r - l}, s.text_rows(), s.text_columns(), out))
+    fail_statement(rt, errors::invalid_number);  // a rectangle outside the screen
   s.scroll_region(out.top * s.text_cell_height(), out.left * s.text_cell_width(), out.height * s.text_cell_height(),
                   out.width * s.text_cell_width(), a[4].value * s.text_row_span(), attr);
   return StatementResult::continue_line;

@@ -730,4 +730,12 @@ void run_print_block(PrintBlock& block, store::Bytes& record, const store::Struc
   }
 }
 
+bool is_print_block_word(std::string_view keyword_text) {
+  while (!keyword_text.empty() && (keyword_text.back() == '^' || keyword_text.back() == ' '))
+    keyword_text.remove_suffix(1);
+  for (const auto& w : print_words)
+    if (keyword_text == w.text) return true;
+  return false;
+}
+
 }  // namespace sestava::reports

@@ -114,6 +114,11 @@ PrintBlock compile_print_block(std::string_view text, const store::Structure& s,
 ArithmeticBlock compile_count_block(std::string_view text, const store::Structure& s,
                                     const SelectionSettings& settings = {});
 
+// True when the keyword (as the keyword table writes it, with its final
+// "^" or blank) is a word of print blocks: such words are read by the print
+// block reader, not run as statements of a command file.
+bool is_print_block_word(std::string_view keyword_text);
+
 using LineConsumer = std::function<void(const std::string& line)>;
 
 // Runs the block over one record; each line made goes to `out`.

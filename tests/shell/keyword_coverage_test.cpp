@@ -18,6 +18,7 @@
 #include "runtime/runtime.h"
 #include "runtime/waiting_pieces.h"
 #include "batch_system.h"
+#include "reports/print_block.h"
 
 namespace sestava {
 namespace {
@@ -28,7 +29,8 @@ constexpr const char* file_heading =
     "# Keywords and what runs them: text as stored, group, code, name, and\n"
     "# \"handler\" or \"not built yet\" for statements (\"operation ...\" for the\n"
     "# operations of groups 4 and 5); option words, operators and the network\n"
-    "# words that take the path of statements that are no keyword say so.\n"
+    "# words that take the path of statements that are no keyword, and the words\n"
+    "# of print blocks, say so.\n"
     "# What waits for a piece not built yet names it (runtime/waiting_pieces.h):\n"
     "# statements that answer with error 442, settings and option words kept\n"
     "# until what reads them is built, and the hot keys at the end.\n"
@@ -44,7 +46,7 @@ KeywordId dispatch_place(KeywordId k) {
   return k;
 }
 
-std::string status_of(Runtime& rt, KeywordId k) {
+std::string status_of(Runtime& rt, KeywordId k, std::string_view text) {
   switch (k.group) {
     case kw_group::percent_operations:
     case kw_group::operations:
@@ -59,7 +61,8 @@ std::string status_of(Runtime& rt, KeywordId k) {
     case kw_group::network: return "runs as no keyword";
     default:
       if (const WaitingStatement* w = waiting_statement(k)) return "error 442, waits for " + std::string(w->part);
-      if (!rt.statements.get(dispatch_place(k))) return "not built yet";
+      if (!rt.statements.get(dispatch_place(k)))
+        return reports::is_print_block_word(text) ? "print block word (the print block reader)" : "not built yet";
       if (const WaitingStatement* w = kept_setting(k)) return "handler, its setting waits for " + std::string(w->part);
       return "handler";
   }
@@ -94,7 +97,7 @@ TEST(KeywordCoverage, EveryKeywordHasWhatTheExpectedFileSays) {
   for (const StoredKeyword& k : stored_keywords()) {
     KeywordId id{k.group, k.code};
     actual.push_back(padded('"' + std::string(k.text) + '"', 22) + padded(std::to_string(k.group), 2) +
-                     padded(std::to_string(k.code), 3) + padded(names[{k.group, k.code}], 24) + status_of(rt, id));
+                     padded(std::to_string(k.code), 3) + padded(names[{k.group, k.code}], 24) + status_of(rt, id, k.text));
   }
 
   // The hot keys that wait for a piece, after the keywords.

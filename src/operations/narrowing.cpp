@@ -127,6 +127,7 @@ int narrow(OperationRun& run, const NarrowingStart& start, const ForeignTarget* 
   uint32_t count = out->refresh_count();
   std::string name = out->name();
   out->close();
+  name = target->finish(run, name);
   closing_report(run, name, count);
   return completed;
 }

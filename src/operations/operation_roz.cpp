@@ -97,6 +97,7 @@ int run_roz(Runtime& rt, OperationContext& op) {
     last = out.refresh_count();
     std::string name = out.name();
     out.close();
+    name = d.target.finish(run, name);
     closing_report(run, name, last);
   }
   return completed;

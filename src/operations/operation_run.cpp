@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/error_numbers.h"
+#include "operations/output_copy_back.h"
 #include "platform/paths.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
@@ -47,10 +48,28 @@ std::optional<platform::FileIdentity> identity_of_name(Runtime& rt, const std::s
 }
 
 void OperationRun::check_output(const std::string& name) const {
+  if (is_input(name)) fail(errors::output_is_input, name);
+}
+
+bool OperationRun::is_input(const std::string& name) const {
   std::optional<platform::FileIdentity> id = identity_of_name(rt, name);
-  if (!id) return;
+  if (!id) return false;
   for (const platform::FileIdentity& in : inputs)
-    if (in == *id) fail(errors::output_is_input, name);
+    if (in == *id) return true;
+  return false;
+}
+
+TemporaryFile& TemporaryFile::operator=(TemporaryFile&& o) noexcept {
+  if (this != &o) {
+    if (!name_.empty()) remove_temporary(name_);
+    name_ = std::move(o.name_);
+    o.name_.clear();
+  }
+  return *this;
+}
+
+TemporaryFile::~TemporaryFile() {
+  if (!name_.empty()) remove_temporary(name_);
 }
 
 SourceRelation open_source(OperationRun& run, const std::string& first, bool writable) {
@@ -106,13 +125,19 @@ TargetRelation plan_target(OperationRun& run, const std::string& answer) {
   t.spec = store::parse_relation_spec(answer);
   t.resolved = store::resolve_relation(run.files, t.spec);
   if (!t.resolved.index_name.empty()) fail(errors::file_write_error, t.resolved.index_name);
-  run.check_output(t.resolved.data_name);
+  t.onto_input = run.is_input(t.resolved.data_name);
   return t;
 }
 
 void TargetRelation::create(OperationRun& run) {
   const store::Structure* s = resolved.self_describing ? nullptr : &resolved.structure;
-  if (append()) {
+  std::string written = resolved.data_name;
+  if (onto_input) {
+    temporary = TemporaryFile(make_temporary_beside(run.files, resolved.data_name));
+    written = temporary.name();
+    if (append()) copy_file_contents(run.files, resolved.data_name, written);
+    else store::DataFile::create(run.files, written, resolved.structure, run.data);
+  } else if (append()) {
     store::DataFile::create_new(run.files, resolved.data_name, resolved.structure, run.data);
   } else {
     store::DataFile::create(run.files, resolved.data_name, resolved.structure, run.data);
@@ -121,7 +146,16 @@ void TargetRelation::create(OperationRun& run) {
   // once per buffer of them, not once per record.
   store::DataFileSettings batch = run.data;
   batch.batch = true;
-  file = store::DataFile::open(run.files, resolved.data_name, store::FileMode::read_write, s, batch);
+  file = store::DataFile::open(run.files, written, store::FileMode::read_write, s, batch);
+}
+
+std::string TargetRelation::finish(OperationRun& run, const std::string& written_name) {
+  if (!onto_input) return written_name;
+  const bool native = !resolved.structure.headerless();
+  copy_back(run.files, temporary.name(), resolved.data_name,
+            native ? store::header_lock_offset : store::headerless_lock_offset);
+  temporary.release();
+  return resolved.data_name;
 }
 
 std::string count_text(uint64_t count) {

@@ -263,6 +263,7 @@ int run_spo(Runtime& rt, OperationContext& op) {
   uint32_t count = out.refresh_count();
   std::string name = out.name();
   out.close();
+  name = target.finish(run, name);
   closing_report(run, name, count);
   return completed;
 }

@@ -162,6 +162,7 @@ int run_sum(Runtime& rt, OperationContext& op) {
   uint32_t count = out.refresh_count();
   std::string name = out.name();
   out.close();
+  name = target.finish(run, name);
   closing_report(run, name, count);
   return completed;
 }

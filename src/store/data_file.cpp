@@ -26,7 +26,6 @@ namespace sestava::store {
 
 namespace {
 
-constexpr uint64_t headerless_lock_offset = 1ULL << 62;  // beyond every record
 constexpr int torn_read_retries = 3;
 constexpr int directory_entries = 32;
 constexpr size_t read_ahead_bytes = 64 * 1024;

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""An operation whose output is its own input, through the real binary
+headless: the result is copied back into the same file (same inode, so a
+hard link to the relation sees it), and a run that fails half-way leaves
+the relation byte for byte as it was. No temporary file stays behind."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+STRUCTURE = "16 6\ncislo 4 2 0 2 32 8 13\njmeno 2 4 0 20 58 20 13\ncastka 4 14 200 2 32 9 13\n$\n"
+FILL = """_openw o osoby.rvs osoby
+i = 0
+.do i < 5
+.inc i
+_null o
+o.cislo = i * 10
+o.jmeno := Čáp
+o.castka = i * 1.5
+_write o 0
+.end_do
+_close o
+"""
+
+# (name, operation line, whether the relation must change, text the output holds)
+CASES = [
+    ("zuz narrows its own input", "zuz osoby.rvs osoby|osoby.rvs osoby|castka > 3|\n", True, "má       3 řádků"),
+    ("sum sums into its own input", "sum osoby.rvs osoby|osoby.rvs osoby|jmeno.|castka.|!|!\n", True,
+     "má       1 řádků"),
+    ("an overflow half-way leaves it as it was",
+     "zuz osoby.rvs osoby|osoby.rvs osoby|castka > 3|castka = castka * 100000000\n", False, "Chyba číslo  94"),
+]
+
+
+def to_koi8(binary, text, path):
+    utf8 = path + ".utf8"
+    with open(utf8, "w", encoding="utf-8") as f:
+        f.write(text)
+    subprocess.run([binary, "--to-koi8", utf8, path], check=True, timeout=30)
+    os.remove(utf8)
+
+
+def run(binary, tmp, name):
+    return subprocess.run([binary, "--headless", name], cwd=tmp, capture_output=True, timeout=30,
+                          stdin=subprocess.DEVNULL, env=dict(os.environ, HOME=tmp))
+
+
+def run_case(binary, case):
+    name, line, changes, text = case
+    tmp = tempfile.mkdtemp(prefix="sestava-onto-")
+    try:
+        with open(os.path.join(tmp, "osoby.rvs"), "w") as f:
+            f.write(STRUCTURE)
+        to_koi8(binary, FILL, os.path.join(tmp, "fill.cmd"))
+        run(binary, tmp, "fill").check_returncode()
+        data = os.path.join(tmp, "osoby.rda")
+        link = os.path.join(tmp, "odkaz.rda")
+        os.link(data, link)
+        inode = os.stat(data).st_ino
+        before = open(data, "rb").read()
+        to_koi8(binary, line, os.path.join(tmp, "case.cmd"))
+        p = run(binary, tmp, "case")
+        out = (p.stdout + p.stderr).decode("utf-8", "replace")
+        problems = []
+        if text not in out:
+            problems.append(f"output lacks {text!r}")
+        if os.stat(data).st_ino != inode:
+            problems.append("the relation is a new file")
+        after = open(data, "rb").read()
+        if open(link, "rb").read() != after:
+            problems.append("the hard link does not see the result")
+        if (after != before) != changes:
+            problems.append("the relation changed" if not changes else "the relation did not change")
+        left = sorted(set(n for n in os.listdir(tmp) if not n.startswith(".")) -
+                      {"osoby.rvs", "osoby.rda", "odkaz.rda", "fill.cmd", "case.cmd"})
+        if left:
+            problems.append(f"files left: {left}")
+        if problems:
+            print(f"FAIL {name}: " + "; ".join(problems) + "\n" + out)
+            return False
+        return True
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    results = [run_case(binary, c) for c in CASES]
+    return 0 if all(results) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/error_numbers.h"
+#include "operations/foreign_text_output.h"
 #include "operations/output_copy_back.h"
 #include "platform/paths.h"
 #include "runtime/messages.h"
@@ -126,26 +127,71 @@ TargetRelation plan_target(OperationRun& run, const std::string& answer) {
   t.resolved = store::resolve_relation(run.files, t.spec);
   if (!t.resolved.index_name.empty()) fail(errors::file_write_error, t.resolved.index_name);
   t.onto_input = run.is_input(t.resolved.data_name);
+  if (t.spec.marks.foreign_crlf || t.spec.marks.foreign_fixed) {
+    t.foreign = true;
+    t.resolved.structure.flags |= store::structure_headerless;
+    t.line_end = t.spec.marks.foreign_crlf ? line_end_bytes(t.resolved.structure) : 0;
+  }
   return t;
+}
+
+namespace {
+
+// A foreign file appended to ends where a record starts with the byte 26
+// (or where such bytes trail it): the new records take that place.
+void cut_at_end_mark(store::FileTable& files, const std::string& name, int record_bytes) {
+  const int slot = files.open(name, store::FileMode::read_write);
+  try {
+    const uint64_t size = files.size(slot);
+    uint64_t end = size;
+    char c = 0;
+    for (uint64_t at = 0; record_bytes > 0 && at < size; at += uint64_t(record_bytes))
+      if (files.read(slot, at, &c, 1) == 1 && c == foreign_end_of_file) {
+        end = at;
+        break;
+      }
+    while (end > 0 && files.read(slot, end - 1, &c, 1) == 1 && c == foreign_end_of_file) --end;
+    if (end != size) files.truncate(slot, end);
+  } catch (...) {
+    files.close(slot);
+    throw;
+  }
+  files.close(slot);
+}
+
+}  // namespace
+
+store::Bytes TargetRelation::blank() const {
+  store::Bytes b = file->blank_record();
+  end_line(b);
+  return b;
+}
+
+void TargetRelation::end_line(store::Bytes& record) const {
+  if (foreign) put_line_end(record, line_end);
 }
 
 void TargetRelation::create(OperationRun& run) {
   const store::Structure* s = resolved.self_describing ? nullptr : &resolved.structure;
   std::string written = resolved.data_name;
+  store::DataFileSettings creating = run.data;
+  if (foreign) creating.headerless_summary = false;
   if (onto_input) {
     temporary = TemporaryFile(make_temporary_beside(run.files, resolved.data_name));
     written = temporary.name();
     if (append()) copy_file_contents(run.files, resolved.data_name, written);
-    else store::DataFile::create(run.files, written, resolved.structure, run.data);
+    else store::DataFile::create(run.files, written, resolved.structure, creating);
   } else if (append()) {
-    store::DataFile::create_new(run.files, resolved.data_name, resolved.structure, run.data);
+    store::DataFile::create_new(run.files, resolved.data_name, resolved.structure, creating);
   } else {
-    store::DataFile::create(run.files, resolved.data_name, resolved.structure, run.data);
+    store::DataFile::create(run.files, resolved.data_name, resolved.structure, creating);
   }
+  if (foreign && append()) cut_at_end_mark(run.files, written, resolved.structure.record_bytes);
   // The records an operation writes are numbered and the header written
   // once per buffer of them, not once per record.
   store::DataFileSettings batch = run.data;
   batch.batch = true;
+  if (foreign) batch.headerless_summary = false;
   file = store::DataFile::open(run.files, written, store::FileMode::read_write, s, batch);
 }
 

@@ -107,7 +107,15 @@ struct TargetRelation {
   std::unique_ptr<store::DataFile> file;
   bool onto_input = false;
   TemporaryFile temporary;
+  // With the marks '"' or '<' the target is a foreign record file: records
+  // from offset 0 with a line end of this many bytes (none for '<'), no
+  // summary record.
+  bool foreign = false;
+  int line_end = 0;
   bool append() const { return spec.marks.append; }
+  // An empty record of the target, its line end in place.
+  store::Bytes blank() const;
+  void end_line(store::Bytes& record) const;
   // Creates (or opens for appending) the data file.
   void create(OperationRun& run);
   // Called once the output and the inputs are closed: copies a temporary

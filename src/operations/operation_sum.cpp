@@ -87,7 +87,7 @@ int run_sum(Runtime& rt, OperationContext& op) {
   store::DataFile& out = *target.file;
   FieldTransfer transfer(s, out.structure());
   ss.registers->clear();
-  const store::Bytes blank = out.blank_record();
+  const store::Bytes blank = target.blank();
   store::Bytes group, group_first;
   bool open_group = false;
   const store::Structure& os = out.structure();

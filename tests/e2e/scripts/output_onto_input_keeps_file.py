@@ -10,6 +10,7 @@ import sys
 import tempfile
 
 STRUCTURE = "16 6\ncislo 4 2 0 2 32 8 13\njmeno 2 4 0 20 58 20 13\ncastka 4 14 200 2 32 9 13\n$\n"
+DEFINITION = "8#\njmeno 2 1 0 12 58 12 13\n$\n"
 FILL = """_openw o osoby.rvs osoby
 i = 0
 .do i < 5
@@ -28,6 +29,8 @@ CASES = [
     ("zuz narrows its own input", "zuz osoby.rvs osoby|osoby.rvs osoby|castka > 3|\n", True, "má       3 řádků"),
     ("sum sums into its own input", "sum osoby.rvs osoby|osoby.rvs osoby|jmeno.|castka.|!|!\n", True,
      "má       1 řádků"),
+    ("cmt writes its foreign records over its own input", "cmt di:1.|osoby.rda|cizi|osoby.rvs osoby|castka > 3|\n",
+     True, "má       3 řádků"),
     ("an overflow half-way leaves it as it was",
      "zuz osoby.rvs osoby|osoby.rvs osoby|castka > 3|castka = castka * 100000000\n", False, "Chyba číslo  94"),
 ]
@@ -50,8 +53,9 @@ def run_case(binary, case):
     name, line, changes, text = case
     tmp = tempfile.mkdtemp(prefix="sestava-onto-")
     try:
-        with open(os.path.join(tmp, "osoby.rvs"), "w") as f:
-            f.write(STRUCTURE)
+        for n, t in (("osoby.rvs", STRUCTURE), ("cizi.rdf", DEFINITION)):
+            with open(os.path.join(tmp, n), "w") as f:
+                f.write(t)
         to_koi8(binary, FILL, os.path.join(tmp, "fill.cmd"))
         run(binary, tmp, "fill").check_returncode()
         data = os.path.join(tmp, "osoby.rda")
@@ -73,7 +77,7 @@ def run_case(binary, case):
         if (after != before) != changes:
             problems.append("the relation changed" if not changes else "the relation did not change")
         left = sorted(set(n for n in os.listdir(tmp) if not n.startswith(".")) -
-                      {"osoby.rvs", "osoby.rda", "odkaz.rda", "fill.cmd", "case.cmd"})
+                      {"osoby.rvs", "cizi.rdf", "osoby.rda", "odkaz.rda", "fill.cmd", "case.cmd"})
         if left:
             problems.append(f"files left: {left}")
         if problems:

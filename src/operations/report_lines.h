@@ -33,6 +33,8 @@ class ReportLines final : public OperationOutput {
   ScreenOutput screen_;
   std::string relation_name_;
   bool modes_chosen_;
+  bool on_screen_ = false;
+  bool finished_ = false;
   std::unique_ptr<reports::ReportSession> session_;
 };
 

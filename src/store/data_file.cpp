@@ -969,7 +969,14 @@ uint32_t DataFile::append(Bytes& record) {
   if (count_ >= record_count_limit) fail(errors::write_failed, reason(name_, "record count full"));
   wrote_ = true;
   if (settings_.batch) {
-    buffer_.push_back(record);
+    // A buffer written out earlier lends its string: no allocation per record.
+    if (!spare_.empty()) {
+      buffer_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+      buffer_.back().assign(record);
+    } else {
+      buffer_.push_back(record);
+    }
     ++count_;
     if (static_cast<int>(buffer_.size()) >= std::max(1, settings_.write_buffer_records)) flush();
     return 0;
@@ -1025,7 +1032,11 @@ void DataFile::flush_locked() {
   if (!variable_) {
     std::string all;
     all.reserve(pending.size() * structure_.record_bytes);
-    for (const Bytes& rec : pending) all += stored_form(rec);
+    for (const Bytes& rec : pending) {
+      const size_t at = all.size();
+      all += rec;
+      code_page_.to_file(all.data() + at, rec.size());
+    }
     scramble_.apply(record_offset(first), all.data(), all.size());
     // Appends to a headerless file carry its new end along in the same
     // write: the trailer of an enciphered file is never missing.
@@ -1077,6 +1088,7 @@ void DataFile::flush_locked() {
     write_summary();
   }
   for (size_t i = 0; i < pending.size(); ++i) maintain_indexes(first + static_cast<uint32_t>(i), nullptr, &pending[i]);
+  if (settings_.batch && spare_.empty()) spare_.swap(pending);
 }
 
 // The end of a headerless file: the summary record (when kept) and, for

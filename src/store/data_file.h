@@ -369,6 +369,7 @@ class DataFile {
   uint16_t pending_key_count_ = 0, pending_flags_set_ = 0, pending_flags_clear_ = 0;
   uint32_t pending_sorted_ = 0;
   std::vector<Bytes> buffer_;  // batch appends not yet written
+  std::vector<Bytes> spare_;   // strings of a written batch, reused by the next
   // Directory path cache: the block offset of each level for the index bits
   // last used.
   std::vector<uint64_t> path_block_;

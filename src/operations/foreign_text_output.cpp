@@ -106,7 +106,7 @@ void ForeignTextOutput::commit() {
   if (ok && files_) {
     // Copied back over the target: its inode, links and locks stay.
     try {
-      copy_back(*files_, temporary_, path_, store::headerless_lock_offset);
+      copy_back(*files_, temporary_, path_);
     } catch (...) {
       ::unlink(temporary_.c_str());
       throw;

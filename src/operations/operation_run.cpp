@@ -197,9 +197,7 @@ void TargetRelation::create(OperationRun& run) {
 
 std::string TargetRelation::finish(OperationRun& run, const std::string& written_name) {
   if (!onto_input) return written_name;
-  const bool native = !resolved.structure.headerless();
-  copy_back(run.files, temporary.name(), resolved.data_name,
-            native ? store::header_lock_offset : store::headerless_lock_offset);
+  copy_back(run.files, temporary.name(), resolved.data_name);
   temporary.release();
   return resolved.data_name;
 }

@@ -58,7 +58,8 @@ int run_zmt(Runtime& rt, OperationContext& op) {
   if (!source_answer) return stopped;
   SourceRelation src = open_source(run, *source_answer);
   const store::Structure& s = src.structure();
-  run.check_output(*output);
+  // Onto one of its own inputs the lines are copied back when complete.
+  const bool in_place = run.is_input(*output);
   SelectionSettings ss = run.selection_settings();
   ss.registers = std::make_shared<Registers>();
   ss.special = std::make_shared<SpecialValues>();
@@ -67,7 +68,7 @@ int run_zmt(Runtime& rt, OperationContext& op) {
   reports::PrintBlock block = compile_print_answer(run, 61, s, ss);
   if (rt.regs.abort_state) return stopped;
 
-  ReplacingFile out(rt, *output, sw.on(zmt_code::ap));
+  ReplacingFile out(rt, *output, sw.on(zmt_code::ap), in_place ? &run.files : nullptr);
   const bool show = sw.on(zmt_code::ti) || sw.on(zmt_code::ruler_on_report);
   bool cut_reported = false;
   uint64_t written = 0;

@@ -8,6 +8,8 @@
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "base/koi8.h"
+#include "store/byte_order.h"
+#include "store/data_file.h"
 
 namespace sestava::operations {
 
@@ -63,11 +65,16 @@ void copy_file_contents(store::FileTable& files, const std::string& from, const 
   copy_slots(files, in.slot, out.slot);
 }
 
-void copy_back(store::FileTable& files, const std::string& temporary, const std::string& target,
-               uint64_t lock_offset) {
+void copy_back(store::FileTable& files, const std::string& temporary, const std::string& target) {
   {
     Slot in{files, files.open(temporary, store::FileMode::read)};
     Slot out{files, files.open(target, store::FileMode::read_write)};
+    // The lock the target's other writers take: a native data file starts
+    // with its header marker.
+    uint8_t marker[4] = {};
+    const bool native = files.read(out.slot, 0, marker, sizeof marker) == sizeof marker &&
+                        store::get32(reinterpret_cast<const char*>(marker)) == store::header_marker;
+    const uint64_t lock_offset = native ? store::header_lock_offset : store::headerless_lock_offset;
     files.lock_range(out.slot, lock_offset, 1);
     try {
       copy_slots(files, in.slot, out.slot);

@@ -22,9 +22,10 @@ std::string make_temporary_beside(store::FileTable& files, const std::string& na
 void copy_file_contents(store::FileTable& files, const std::string& from, const std::string& to);
 
 // Replaces the contents of `target` by those of `temporary`, holding the
-// lock byte at `lock_offset` of the target, and removes `temporary`.
-void copy_back(store::FileTable& files, const std::string& temporary, const std::string& target,
-               uint64_t lock_offset);
+// target's header lock (the lock byte of a native data file when the
+// target is one, else the lock of headerless files), and removes
+// `temporary`.
+void copy_back(store::FileTable& files, const std::string& temporary, const std::string& target);
 
 // Removes a temporary file left by a run that failed before copying back.
 void remove_temporary(const std::string& temporary);

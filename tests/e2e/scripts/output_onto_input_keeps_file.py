@@ -31,6 +31,8 @@ CASES = [
      "má       1 řádků"),
     ("cmt writes its foreign records over its own input", "cmt di:1.|osoby.rda|cizi|osoby.rvs osoby|castka > 3|\n",
      True, "má       3 řádků"),
+    ("zmt writes its lines over its own input", "zmt ds.|osoby.rda|osoby.rvs osoby| | |cislo\n", True,
+     "ds.|osoby.rda"),
     ("an overflow half-way leaves it as it was",
      "zuz osoby.rvs osoby|osoby.rvs osoby|castka > 3|castka = castka * 100000000\n", False, "Chyba číslo  94"),
 ]

@@ -81,7 +81,7 @@ int run_ind(Runtime& rt, OperationContext& op) {
   store::IndexFile::RecordFilter include = [&](uint32_t r, const store::Bytes& rec) {
     if (print_images) printed.emit(record_image(src.structure(), rec));
     if (chosen) {
-      chosen->special().put(SpecialOperand::xr, from_int(int32_t(r)));
+      chosen->special().put_whole(SpecialOperand::xr, int32_t(r));
       if (!chosen->matches(rec)) return false;
     }
     ++indexed;

@@ -75,7 +75,7 @@ int run_zmt(Runtime& rt, OperationContext& op) {
   const std::tm clock = reports::report_clock();
   auto take = [&](uint32_t number, store::Bytes& rec) {
     pab.run(rec);
-    ss.special->put(SpecialOperand::xr, from_int(int32_t(number)));
+    ss.special->put_whole(SpecialOperand::xr, int32_t(number));
     if (!selection.matches(rec)) return true;
     std::string formatted;
     reports::PrintContext context;

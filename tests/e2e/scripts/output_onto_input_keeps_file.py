@@ -2,8 +2,11 @@
 """An operation whose output is its own input, through the real binary
 headless: the result is copied back into the same file (same inode, so a
 hard link to the relation sees it), and a run that fails half-way leaves
-the relation byte for byte as it was. No temporary file stays behind."""
+the relation byte for byte as it was. No temporary file stays behind. The
+copy waits while another process holds the relation's header lock."""
+import fcntl
 import os
+import time
 import shutil
 import subprocess
 import sys
@@ -90,9 +93,43 @@ def run_case(binary, case):
         shutil.rmtree(tmp, ignore_errors=True)
 
 
+def copy_waits_for_header_lock(binary):
+    tmp = tempfile.mkdtemp(prefix="sestava-onto-")
+    try:
+        with open(os.path.join(tmp, "osoby.rvs"), "w") as f:
+            f.write(STRUCTURE)
+        to_koi8(binary, FILL, os.path.join(tmp, "fill.cmd"))
+        run(binary, tmp, "fill").check_returncode()
+        data = os.path.join(tmp, "osoby.rda")
+        before = open(data, "rb").read()
+        to_koi8(binary, "zuz osoby.rvs osoby|osoby.rvs osoby|castka > 3|\n", os.path.join(tmp, "case.cmd"))
+        problems = []
+        with open(data, "r+b") as held:
+            # The byte every writer of the header locks (another station's lock).
+            fcntl.lockf(held, fcntl.LOCK_EX, 1, 102)
+            p = subprocess.Popen([binary, "--headless", "case"], cwd=tmp, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=dict(os.environ, HOME=tmp))
+            time.sleep(0.5)
+            if p.poll() is not None:
+                problems.append("the run ended while the header was locked")
+            if open(data, "rb").read() != before:
+                problems.append("the relation changed while its header was locked")
+            fcntl.lockf(held, fcntl.LOCK_UN, 1, 102)
+        out = p.communicate(timeout=30)[0].decode("utf-8", "replace")
+        if "má       3 řádků" not in out or open(data, "rb").read() == before:
+            problems.append("the result was not copied back after the lock was released")
+        if problems:
+            print("FAIL copy back under the header lock: " + "; ".join(problems) + "\n" + out)
+            return False
+        return True
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     results = [run_case(binary, c) for c in CASES]
+    results.append(copy_waits_for_header_lock(binary))
     return 0 if all(results) else 1
 
 

@@ -109,7 +109,8 @@ void read_every_record(SourceRelation& src, Selection& selection, bool with_dele
     return;
   }
   store::DataFile& d = *src.file;
-  store::DataFile::ReadRun reads(d);
+  // As in read_source: each record is read once, through the plain read
+  // ahead, not kept in the block cache.
   const uint32_t n = d.refresh_count();
   store::Bytes rec;
   for (uint32_t r = 1; r <= n; ++r) {

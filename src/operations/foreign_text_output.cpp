@@ -103,7 +103,8 @@ void ForeignTextOutput::commit() {
   bool ok = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
-  if (ok && files_) {
+  // A target that does not exist yet has nothing to keep: it is renamed into place.
+  if (ok && files_ && ::access(path_.c_str(), F_OK) == 0) {
     // Copied back over the target: its inode, links and locks stay.
     try {
       copy_back(*files_, temporary_, path_);

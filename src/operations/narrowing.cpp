@@ -15,8 +15,6 @@ namespace sestava::operations {
 
 namespace {
 constexpr size_t narrowing_minimum_units = 310;
-// Shown under each foreign record with ti: the columns counted in tens.
-constexpr const char* foreign_ruler = "12345678911234567892123456789312345678941234567895123456789612345678971234567898";
 }
 
 std::string record_image(const store::Structure& s, const store::Bytes& record) {
@@ -126,7 +124,7 @@ int narrow(OperationRun& run, const NarrowingStart& start, const ForeignTarget* 
       if (foreign->show) {
         std::string shown = foreign_record.substr(0, foreign_record.find_last_not_of(' ') + 1);
         run.out->emit(shown);
-        run.out->emit(foreign_ruler);
+        run.out->emit(column_ruler);
       }
       assembly->to_file_page(foreign_record);
       text_out->append(std::move(foreign_record));

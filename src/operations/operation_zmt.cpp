@@ -19,6 +19,7 @@
 #include "operations/printed_report.h"
 #include "operations/relation_answers.h"
 #include "operations/replacing_file.h"
+#include "operations/report_lines.h"
 #include "platform/paths.h"
 #include "reports/print_block.h"
 #include "reports/reports_state.h"
@@ -31,7 +32,6 @@ namespace zmt_code {
 inline constexpr int ap = 3, fv = 4, vm = 5, ds = 7, ff = 8, ruler_on_report = 9, ti = 11;
 }
 constexpr int64_t zmt_record_length_max = 65535;
-constexpr const char* zmt_ruler = "12345678911234567892123456789312345678941234567895123456789612345678971234567898";
 
 
 int run_zmt(Runtime& rt, OperationContext& op) {
@@ -92,7 +92,7 @@ int run_zmt(Runtime& rt, OperationContext& op) {
       }
       if (show) {
         run.out->emit(l);
-        run.out->emit(zmt_ruler);
+        run.out->emit(column_ruler);
       }
     }, context);
     if (!lines) {

@@ -19,3 +19,5 @@ cmt di:2,as.|stary.dat+|def|osoby.rvs osoby|castka > 6|
 ;zúžení do cizí věty s CR LF připsané do souboru, který končí znakem 26
 zuz osoby.rvs osoby|ven.rdf"+ ven.dat|castka > 6|
 ;zuz počet '$poc1'
+;přípis do souboru, který ještě není, ho založí
+cmt di:1.|nove.dat+|def|osoby.rvs osoby|castka > 6|

@@ -1,6 +1,10 @@
 #include "operations/foreign_record.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "base/day_number.h"
+#include "base/decimal.h"
 
 #include "store/field_value.h"
 
@@ -15,11 +19,37 @@ bool is_computed(const store::Field& f) { return f.storage() == store::StorageCl
 
 int byte_offset(const store::Field& f) { return 2 * f.word + f.subpos; }
 
+// The dBASE kinds of a string field (its subtype) that shape a value's text.
+namespace dbase_kind {
+inline constexpr uint8_t numeric = 2, date = 3, logical = 5, integer = 6;
+}
+
+bool is_date(const store::Field& f) { return f.storage() == store::StorageClass::date_word; }
+
+// Numbers and dates, which the field transfer does not turn into texts.
+bool has_value_text(const store::Field& f) {
+  switch (f.storage()) {
+    case store::StorageClass::bits:
+    case store::StorageClass::words:
+    case store::StorageClass::nibbles:
+    case store::StorageClass::floating:
+    case store::StorageClass::date_word: return f.list < 0;  // a kn field's text is its list entry
+    default: return false;
+  }
+}
+
+std::string trimmed(std::string t) {
+  t.erase(0, std::min(t.size(), t.find_first_not_of(' ')));
+  t.erase(t.find_last_not_of(' ') + 1);
+  return t;
+}
+
 }  // namespace
 
-ForeignRecordAssembly::ForeignRecordAssembly(const store::Structure& definition, const SelectionSettings& settings,
-                                             int internal_page, int code_page)
-    : definition_(definition), work_(definition), internal_page_(internal_page), code_page_(code_page) {
+ForeignRecordAssembly::ForeignRecordAssembly(const store::Structure& definition, const store::Structure& source,
+                                             const SelectionSettings& settings, int internal_page, int code_page)
+    : definition_(definition), source_(source), work_(definition), internal_page_(internal_page),
+      code_page_(code_page) {
   // Each computed field gets storage of its own after the foreign record:
   // a text of its display width, or a number of its decimals.
   int end = (work_.record_bytes + 1) / 2 * 2;
@@ -58,8 +88,53 @@ ForeignRecordAssembly::ForeignRecordAssembly(const store::Structure& definition,
     const store::Field& fb = definition_.fields[size_t(b)];
     return byte_offset(fa) < byte_offset(fb);
   });
+  for (size_t i = 0; i < source_.fields.size(); ++i) {
+    const store::Field& f = source_.fields[i];
+    if (f.system || !has_value_text(f)) continue;
+    const int t = definition_.find_index(f.name);
+    if (t >= 0 && definition_.fields[size_t(t)].type == store::type_re && !definition_.fields[size_t(t)].system)
+      value_texts_.emplace_back(int(i), t);
+  }
   if (code_page_ != internal_page_)
     conversion_ = std::make_unique<CharacterClassTable>(build_class_table(internal_page_));
+}
+
+void ForeignRecordAssembly::fill_value_texts(const store::Bytes& source, store::Bytes& work_record) const {
+  for (auto [from, to] : value_texts_) {
+    const store::Field& f = source_.fields[size_t(from)];
+    const store::Field& g = work_.fields[size_t(to)];
+    const size_t width = size_t(g.length);
+    std::string text;
+    if (trimmed(store::format_value(source_, source, f)).empty()) {
+      text.clear();  // an empty number or no date stays blank
+    } else if (is_date(f)) {
+      const int day = store::get_day_number(source, f);
+      if (g.subtype == dbase_kind::date) {
+        const CalendarDate d = calendar_date(day);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year, d.month, d.day);
+        text = buf;
+      } else {
+        text = trimmed(store::format_value(source_, source, f));
+      }
+    } else {
+      const Decimal d = store::get_decimal(source, f);
+      NumberLayout layout;
+      layout.width = int(width);
+      if (g.subtype == dbase_kind::logical) {
+        text = is_zero(d) ? "F" : "T";
+      } else {
+        layout.places = g.subtype == dbase_kind::numeric ? g.decimals
+                        : g.subtype == dbase_kind::integer ? 0
+                                                           : f.decimals;
+        text = format_number(d, layout);
+      }
+    }
+    // A number wider than its field is not cut to other digits: the field
+    // shows that it overflowed.
+    if (text.size() > width) text.assign(width, '*');
+    store::set_text(work_, work_record, g, text);
+  }
 }
 
 store::Bytes ForeignRecordAssembly::blank() const {

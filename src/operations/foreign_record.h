@@ -1,6 +1,7 @@
 // The record cmt writes into a foreign file, assembled from the fields of
-// the file's definition: its string fields take the texts the source's
-// namesakes gave them, its computed fields the values of their
+// the file's definition: its string fields take the texts of the source's
+// namesakes (a number or a date written as text, in the form the field's
+// dBASE kind asks for), its computed fields the values of their
 // expressions over those fields, each at its position, in position order
 // (a later field written over an earlier one where they overlap). The
 // other stored fields of a definition are working values the expressions
@@ -20,8 +21,8 @@ class ForeignRecordAssembly {
  public:
   // `code_page` (0..7) is the page the texts are written in; the record is
   // built in `internal_page`.
-  ForeignRecordAssembly(const store::Structure& definition, const SelectionSettings& settings, int internal_page,
-                        int code_page);
+  ForeignRecordAssembly(const store::Structure& definition, const store::Structure& source,
+                        const SelectionSettings& settings, int internal_page, int code_page);
   ForeignRecordAssembly(const ForeignRecordAssembly&) = delete;  // the block refers to work_
   ForeignRecordAssembly& operator=(const ForeignRecordAssembly&) = delete;
 
@@ -30,6 +31,9 @@ class ForeignRecordAssembly {
   const store::Structure& work() const { return work_; }
   // A work record: spaces, and empty numbers.
   store::Bytes blank() const;
+  // Writes the numbers and dates of a source record as texts into the
+  // string fields of their namesakes (the field transfer copies texts only).
+  void fill_value_texts(const store::Bytes& source, store::Bytes& work_record) const;
   // Computes the computed fields of `work_record` and returns the foreign
   // record of the definition's length (its line end not yet in place),
   // in the internal code page.
@@ -39,6 +43,8 @@ class ForeignRecordAssembly {
 
  private:
   const store::Structure& definition_;
+  const store::Structure& source_;
+  std::vector<std::pair<int, int>> value_texts_;  // source number or date field -> string field
   store::Structure work_;
   std::optional<ArithmeticBlock> computed_;  // one "name = expression" per computed field
   std::vector<int> order_;                   // definition fields in position order

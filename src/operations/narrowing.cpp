@@ -66,7 +66,7 @@ int narrow(OperationRun& run, const NarrowingStart& start, const ForeignTarget* 
   ss.special = std::make_shared<SpecialValues>();
   std::optional<ForeignRecordAssembly> assembly;
   if (foreign) {
-    assembly.emplace(foreign->definition, ss, run.data.internal_code_page, foreign->code_page);
+    assembly.emplace(foreign->definition, src.structure(), ss, run.data.internal_code_page, foreign->code_page);
     target_structure = &assembly->work();
   }
   std::optional<ArithmeticBlock> source_pab;
@@ -118,6 +118,7 @@ int narrow(OperationRun& run, const NarrowingStart& start, const ForeignTarget* 
     if (evaluate_here && !selection.matches(source)) return true;
     rec = blank;
     transfer.copy(source, rec);
+    if (assembly) assembly->fill_value_texts(source, rec);
     if (target_pab) target_pab->run(rec);
     if (text_out) {
       store::Bytes foreign_record = assembly->assemble(rec);

@@ -21,3 +21,5 @@ zuz osoby.rvs osoby|ven.rdf"+ ven.dat|castka > 6|
 ;zuz počet '$poc1'
 ;přípis do souboru, který ještě není, ho založí
 cmt di:1.|nove.dat+|def|osoby.rvs osoby|castka > 6|
+;čísla do textových položek popisu: zarovnaná vpravo, co se nevejde, se ukáže hvězdičkami
+cmt di:1.|cisla.dat|def2|osoby.rvs osoby|castka > 4|

@@ -70,13 +70,15 @@ ForeignTextOutput::ForeignTextOutput(std::string linux_path, const store::Struct
       size_t n;
       while ((n = std::fread(buf, 1, sizeof buf, old)) > 0) bytes.append(buf, n);
       std::fclose(old);
-      if (record_bytes_ > 0)
+      // A native data file (its header marker first) holds no foreign records to cut.
+      const bool native = bytes.size() >= 4 && store::get32(bytes.data()) == store::header_marker;
+      if (record_bytes_ > 0 && !native)
         for (size_t at = 0; at < bytes.size(); at += record_bytes_)
           if (bytes[at] == foreign_end_of_file) {
             bytes.resize(at);
             break;
           }
-      while (!bytes.empty() && bytes.back() == foreign_end_of_file) bytes.pop_back();
+      while (!native && !bytes.empty() && bytes.back() == foreign_end_of_file) bytes.pop_back();
       if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail(errors::file_write_error, path_);
       if (record_bytes_ > 0) count_ = bytes.size() / record_bytes_;
     }

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "operations/foreign_text_output.h"
@@ -10,6 +12,7 @@
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "runtime/variables.h"
+#include "store/byte_order.h"
 #include "store/index_file.h"
 #include "store/statements/database_state.h"
 
@@ -138,19 +141,33 @@ TargetRelation plan_target(OperationRun& run, const std::string& answer) {
 namespace {
 
 // A foreign file appended to ends where a record starts with the byte 26
-// (or where such bytes trail it): the new records take that place.
+// (or where such bytes trail it): the new records take that place. A
+// native data file (its header marker first) is never cut: its bytes are
+// no foreign records.
 void cut_at_end_mark(store::FileTable& files, const std::string& name, int record_bytes) {
   const int slot = files.open(name, store::FileMode::read_write);
   try {
     const uint64_t size = files.size(slot);
+    const size_t rb = size_t(std::max(1, record_bytes));
+    const size_t block_records = std::max<size_t>(1, (size_t(1) << 16) / rb);
+    std::string block(block_records * rb, '\0');
     uint64_t end = size;
-    char c = 0;
-    for (uint64_t at = 0; record_bytes > 0 && at < size; at += uint64_t(record_bytes))
-      if (files.read(slot, at, &c, 1) == 1 && c == foreign_end_of_file) {
-        end = at;
+    bool native = false;
+    for (uint64_t at = 0; at < size && end == size; at += block.size()) {
+      const size_t got = files.read(slot, at, block.data(), block.size());
+      if (at == 0 && got >= 4 && store::get32(block.data()) == store::header_marker) {
+        native = true;
         break;
       }
-    while (end > 0 && files.read(slot, end - 1, &c, 1) == 1 && c == foreign_end_of_file) --end;
+      for (size_t i = 0; i < got; i += rb)
+        if (block[i] == foreign_end_of_file) {
+          end = at + i;
+          break;
+        }
+      if (got < block.size()) break;
+    }
+    char c = 0;
+    while (!native && end > 0 && files.read(slot, end - 1, &c, 1) == 1 && c == foreign_end_of_file) --end;
     if (end != size) files.truncate(slot, end);
   } catch (...) {
     files.close(slot);

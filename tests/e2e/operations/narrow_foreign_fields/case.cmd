@@ -23,3 +23,15 @@ zuz osoby.rvs osoby|ven.rdf"+ ven.dat|castka > 6|
 cmt di:1.|nove.dat+|def|osoby.rvs osoby|castka > 6|
 ;čísla do textových položek popisu: zarovnaná vpravo, co se nevejde, se ukáže hvězdičkami
 cmt di:1.|cisla.dat|def2|osoby.rvs osoby|castka > 4|
+;data do textových položek: dBASE datum jako rrrrmmdd, jinak jak se ukazuje; bez data prázdné
+_openw o dny.rvs dny
+_null o
+o.jmeno := Eva
+o.kdy = 73286
+_write o 0
+_null o
+o.jmeno := Bez
+_write o 0
+_close o
+cmt di:1.|dny.dat|dny|dny.rvs dny| |
+cmt di:1.|dny2.dat|dny2|dny.rvs dny| |

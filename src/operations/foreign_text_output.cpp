@@ -7,6 +7,8 @@
 
 #include "base/error.h"
 #include "base/error_numbers.h"
+#include "operations/output_copy_back.h"
+#include "store/data_file.h"
 
 namespace sestava::operations {
 
@@ -38,23 +40,47 @@ std::FILE* open_exclusive(const std::string& base, std::string& name) {
 
 }  // namespace
 
-ForeignTextOutput::ForeignTextOutput(std::string linux_path, const store::Structure& definition, bool append)
-    : path_(std::move(linux_path)), record_bytes_(size_t(definition.record_bytes)) {
-  int free_after = int(record_bytes_) - last_field_end(definition);
-  line_end_bytes_ = free_after >= 2 ? 2 : free_after == 1 ? 1 : 0;
+int line_end_bytes(const store::Structure& definition) {
+  int free_after = definition.record_bytes - last_field_end(definition);
+  return free_after >= 2 ? 2 : free_after == 1 ? 1 : 0;
+}
+
+void put_line_end(store::Bytes& record, int bytes) {
+  const size_t n = record.size();
+  if (bytes == 2 && n >= 2) {
+    record[n - 2] = '\r';
+    record[n - 1] = '\n';
+  } else if (bytes >= 1 && n >= 1) {
+    record[n - 1] = '\n';
+  }
+}
+
+ForeignTextOutput::ForeignTextOutput(std::string linux_path, const store::Structure& definition, bool append,
+                                     bool line_end, store::FileTable* files)
+    : path_(std::move(linux_path)), files_(files), record_bytes_(size_t(definition.record_bytes)) {
+  line_end_bytes_ = line_end ? line_end_bytes(definition) : 0;
   file_ = open_exclusive(path_, temporary_);
   if (!file_) fail(errors::file_cannot_create, path_);
   if (append) {
     if (std::FILE* old = std::fopen(path_.c_str(), "rb")) {
+      // The old records up to the end-of-file mark: a record that starts
+      // with the byte 26 ends a foreign file, and the new ones take its place.
+      std::string bytes;
       char buf[65536];
       size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, old)) > 0) {
-        if (std::fwrite(buf, 1, n, file_) != n) {
-          std::fclose(old);
-          fail(errors::file_write_error, path_);
-        }
-      }
+      while ((n = std::fread(buf, 1, sizeof buf, old)) > 0) bytes.append(buf, n);
       std::fclose(old);
+      // A native data file (its header marker first) holds no foreign records to cut.
+      const bool native = bytes.size() >= 4 && store::get32(bytes.data()) == store::header_marker;
+      if (record_bytes_ > 0 && !native)
+        for (size_t at = 0; at < bytes.size(); at += record_bytes_)
+          if (bytes[at] == foreign_end_of_file) {
+            bytes.resize(at);
+            break;
+          }
+      while (!native && !bytes.empty() && bytes.back() == foreign_end_of_file) bytes.pop_back();
+      if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail(errors::file_write_error, path_);
+      if (record_bytes_ > 0) count_ = bytes.size() / record_bytes_;
     }
   }
 }
@@ -70,12 +96,7 @@ store::Bytes ForeignTextOutput::blank() const { return store::Bytes(record_bytes
 
 void ForeignTextOutput::append(store::Bytes record) {
   record.resize(record_bytes_, ' ');
-  if (line_end_bytes_ == 2) {
-    record[record_bytes_ - 2] = '\r';
-    record[record_bytes_ - 1] = '\n';
-  } else if (line_end_bytes_ == 1) {
-    record[record_bytes_ - 1] = '\n';
-  }
+  put_line_end(record, line_end_bytes_);
   if (std::fwrite(record.data(), 1, record.size(), file_) != record.size()) fail(errors::file_write_error, path_);
   ++count_;
 }
@@ -84,6 +105,17 @@ void ForeignTextOutput::commit() {
   bool ok = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
+  // A target that does not exist yet has nothing to keep: it is renamed into place.
+  if (ok && files_ && ::access(path_.c_str(), F_OK) == 0) {
+    // Copied back over the target: its inode, links and locks stay.
+    try {
+      copy_back(*files_, temporary_, path_);
+    } catch (...) {
+      ::unlink(temporary_.c_str());
+      throw;
+    }
+    return;
+  }
   if (!ok || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
     ::unlink(temporary_.c_str());
     fail(errors::file_write_error, path_);

@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "operations/field_transfer.h"
+#include "operations/foreign_record.h"
 #include "operations/foreign_text_output.h"
 #include "operations/relation_answers.h"
 #include "operations/report_lines.h"
@@ -58,12 +59,16 @@ int narrow(OperationRun& run, const NarrowingStart& start, const ForeignTarget* 
     target_structure = &target->resolved.structure;
   } else {
     foreign_path = sestava::to_linux_path(foreign->file_name, rt.settings.drives);
-    run.check_output(foreign->file_name);
   }
 
   SelectionSettings ss = run.selection_settings();
   ss.registers = std::make_shared<Registers>();
   ss.special = std::make_shared<SpecialValues>();
+  std::optional<ForeignRecordAssembly> assembly;
+  if (foreign) {
+    assembly.emplace(foreign->definition, src.structure(), ss, run.data.internal_code_page, foreign->code_page);
+    target_structure = &assembly->work();
+  }
   std::optional<ArithmeticBlock> source_pab;
   if (source_block) source_pab = compile_arithmetic_block(run.answer_or_empty(66), src.structure(), ss);
   Selection selection = compile_selection_answer(run, run.answer_or_empty(67), src.structure(), ss);
@@ -80,18 +85,24 @@ int narrow(OperationRun& run, const NarrowingStart& start, const ForeignTarget* 
   store::DataFile* out = nullptr;
   store::Bytes blank;
   if (foreign) {
-    text_out = std::make_unique<ForeignTextOutput>(foreign_path, foreign->definition, false);
-    blank = text_out->blank();
+    // Onto its own input, or appended to, the file is copied back whole.
+    const bool in_place = foreign->append || run.is_input(foreign->file_name);
+    text_out = std::make_unique<ForeignTextOutput>(foreign_path, foreign->definition, foreign->append,
+                                                   foreign->line_end, in_place ? &run.files : nullptr);
+    blank = assembly->blank();
   } else {
     target->create(run);
     out = target->file.get();
-    blank = out->blank_record();
+    blank = target->blank();
   }
-  const store::Structure& ts = foreign ? foreign->definition : out->structure();
+  const store::Structure& ts = foreign ? assembly->work() : out->structure();
   FieldTransfer transfer(src.structure(), ts);
   // Foreign targets start from spaces; nu clears them to zeros as native
   // records are.
-  if ((foreign || !out->has_header()) && sw.on(zuz_code::nu)) blank.assign(blank.size(), '\0');
+  if ((foreign || !out->has_header()) && sw.on(zuz_code::nu)) {
+    blank.assign(blank.size(), '\0');
+    if (!foreign) target->end_line(blank);
+  }
   ss.registers->clear();
   ReportLines printed(rt, src.name(), start.report_modes);
   const bool print_images = selection.print_lines();
@@ -107,9 +118,20 @@ int narrow(OperationRun& run, const NarrowingStart& start, const ForeignTarget* 
     if (evaluate_here && !selection.matches(source)) return true;
     rec = blank;
     transfer.copy(source, rec);
+    if (assembly) assembly->fill_value_texts(source, rec);
     if (target_pab) target_pab->run(rec);
-    if (text_out) text_out->append(rec);
-    else out->append(rec);
+    if (text_out) {
+      store::Bytes foreign_record = assembly->assemble(rec);
+      if (foreign->show) {
+        std::string shown = foreign_record.substr(0, foreign_record.find_last_not_of(' ') + 1);
+        run.out->emit(shown);
+        run.out->emit(column_ruler);
+      }
+      assembly->to_file_page(foreign_record);
+      text_out->append(std::move(foreign_record));
+    } else {
+      out->append(rec);
+    }
     ++written;
     return true;
   });
@@ -127,6 +149,7 @@ int narrow(OperationRun& run, const NarrowingStart& start, const ForeignTarget* 
   uint32_t count = out->refresh_count();
   std::string name = out->name();
   out->close();
+  name = target->finish(run, name);
   closing_report(run, name, count);
   return completed;
 }

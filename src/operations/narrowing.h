@@ -16,11 +16,17 @@ inline constexpr int cs = 1, et = 3, ks = 4, nu = 6, bs = 7, df = 8, bz = 10, bv
 }
 
 // The foreign target of cmt: its file, its definition (the foreign record)
-// and whether the definition answer carried '+' (a block over the input).
+// and whether the definition answer carried '+' (a block over the input);
+// how its records end and the code page of its texts (switch di), and
+// whether each record is also shown (switch ti).
 struct ForeignTarget {
   std::string file_name;
   store::Structure definition;
   bool input_block = false;
+  bool append = false;    // the file name ended with '+'
+  bool line_end = true;   // di:1 CR LF (LF), di:2 fixed length without one
+  int code_page = 0;      // the y of di:x:y, 4 with as
+  bool show = false;      // ti
 };
 
 struct NarrowingStart {

@@ -69,7 +69,7 @@ int run_ari(Runtime& rt, OperationContext& op) {
         int status = d.read(r, rec);
         if (status < 0 || (d.has_header() && (status & store::status_deleted))) return;
         before = rec;
-        block.special().put(SpecialOperand::xr, from_int(int32_t(r)));
+        block.special().put_whole(SpecialOperand::xr, int32_t(r));
         block.run(rec);
         if (!write_back || rec == before) return;
         probe(r, attempt);
@@ -110,7 +110,7 @@ int run_ari(Runtime& rt, OperationContext& op) {
           int status = d.read(q, rec);
           before[i] = rec;
           if (status >= 0 && !(d.has_header() && (status & store::status_deleted))) {
-            block.special().put(SpecialOperand::xr, from_int(int32_t(q)));
+            block.special().put_whole(SpecialOperand::xr, int32_t(q));
             block.run(rec);
           }
         }

@@ -2,7 +2,9 @@
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "operations/operation_run.h"
+#include "operations/narrowing.h"
 #include "operations/operations.h"
+#include "operations/report_lines.h"
 #include "runtime/messages.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
@@ -73,15 +75,20 @@ int run_ind(Runtime& rt, OperationContext& op) {
     return 4;
   }
   uint64_t indexed = 0;
+  // A selection ended by ':' prints the image of every record it evaluates.
+  ReportLines printed(rt, src.name(), false);
+  const bool print_images = chosen && chosen->print_lines();
   store::IndexFile::RecordFilter include = [&](uint32_t r, const store::Bytes& rec) {
+    if (print_images) printed.emit(record_image(src.structure(), rec));
     if (chosen) {
-      chosen->special().put(SpecialOperand::xr, from_int(int32_t(r)));
+      chosen->special().put_whole(SpecialOperand::xr, int32_t(r));
       if (!chosen->matches(rec)) return false;
     }
     ++indexed;
     return true;
   };
   store::IndexFile::build(run.files, index_name, *src.file, keys, run.data, nullptr, include);
+  printed.finish();
   set_result_variables(rt, indexed);
   return completed;
 }

@@ -3,6 +3,7 @@
 #include "base/error_numbers.h"
 #include "operations/operation_run.h"
 #include "operations/operations.h"
+#include "operations/report_lines.h"
 #include "runtime/messages.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
@@ -32,8 +33,14 @@ int run_kal(Runtime& rt, OperationContext& op) {
   ss.registers = std::make_shared<Registers>();
   ss.special = std::make_shared<SpecialValues>();
   for (;;) {
-    for (const store::Field& f : s.fields)
-      if (!f.system) run.out->emit(f.name + ": " + store::format_value(s, record, f));
+    {
+      // The work record before each question is the calculator's printed
+      // protocol, one report per showing.
+      ReportLines protocol(rt, rel.data_name, false);
+      for (const store::Field& f : s.fields)
+        if (!f.system) protocol.emit(f.name + ": " + store::format_value(s, record, f));
+      protocol.finish();
+    }
     std::optional<std::string> text = run.answer(78);
     if (!text) return completed;
     ArithmeticBlock block;

@@ -135,7 +135,7 @@ int run_opt(Runtime& rt, OperationContext& op) {
   uint64_t count = 0;
   auto take = [&](uint32_t number, store::Bytes& rec) {
     pab.run(rec);
-    ss.special->put(SpecialOperand::xr, from_int(int32_t(number)));
+    ss.special->put_whole(SpecialOperand::xr, int32_t(number));
     if (!selection.matches(rec)) return true;
     std::vector<std::string> values;
     for (int i : printed.fields) values.push_back(store::format_value(s, rec, s.fields[size_t(i)]));

@@ -74,7 +74,7 @@ int run_roz(Runtime& rt, OperationContext& op) {
     d.target.create(run);
     d.target.file->settings().batch = true;  // written in blocks, one header lock each
     d.transfer = std::make_unique<FieldTransfer>(s, d.target.file->structure());
-    d.blank = d.target.file->blank_record();
+    d.blank = d.target.blank();
   }
   ss.registers->clear();
   Selection every = compile_selection("", s, ss);
@@ -97,6 +97,7 @@ int run_roz(Runtime& rt, OperationContext& op) {
     last = out.refresh_count();
     std::string name = out.name();
     out.close();
+    name = d.target.finish(run, name);
     closing_report(run, name, last);
   }
   return completed;

@@ -2,12 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "base/error.h"
 #include "base/error_numbers.h"
+#include "operations/foreign_text_output.h"
+#include "operations/output_copy_back.h"
 #include "platform/paths.h"
 #include "runtime/messages.h"
 #include "runtime/runtime.h"
 #include "runtime/variables.h"
+#include "store/byte_order.h"
 #include "store/index_file.h"
 #include "store/statements/database_state.h"
 
@@ -47,10 +52,28 @@ std::optional<platform::FileIdentity> identity_of_name(Runtime& rt, const std::s
 }
 
 void OperationRun::check_output(const std::string& name) const {
+  if (is_input(name)) fail(errors::output_is_input, name);
+}
+
+bool OperationRun::is_input(const std::string& name) const {
   std::optional<platform::FileIdentity> id = identity_of_name(rt, name);
-  if (!id) return;
+  if (!id) return false;
   for (const platform::FileIdentity& in : inputs)
-    if (in == *id) fail(errors::output_is_input, name);
+    if (in == *id) return true;
+  return false;
+}
+
+TemporaryFile& TemporaryFile::operator=(TemporaryFile&& o) noexcept {
+  if (this != &o) {
+    if (!name_.empty()) remove_temporary(name_);
+    name_ = std::move(o.name_);
+    o.name_.clear();
+  }
+  return *this;
+}
+
+TemporaryFile::~TemporaryFile() {
+  if (!name_.empty()) remove_temporary(name_);
 }
 
 SourceRelation open_source(OperationRun& run, const std::string& first, bool writable) {
@@ -106,22 +129,94 @@ TargetRelation plan_target(OperationRun& run, const std::string& answer) {
   t.spec = store::parse_relation_spec(answer);
   t.resolved = store::resolve_relation(run.files, t.spec);
   if (!t.resolved.index_name.empty()) fail(errors::file_write_error, t.resolved.index_name);
-  run.check_output(t.resolved.data_name);
+  t.onto_input = run.is_input(t.resolved.data_name);
+  if (t.spec.marks.foreign_crlf || t.spec.marks.foreign_fixed) {
+    t.foreign = true;
+    t.resolved.structure.flags |= store::structure_headerless;
+    t.line_end = t.spec.marks.foreign_crlf ? line_end_bytes(t.resolved.structure) : 0;
+  }
   return t;
+}
+
+namespace {
+
+// A foreign file appended to ends where a record starts with the byte 26
+// (or where such bytes trail it): the new records take that place. A
+// native data file (its header marker first) is never cut: its bytes are
+// no foreign records.
+void cut_at_end_mark(store::FileTable& files, const std::string& name, int record_bytes) {
+  const int slot = files.open(name, store::FileMode::read_write);
+  try {
+    const uint64_t size = files.size(slot);
+    const size_t rb = size_t(std::max(1, record_bytes));
+    const size_t block_records = std::max<size_t>(1, (size_t(1) << 16) / rb);
+    std::string block(block_records * rb, '\0');
+    uint64_t end = size;
+    bool native = false;
+    for (uint64_t at = 0; at < size && end == size; at += block.size()) {
+      const size_t got = files.read(slot, at, block.data(), block.size());
+      if (at == 0 && got >= 4 && store::get32(block.data()) == store::header_marker) {
+        native = true;
+        break;
+      }
+      for (size_t i = 0; i < got; i += rb)
+        if (block[i] == foreign_end_of_file) {
+          end = at + i;
+          break;
+        }
+      if (got < block.size()) break;
+    }
+    char c = 0;
+    while (!native && end > 0 && files.read(slot, end - 1, &c, 1) == 1 && c == foreign_end_of_file) --end;
+    if (end != size) files.truncate(slot, end);
+  } catch (...) {
+    files.close(slot);
+    throw;
+  }
+  files.close(slot);
+}
+
+}  // namespace
+
+store::Bytes TargetRelation::blank() const {
+  store::Bytes b = file->blank_record();
+  end_line(b);
+  return b;
+}
+
+void TargetRelation::end_line(store::Bytes& record) const {
+  if (foreign) put_line_end(record, line_end);
 }
 
 void TargetRelation::create(OperationRun& run) {
   const store::Structure* s = resolved.self_describing ? nullptr : &resolved.structure;
-  if (append()) {
-    store::DataFile::create_new(run.files, resolved.data_name, resolved.structure, run.data);
+  std::string written = resolved.data_name;
+  store::DataFileSettings creating = run.data;
+  if (foreign) creating.headerless_summary = false;
+  if (onto_input) {
+    temporary = TemporaryFile(make_temporary_beside(run.files, resolved.data_name));
+    written = temporary.name();
+    if (append()) copy_file_contents(run.files, resolved.data_name, written);
+    else store::DataFile::create(run.files, written, resolved.structure, creating);
+  } else if (append()) {
+    store::DataFile::create_new(run.files, resolved.data_name, resolved.structure, creating);
   } else {
-    store::DataFile::create(run.files, resolved.data_name, resolved.structure, run.data);
+    store::DataFile::create(run.files, resolved.data_name, resolved.structure, creating);
   }
+  if (foreign && append()) cut_at_end_mark(run.files, written, resolved.structure.record_bytes);
   // The records an operation writes are numbered and the header written
   // once per buffer of them, not once per record.
   store::DataFileSettings batch = run.data;
   batch.batch = true;
-  file = store::DataFile::open(run.files, resolved.data_name, store::FileMode::read_write, s, batch);
+  if (foreign) batch.headerless_summary = false;
+  file = store::DataFile::open(run.files, written, store::FileMode::read_write, s, batch);
+}
+
+std::string TargetRelation::finish(OperationRun& run, const std::string& written_name) {
+  if (!onto_input) return written_name;
+  copy_back(run.files, temporary.name(), resolved.data_name);
+  temporary.release();
+  return resolved.data_name;
 }
 
 std::string count_text(uint64_t count) {

@@ -55,6 +55,8 @@ struct OperationRun {
   // Fails when the named file exists and is one of the inputs; called for
   // every output before anything is created.
   void check_output(const std::string& name) const;
+  // Whether the named file exists and is one of the inputs.
+  bool is_input(const std::string& name) const;
 };
 
 // The identity of an existing file by its name; nothing when it is missing.
@@ -80,14 +82,45 @@ struct SourceRelation {
 // reading and writing when `writable`).
 SourceRelation open_source(OperationRun& run, const std::string& first, bool writable = false);
 
+// A temporary file that is removed unless it was given back.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  explicit TemporaryFile(std::string name) : name_(std::move(name)) {}
+  TemporaryFile(TemporaryFile&& o) noexcept : name_(std::move(o.name_)) { o.name_.clear(); }
+  TemporaryFile& operator=(TemporaryFile&& o) noexcept;
+  ~TemporaryFile();
+  const std::string& name() const { return name_; }
+  void release() { name_.clear(); }
+
+ private:
+  std::string name_;
+};
+
 // An output relation planned from its answer; created only by create().
+// When its data file is one of the operation's inputs, the records are
+// written into a temporary file beside it (with '+' starting as a copy of
+// it) and copied back over it by finish().
 struct TargetRelation {
   store::RelationSpec spec;
   store::ResolvedRelation resolved;
   std::unique_ptr<store::DataFile> file;
+  bool onto_input = false;
+  TemporaryFile temporary;
+  // With the marks '"' or '<' the target is a foreign record file: records
+  // from offset 0 with a line end of this many bytes (none for '<'), no
+  // summary record.
+  bool foreign = false;
+  int line_end = 0;
   bool append() const { return spec.marks.append; }
+  // An empty record of the target, its line end in place.
+  store::Bytes blank() const;
+  void end_line(store::Bytes& record) const;
   // Creates (or opens for appending) the data file.
   void create(OperationRun& run);
+  // Called once the output and the inputs are closed: copies a temporary
+  // output back over the target. Returns the name the closing report gives.
+  std::string finish(OperationRun& run, const std::string& written_name);
 };
 TargetRelation plan_target(OperationRun& run, const std::string& answer);
 

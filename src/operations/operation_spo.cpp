@@ -210,7 +210,7 @@ int run_spo(Runtime& rt, OperationContext& op) {
       std::max(out.settings().write_buffer_records, int(spo_block_bytes / std::max<size_t>(1, s3.record_bytes)));
   FieldTransfer from_t1(s1, out.structure());
   FieldTransfer from_t2(s2, out.structure());
-  const store::Bytes blank = out.blank_record();
+  const store::Bytes blank = target.blank();
   const store::Bytes blank_t2(s2.record_bytes, 0);
   ss.registers->clear();
   store::Bytes rec;
@@ -263,6 +263,7 @@ int run_spo(Runtime& rt, OperationContext& op) {
   uint32_t count = out.refresh_count();
   std::string name = out.name();
   out.close();
+  name = target.finish(run, name);
   closing_report(run, name, count);
   return completed;
 }

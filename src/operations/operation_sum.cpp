@@ -87,7 +87,7 @@ int run_sum(Runtime& rt, OperationContext& op) {
   store::DataFile& out = *target.file;
   FieldTransfer transfer(s, out.structure());
   ss.registers->clear();
-  const store::Bytes blank = out.blank_record();
+  const store::Bytes blank = target.blank();
   store::Bytes group, group_first;
   bool open_group = false;
   const store::Structure& os = out.structure();
@@ -162,6 +162,7 @@ int run_sum(Runtime& rt, OperationContext& op) {
   uint32_t count = out.refresh_count();
   std::string name = out.name();
   out.close();
+  name = target.finish(run, name);
   closing_report(run, name, count);
   return completed;
 }

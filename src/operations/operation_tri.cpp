@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "operations/operation_run.h"
+#include "operations/report_lines.h"
 #include "operations/sort_engine.h"
 #include "platform/paths.h"
 #include "runtime/messages.h"
@@ -56,7 +57,11 @@ int run_tri(Runtime& rt, OperationContext& op) {
     ss.budget = op.sort_budget;
     ss.linux_path = sestava::resolve_existing(d->name(), rt.settings.drives).value_or(std::string());
     ss.message_line = [&run](std::string_view t) { run.out->message_line(t); };
+    // Records with a bad checksum are the sort's printed protocol.
+    ReportLines protocol(rt, d->name(), false);
+    ss.protocol = [&protocol](std::string_view t) { protocol.emit(t); };
     SortOutcome o = sort_relation(*d, *keys, ss);
+    protocol.finish();
     if (o.result == SortResult::already_sorted || o.result == SortResult::in_order)
       run.out->message_line(d->name() + message(139));
     d->close();

@@ -19,6 +19,7 @@
 #include "operations/printed_report.h"
 #include "operations/relation_answers.h"
 #include "operations/replacing_file.h"
+#include "operations/report_lines.h"
 #include "platform/paths.h"
 #include "reports/print_block.h"
 #include "reports/reports_state.h"
@@ -31,7 +32,6 @@ namespace zmt_code {
 inline constexpr int ap = 3, fv = 4, vm = 5, ds = 7, ff = 8, ruler_on_report = 9, ti = 11;
 }
 constexpr int64_t zmt_record_length_max = 65535;
-constexpr const char* zmt_ruler = "12345678911234567892123456789312345678941234567895123456789612345678971234567898";
 
 
 int run_zmt(Runtime& rt, OperationContext& op) {
@@ -58,7 +58,8 @@ int run_zmt(Runtime& rt, OperationContext& op) {
   if (!source_answer) return stopped;
   SourceRelation src = open_source(run, *source_answer);
   const store::Structure& s = src.structure();
-  run.check_output(*output);
+  // Onto one of its own inputs the lines are copied back when complete.
+  const bool in_place = run.is_input(*output);
   SelectionSettings ss = run.selection_settings();
   ss.registers = std::make_shared<Registers>();
   ss.special = std::make_shared<SpecialValues>();
@@ -67,14 +68,14 @@ int run_zmt(Runtime& rt, OperationContext& op) {
   reports::PrintBlock block = compile_print_answer(run, 61, s, ss);
   if (rt.regs.abort_state) return stopped;
 
-  ReplacingFile out(rt, *output, sw.on(zmt_code::ap));
+  ReplacingFile out(rt, *output, sw.on(zmt_code::ap), in_place ? &run.files : nullptr);
   const bool show = sw.on(zmt_code::ti) || sw.on(zmt_code::ruler_on_report);
   bool cut_reported = false;
   uint64_t written = 0;
   const std::tm clock = reports::report_clock();
   auto take = [&](uint32_t number, store::Bytes& rec) {
     pab.run(rec);
-    ss.special->put(SpecialOperand::xr, from_int(int32_t(number)));
+    ss.special->put_whole(SpecialOperand::xr, int32_t(number));
     if (!selection.matches(rec)) return true;
     std::string formatted;
     reports::PrintContext context;
@@ -91,7 +92,7 @@ int run_zmt(Runtime& rt, OperationContext& op) {
       }
       if (show) {
         run.out->emit(l);
-        run.out->emit(zmt_ruler);
+        run.out->emit(column_ruler);
       }
     }, context);
     if (!lines) {

@@ -11,6 +11,21 @@ PartnerIndex::PartnerIndex(const store::Structure& s1, const store::KeyList& key
   hashed_ = layout_.plan(s1, keys1, s2, keys2);
   width_ = hashed_ ? layout_.bytes() : 0;
   hashed_ = hashed_ && width_ > 0;
+  for (const store::Key& k : keys1.keys) {
+    const store::Field* f = k.field >= 0 ? &s1.fields[size_t(k.field)] : nullptr;
+    if (!f || f->type != store::type_re) {
+      key_bytes1_.clear();
+      break;
+    }
+    key_bytes1_.emplace_back(size_t(2 * f->word + f->subpos), size_t(f->length) * size_t(f->elements()));
+  }
+}
+
+bool PartnerIndex::same_key_bytes(const store::Bytes& a, const store::Bytes& b) const {
+  if (key_bytes1_.empty() || a.size() != b.size()) return false;
+  for (auto [at, n] : key_bytes1_)
+    if (at + n > a.size() || std::memcmp(a.data() + at, b.data() + at, n) != 0) return false;
+  return true;
 }
 
 uint64_t PartnerIndex::hash(std::string_view key) const {
@@ -91,6 +106,17 @@ Partner* PartnerIndex::find_ordered(const store::Bytes& r1) {
 Partner* PartnerIndex::find(const store::Bytes& r1) {
   const bool reuse = previous_is_probe_;
   previous_is_probe_ = false;
+  if (reuse && same_as_previous_ && last_found_) return last_partner_;
+  last_found_ = false;
+  Partner* p = find_by_key(r1, reuse);
+  if (reuse) {
+    last_partner_ = p;
+    last_found_ = true;
+  }
+  return p;
+}
+
+Partner* PartnerIndex::find_by_key(const store::Bytes& r1, bool reuse) {
   if (!hashed_) return find_ordered(r1);
   const std::string* key = &previous_key_;
   if (!reuse || !previous_encoded_) {
@@ -107,6 +133,12 @@ Partner* PartnerIndex::find(const store::Bytes& r1) {
 }
 
 bool PartnerIndex::before_previous(const store::Bytes& r1) {
+  same_as_previous_ = have_previous_ && same_key_bytes(r1, previous_);
+  if (same_as_previous_) {
+    // Equal key bytes: not smaller, and previous_key_ is this record's key.
+    previous_is_probe_ = true;
+    return false;
+  }
   std::string& key = next_key_;
   const bool encoded = encode(s1_, r1, keys1_, key);
   bool before = false;

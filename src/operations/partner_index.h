@@ -40,6 +40,7 @@ class PartnerIndex {
   bool encode(const store::Structure& s, const store::Bytes& r, const store::KeyList& k, std::string& out);
   void build_ordered();
   Partner* find_ordered(const store::Bytes& r1);
+  Partner* find_by_key(const store::Bytes& r1, bool reuse);
   int compare(const store::KeyValues& a, const store::KeyValues& b) const;
 
   const store::Structure& s1_;
@@ -67,6 +68,15 @@ class PartnerIndex {
   store::Bytes previous_, scratch_;
   bool have_previous_ = false, previous_encoded_ = false;
   bool previous_is_probe_ = false;  // find's record was just given to before_previous
+  // A T1 sorted by the join keys gives runs of records with equal values:
+  // where every key is a text field, a record whose key fields hold the
+  // same bytes as its predecessor's has the same key and the same partner,
+  // found without encoding or looking it up again.
+  std::vector<std::pair<size_t, size_t>> key_bytes1_;  // byte ranges of T1's key fields
+  bool same_as_previous_ = false;
+  bool last_found_ = false;  // last_partner_ is the partner of previous_key_
+  Partner* last_partner_ = nullptr;
+  bool same_key_bytes(const store::Bytes& a, const store::Bytes& b) const;
 };
 
 }  // namespace sestava::operations

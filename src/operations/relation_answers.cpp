@@ -73,7 +73,7 @@ void read_source(SourceRelation& src, Selection& selection, const SourceVisitor&
     store::Bytes rec;
     SpecialValues& special = selection.special();
     while (src.virtual_relation->next(rec)) {
-      special.put(SpecialOperand::xr, from_int(int32_t(src.virtual_relation->main_record())));
+      special.put_whole(SpecialOperand::xr, int32_t(src.virtual_relation->main_record()));
       if (!selection.matches(rec)) continue;
       if (!each(src.virtual_relation->main_record(), rec)) return;
     }
@@ -86,7 +86,7 @@ void read_source(SourceRelation& src, Selection& selection, const SourceVisitor&
       int status = src.file->read(r, rec);
       if (status < 0) continue;
       if (src.file->has_header() && (status & store::status_deleted)) continue;
-      special.put(SpecialOperand::xr, from_int(int32_t(r)));
+      special.put_whole(SpecialOperand::xr, int32_t(r));
       if (!selection.matches(rec)) continue;
       if (!each(r, rec)) return;
     }
@@ -103,20 +103,21 @@ void read_every_record(SourceRelation& src, Selection& selection, bool with_dele
   if (!src.plain()) {
     Selection every = compile_selection("", src.structure(), {});
     read_source(src, every, [&](uint32_t r, store::Bytes& rec) {
-      selection.special().put(SpecialOperand::xr, from_int(int32_t(r)));
+      selection.special().put_whole(SpecialOperand::xr, int32_t(r));
       return each(r, rec);
     });
     return;
   }
   store::DataFile& d = *src.file;
-  store::DataFile::ReadRun reads(d);
+  // As in read_source: each record is read once, through the plain read
+  // ahead, not kept in the block cache.
   const uint32_t n = d.refresh_count();
   store::Bytes rec;
   for (uint32_t r = 1; r <= n; ++r) {
     const int status = d.read(r, rec);
     if (status < 0) break;
     if (d.has_header() && (status & store::status_deleted) && !with_deleted) continue;
-    selection.special().put(SpecialOperand::xr, from_int(int32_t(r)));
+    selection.special().put_whole(SpecialOperand::xr, int32_t(r));
     if (!each(r, rec)) break;
   }
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/error_numbers.h"
+#include "operations/output_copy_back.h"
 #include "platform/paths.h"
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
@@ -22,10 +23,13 @@ namespace sestava::operations {
 constexpr char end_of_file_byte = 26;
 
 // With `append` the old contents are copied first, without the
-// end-of-file bytes (26) at their end.
+// end-of-file bytes (26) at their end. With `files` (an output that is
+// also an input) the finished file is copied back over its name through
+// that file table, keeping the target's inode and links, not renamed.
 class ReplacingFile {
  public:
-  ReplacingFile(Runtime& rt, const std::string& name, bool append) : rt_(rt), name_(name) {
+  ReplacingFile(Runtime& rt, const std::string& name, bool append, store::FileTable* files = nullptr)
+      : rt_(rt), name_(name), files_(files) {
     path_ = sestava::to_linux_path(name, rt.settings.drives);
     std::string old;
     if (append) {
@@ -66,6 +70,15 @@ class ReplacingFile {
       fail_file(rt_, name_, errors::file_write_error, e);
     }
     fd_ = -1;
+    if (files_) {
+      try {
+        copy_back(*files_, temporary_, path_);
+      } catch (...) {
+        ::unlink(temporary_.c_str());
+        throw;
+      }
+      return;
+    }
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
       int e = errno;
       ::unlink(temporary_.c_str());
@@ -90,6 +103,7 @@ class ReplacingFile {
   }
   Runtime& rt_;
   std::string name_, path_, temporary_;
+  store::FileTable* files_ = nullptr;
   int fd_ = -1;
   std::string buffer_;
 };

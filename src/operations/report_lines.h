@@ -7,6 +7,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "operations/operation_output.h"
 
@@ -15,6 +16,11 @@ class ReportSession;
 }
 
 namespace sestava::operations {
+
+// Shown under each record an operation echoes to the screen (zmt and cmt
+// with ti): the columns counted in tens.
+constexpr std::string_view column_ruler =
+    "12345678911234567892123456789312345678941234567895123456789612345678971234567898";
 
 class ReportLines final : public OperationOutput {
  public:
@@ -33,6 +39,8 @@ class ReportLines final : public OperationOutput {
   ScreenOutput screen_;
   std::string relation_name_;
   bool modes_chosen_;
+  bool on_screen_ = false;
+  bool finished_ = false;
   std::unique_ptr<reports::ReportSession> session_;
 };
 

@@ -380,7 +380,7 @@ SortOutcome sort_relation(store::DataFile& d, const store::KeyList& keys, const 
   const uint64_t total = uint64_t(count) * rb;
   ChecksumPass sums;
   sums.word = s.checksum_word();
-  sums.report = settings.message_line;
+  sums.report = settings.protocol ? settings.protocol : settings.message_line;
   const bool checking = sums.word >= 0 && d.settings().checksum_check != 0;
   const size_t per_record = rb + order.key_bytes() + 2 * rb + 8;
   size_t run_records = std::max<size_t>(1, settings.budget / per_record);

@@ -23,6 +23,9 @@ struct SortSettings {
   std::string linux_path;             // the data file's path (the image is built beside it)
   // Reports on the message line (KOI8-ČS).
   std::function<void(std::string_view)> message_line;
+  // The protocol of records with a bad checksum, one line per range
+  // (on the message line when not set).
+  std::function<void(std::string_view)> protocol;
   // Called between steps (tests stop a sort there).
   std::function<void(const char* step)> step;
 };

@@ -26,7 +26,6 @@ namespace sestava::store {
 
 namespace {
 
-constexpr uint64_t headerless_lock_offset = 1ULL << 62;  // beyond every record
 constexpr int torn_read_retries = 3;
 constexpr int directory_entries = 32;
 constexpr size_t read_ahead_bytes = 64 * 1024;
@@ -995,7 +994,14 @@ uint32_t DataFile::append(Bytes& record) {
   wrote_ = true;
   ++appends_;
   if (settings_.batch) {
-    buffer_.push_back(record);
+    // A buffer written out earlier lends its string: no allocation per record.
+    if (!spare_.empty()) {
+      buffer_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+      buffer_.back().assign(record);
+    } else {
+      buffer_.push_back(record);
+    }
     ++count_;
     if (static_cast<int>(buffer_.size()) >= std::max(1, settings_.write_buffer_records)) flush();
     return 0;
@@ -1127,7 +1133,11 @@ void DataFile::flush_locked() {
   if (!variable_) {
     std::string all;
     all.reserve(pending.size() * structure_.record_bytes);
-    for (const Bytes& rec : pending) all += stored_form(rec);
+    for (const Bytes& rec : pending) {
+      const size_t at = all.size();
+      all += rec;
+      code_page_.to_file(all.data() + at, rec.size());
+    }
     scramble_.apply(record_offset(first), all.data(), all.size());
     // Appends to a headerless file carry its new end along in the same
     // write: the trailer of an enciphered file is never missing.
@@ -1184,10 +1194,15 @@ void DataFile::flush_locked() {
     written_first_number_ = first;
   }
   for (size_t i = 0; i < pending.size(); ++i) maintain_indexes(first + static_cast<uint32_t>(i), nullptr, &pending[i]);
-  const size_t keep = held_limit();
-  for (Bytes& b : pending) {
-    if (spare_.size() >= keep) break;
-    spare_.push_back(std::move(b));
+  // The written records' strings are lent to the next ones.
+  if (settings_.batch && spare_.empty()) {
+    spare_.swap(pending);
+  } else {
+    const size_t keep = held_limit();
+    for (Bytes& b : pending) {
+      if (spare_.size() >= keep) break;
+      spare_.push_back(std::move(b));
+    }
   }
 }
 

@@ -26,6 +26,7 @@ class IndexFile;
 constexpr int header_bytes = 104;
 constexpr int header_read_bytes = 102;   // the lock bytes are never data
 constexpr uint64_t header_lock_offset = header_update_byte;
+constexpr uint64_t headerless_lock_offset = 1ULL << 62;  // beyond every record
 constexpr uint32_t header_marker = 0xFFFFFFFFu;
 constexpr int sort_area_bytes = 40;      // stored sort description of a data file
 constexpr int sort_keys_stored = 5;

@@ -48,7 +48,12 @@ TEST(PartnerIndex, AgreesWithTheFirstEqualRecordForEveryKindOfKey) {
       std::mt19937 g(seed);
       std::vector<store::Bytes> t2, t1;
       for (int i = 0; i < 40; ++i) t2.push_back(record(s2, names[g() % 12], int(g() % 4), i));
-      for (int i = 0; i < 60; ++i) t1.push_back(record(s1, names[g() % 12], int(g() % 5)));
+      // Runs of one name (as a sorted T1 has them), the number varying.
+      const char* name = names[0];
+      for (int i = 0; i < 60; ++i) {
+        if (i == 0 || g() % 3 != 0) name = names[g() % 12];
+        t1.push_back(record(s1, name, int(g() % 5)));
+      }
       PartnerIndex index(s1, k1, s2, k2);
       for (const store::Bytes& r : t2) index.add(r);
       std::vector<bool> taken(t2.size(), false);

@@ -29,6 +29,10 @@ _close o
 # (name, operation lines, texts the output holds, files that must not exist, extra options)
 CASES = [
     ("cmt needs di", "cmt ti.|cizi.dat|cizi|osoby.rvs osoby|castka > 3|\n", ["Chyba číslo  78 di"], ["cizi.dat"], []),
+    ("cmt di names no record end", "cmt di:3.|cizi.dat|cizi|osoby.rvs osoby|castka > 3|\n", ["Chybný režim di:3:0"],
+     ["cizi.dat"], []),
+    ("cmt di names no code page", "cmt di:1:9.|cizi.dat|cizi|osoby.rvs osoby|castka > 3|\n", ["Chybný režim di:1:9"],
+     ["cizi.dat"], []),
     ("zuz cs is the server", "zuz cs.|osoby.rvs osoby|osoby.rvs x|castka > 3|\n",
      ["Funkce zde není k dispozici: cs: server"], ["x.rda"], []),
     ("zuz et is the form marking", "zuz et.|osoby.rvs osoby|osoby.rvs x|castka > 3|\n",

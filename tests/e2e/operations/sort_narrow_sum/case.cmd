@@ -43,4 +43,3 @@ _close o
 _openr o osoby.rvs souc
 _list o
 _close o
-zuz osoby.rvs osoby|osoby.rvs osoby|castka > 3|

@@ -59,6 +59,7 @@ ForeignTextOutput::ForeignTextOutput(std::string linux_path, const store::Struct
                                      bool line_end, store::FileTable* files)
     : path_(std::move(linux_path)), files_(files), record_bytes_(size_t(definition.record_bytes)) {
   line_end_bytes_ = line_end ? line_end_bytes(definition) : 0;
+  if (files_ && ::access(path_.c_str(), F_OK) == 0) held_ = HeldTargetLock(*files_, path_);
   file_ = open_exclusive(path_, temporary_);
   if (!file_) fail(errors::file_cannot_create, path_);
   if (append) {
@@ -114,6 +115,7 @@ void ForeignTextOutput::commit() {
       ::unlink(temporary_.c_str());
       throw;
     }
+    held_.release();
     return;
   }
   if (!ok || ::rename(temporary_.c_str(), path_.c_str()) != 0) {

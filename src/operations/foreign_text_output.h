@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "operations/output_copy_back.h"
 #include "store/byte_order.h"
 #include "store/file_table.h"
 #include "store/structure.h"
@@ -51,6 +52,9 @@ class ForeignTextOutput {
   size_t record_bytes_ = 0;
   std::FILE* file_ = nullptr;
   uint64_t count_ = 0;
+  // An existing target copied back: its lock from the first read of it to
+  // the end of the copy, so that nobody appends to it in between.
+  HeldTargetLock held_;
 };
 
 }  // namespace sestava::operations

@@ -194,6 +194,7 @@ void TargetRelation::create(OperationRun& run) {
   store::DataFileSettings creating = run.data;
   if (foreign) creating.headerless_summary = false;
   if (onto_input) {
+    held = HeldTargetLock(run.files, resolved.data_name);
     temporary = TemporaryFile(make_temporary_beside(run.files, resolved.data_name));
     written = temporary.name();
     if (append()) copy_file_contents(run.files, resolved.data_name, written);
@@ -216,6 +217,7 @@ std::string TargetRelation::finish(OperationRun& run, const std::string& written
   if (!onto_input) return written_name;
   copy_back(run.files, temporary.name(), resolved.data_name);
   temporary.release();
+  held.release();
   return resolved.data_name;
 }
 

@@ -3,6 +3,7 @@
 // the files it reads, against which every output is checked before it is
 // created.
 #pragma once
+#include "operations/output_copy_back.h"
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,6 +108,7 @@ struct TargetRelation {
   std::unique_ptr<store::DataFile> file;
   bool onto_input = false;
   TemporaryFile temporary;
+  HeldTargetLock held;  // the target's header lock, from create() to finish()
   // With the marks '"' or '<' the target is a foreign record file: records
   // from offset 0 with a line end of this many bytes (none for '<'), no
   // summary record.

@@ -65,16 +65,67 @@ void copy_file_contents(store::FileTable& files, const std::string& from, const 
   copy_slots(files, in.slot, out.slot);
 }
 
+namespace {
+
+// The lock the target's other writers take: a native data file starts
+// with its header marker.
+uint64_t writers_lock_offset(store::FileTable& files, int slot) {
+  uint8_t marker[4] = {};
+  const bool native = files.read(slot, 0, marker, sizeof marker) == sizeof marker &&
+                      store::get32(reinterpret_cast<const char*>(marker)) == store::header_marker;
+  return native ? store::header_lock_offset : store::headerless_lock_offset;
+}
+
+}  // namespace
+
+HeldTargetLock::HeldTargetLock(store::FileTable& files, const std::string& target) {
+  int slot = files.open(target, store::FileMode::read);
+  try {
+    offset_ = writers_lock_offset(files, slot);
+    files.lock_range(slot, offset_, 1);
+  } catch (...) {
+    files.close(slot);
+    throw;
+  }
+  files_ = &files;
+  slot_ = slot;
+}
+
+HeldTargetLock::HeldTargetLock(HeldTargetLock&& o) noexcept
+    : files_(o.files_), slot_(o.slot_), offset_(o.offset_) {
+  o.files_ = nullptr;
+}
+
+HeldTargetLock& HeldTargetLock::operator=(HeldTargetLock&& o) noexcept {
+  if (this != &o) {
+    release();
+    files_ = o.files_;
+    slot_ = o.slot_;
+    offset_ = o.offset_;
+    o.files_ = nullptr;
+  }
+  return *this;
+}
+
+HeldTargetLock::~HeldTargetLock() { release(); }
+
+void HeldTargetLock::release() {
+  if (!files_) return;
+  store::FileTable* f = files_;
+  files_ = nullptr;
+  try {
+    f->unlock_range(slot_, offset_, 1);
+    f->close(slot_);
+  } catch (...) {
+    // Closing the slot lets go of the lock whatever else failed.
+  }
+}
+
 void copy_back(store::FileTable& files, const std::string& temporary, const std::string& target) {
   {
     Slot in{files, files.open(temporary, store::FileMode::read)};
     Slot out{files, files.open(target, store::FileMode::read_write)};
-    // The lock the target's other writers take: a native data file starts
-    // with its header marker.
-    uint8_t marker[4] = {};
-    const bool native = files.read(out.slot, 0, marker, sizeof marker) == sizeof marker &&
-                        store::get32(reinterpret_cast<const char*>(marker)) == store::header_marker;
-    const uint64_t lock_offset = native ? store::header_lock_offset : store::headerless_lock_offset;
+    const uint64_t lock_offset = writers_lock_offset(files, out.slot);
     files.lock_range(out.slot, lock_offset, 1);
     try {
       copy_slots(files, in.slot, out.slot);

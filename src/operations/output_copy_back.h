@@ -27,6 +27,26 @@ void copy_file_contents(store::FileTable& files, const std::string& from, const 
 // `temporary`.
 void copy_back(store::FileTable& files, const std::string& temporary, const std::string& target);
 
+// Holds the header lock of an output that is also an input from the
+// moment its temporary file is made until the copy back has ended (or the
+// run failed): no other station appends to the file meanwhile, so nothing
+// it would write is lost when the contents are replaced. Others wait for
+// the lock as for any header update.
+class HeldTargetLock {
+ public:
+  HeldTargetLock() = default;
+  HeldTargetLock(store::FileTable& files, const std::string& target);
+  HeldTargetLock(HeldTargetLock&& o) noexcept;
+  HeldTargetLock& operator=(HeldTargetLock&& o) noexcept;
+  ~HeldTargetLock();
+  void release();
+
+ private:
+  store::FileTable* files_ = nullptr;
+  int slot_ = 0;
+  uint64_t offset_ = 0;
+};
+
 // Removes a temporary file left by a run that failed before copying back.
 void remove_temporary(const std::string& temporary);
 

@@ -3,7 +3,9 @@
 headless: the result is copied back into the same file (same inode, so a
 hard link to the relation sees it), and a run that fails half-way leaves
 the relation byte for byte as it was. No temporary file stays behind. The
-copy waits while another process holds the relation's header lock."""
+copy waits while another process holds the relation's header lock, and a
+record another process appends while the operation runs is not lost: it
+waits for the header lock and lands after the copy back."""
 import fcntl
 import os
 import time
@@ -126,10 +128,54 @@ def copy_waits_for_header_lock(binary):
         shutil.rmtree(tmp, ignore_errors=True)
 
 
+BIG_FILL = FILL.replace("i < 5", "i < 200000")
+LATE_APPEND = """_openrw o osoby.rvs osoby
+_null o
+o.cislo = 7
+o.jmeno := Pozdni
+_write o 0
+_close o
+"""
+
+
+def append_during_the_run_is_kept(binary):
+    tmp = tempfile.mkdtemp(prefix="sestava-onto-")
+    try:
+        with open(os.path.join(tmp, "osoby.rvs"), "w") as f:
+            f.write(STRUCTURE)
+        to_koi8(binary, BIG_FILL, os.path.join(tmp, "fill.cmd"))
+        run(binary, tmp, "fill").check_returncode()
+        to_koi8(binary, "zuz osoby.rvs osoby|osoby.rvs osoby|castka > 3|\n", os.path.join(tmp, "case.cmd"))
+        to_koi8(binary, LATE_APPEND, os.path.join(tmp, "late.cmd"))
+        p = subprocess.Popen([binary, "--headless", "case"], cwd=tmp, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=dict(os.environ, HOME=tmp))
+        # The other station appends once the operation writes its output.
+        deadline = time.time() + 30
+        while not any(".#o" in n for n in os.listdir(tmp)) and p.poll() is None and time.time() < deadline:
+            time.sleep(0.001)
+        overlapped = p.poll() is None
+        late = run(binary, tmp, "late")
+        out = p.communicate(timeout=60)[0].decode("utf-8", "replace")
+        problems = []
+        if late.returncode != 0:
+            problems.append("the late append failed: " + (late.stdout + late.stderr).decode("utf-8", "replace"))
+        if b"Pozdni" not in open(os.path.join(tmp, "osoby.rda"), "rb").read():
+            problems.append("the record appended during the run is lost")
+        if not overlapped:
+            print("note: the operation ended before the other station appended")
+        if problems:
+            print("FAIL append during the run: " + "; ".join(problems) + "\n" + out)
+            return False
+        return True
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     results = [run_case(binary, c) for c in CASES]
     results.append(copy_waits_for_header_lock(binary))
+    results.append(append_during_the_run_is_kept(binary))
     return 0 if all(results) else 1
 
 

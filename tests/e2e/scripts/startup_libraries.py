@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A headless batch job maps neither the window and sound library nor the
-network, cryptography and system-font libraries: they are loaded when a
+network, cryptography, system-font and printer-queue libraries: they are loaded when a
 statement first needs one. The dynamic loader's own report (LD_DEBUG=libs)
 says which libraries a run initialised; a run that hashes a file loads the
 cryptography library then, and its result is right."""
@@ -10,7 +10,7 @@ import subprocess
 import sys
 import tempfile
 
-LOADED_ON_DEMAND = ("libSDL2", "libcurl", "libcrypto", "libfontconfig", "libfreetype")
+LOADED_ON_DEMAND = ("libSDL2", "libcurl", "libcrypto", "libfontconfig", "libfreetype", "libcups")
 
 
 def run(binary, tmp, name, text):

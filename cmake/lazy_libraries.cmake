@@ -1,7 +1,8 @@
 # Libraries loaded when first used (src/platform/lazy/lazy_loader.h): the
 # window and sound library (SDL2), the network client library (libcurl), the
 # cryptography library (OpenSSL's libcrypto) and the system font libraries
-# (fontconfig, FreeType). A function of one of them that the program starts
+# (fontconfig, FreeType); the printer-queue library is added the same way
+# in cmake/printing.cmake. A function of one of them that the program starts
 # to call is added to its list here (the link fails until it is).
 # For each one a stub library is generated: one stub per function the
 # program calls (the list below), jumping through a table that first points

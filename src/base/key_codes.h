@@ -26,7 +26,7 @@ constexpr KeyCode alt_escape = 0x101, alt_backspace = 0x10E, shift_tab = 0x10F;
 constexpr KeyCode f1 = 0x13B, f2 = 0x13C, f3 = 0x13D, f4 = 0x13E, f5 = 0x13F, f6 = 0x140,
                   f7 = 0x141, f8 = 0x142, f9 = 0x143, f10 = 0x144, f11 = 0x185, f12 = 0x186;
 constexpr KeyCode ctrl_f1 = 0x15E, ctrl_f2 = 0x15F, ctrl_f3 = 0x160, ctrl_f4 = 0x161,
-                  ctrl_f6 = 0x163, ctrl_f10 = 0x167, alt_f1 = 0x168;
+                  ctrl_f6 = 0x163, ctrl_f10 = 0x167, alt_f1 = 0x168, alt_f10 = 0x171;
 constexpr KeyCode home = 0x147, up = 0x148, page_up = 0x149, left = 0x14B, right = 0x14D,
                   end = 0x14F, down = 0x150, page_down = 0x151, insert = 0x152, del = 0x153;
 constexpr KeyCode ctrl_left = 0x173, ctrl_right = 0x174, ctrl_end = 0x175, ctrl_page_down = 0x176,

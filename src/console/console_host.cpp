@@ -8,6 +8,8 @@
 
 #include "console/console_setup.h"
 #include "console/frame_drawing.h"
+#include "console/position_ruler.h"
+#include "console/window_list.h"
 #include "base/text_codec.h"
 
 namespace sestava::console {
@@ -316,8 +318,18 @@ void ConsoleHost::set_layouts(LayoutSet* layouts) {
 }
 
 bool ConsoleHost::hot_key(KeyCode k) {
+  // While a hot key runs (the ruler, a list, the calculator), its own
+  // waits take every key as it is: F10 in the calculator starts no second
+  // one.
+  if (in_hot_key_ || browsing_) return false;
+  // Ctrl+A ends a key recording first (the key input returns it as Enter).
+  if (k == key::ctrl_a && input_.recording()) return false;
+  struct Running {
+    bool& flag;
+    explicit Running(bool& f) : flag(f) { flag = true; }
+    ~Running() { flag = false; }
+  } running{in_hot_key_};
   if (hot_key_handler_ && hot_key_handler_(k)) return true;
-  if (browsing_) return false;
   switch (k) {
     case key::ctrl_f2:
       if (!layouts_) return false;
@@ -333,6 +345,19 @@ bool ConsoleHost::hot_key(KeyCode k) {
       return true;
     case key::f11:
       switch_recent_window();
+      return true;
+    case key::ctrl_a:
+      run_position_ruler(*this);
+      return true;
+    case key::ctrl_w:
+      choose_window(*this);
+      return true;
+    case key::ctrl_f6:
+      fit_window_to_raster();
+      return true;
+    case key::f10:
+      if (!calculator_) return false;
+      calculator_();
       return true;
     default:
       return false;
@@ -370,6 +395,20 @@ void ConsoleHost::browse_windows() {
   }
   for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) windows_.show_slot(*it);
   browsing_ = false;
+}
+
+void ConsoleHost::fit_window_to_raster() {
+  if (windows_.shown_count() > 1) {
+    beep();
+    return;
+  }
+  if (window_control_) window_control_->show(WindowShow::fit);
+}
+
+bool ConsoleHost::run_outside(const std::function<void()>& program) {
+  if (!outside_runner_) return false;
+  outside_runner_(program);
+  return true;
 }
 
 void ConsoleHost::switch_recent_window() {

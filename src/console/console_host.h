@@ -147,7 +147,9 @@ class ConsoleHost : public Host {
   // --- hot keys -------------------------------------------------------------
   // Keys the console handles itself while any wait runs: F9 window
   // browsing, F11 the two most recent windows, Ctrl+F2 the next keyboard
-  // layout (when layouts are attached). `handler` is asked first for the
+  // layout (when layouts are attached), Ctrl+A the position ruler, Ctrl+W
+  // the window list, Ctrl+F6 the window fitted to the raster, F10 the
+  // calculator. `handler` is asked first for the
   // keys that belong to others (help, calculator, command shell); it
   // returns true for a key it handled.
   void set_hot_key_handler(std::function<bool(KeyCode)> handler) { hot_key_handler_ = std::move(handler); }
@@ -159,6 +161,18 @@ class ConsoleHost : public Host {
   void browse_windows();
   // Makes the most recent window below the current one current (F11).
   void switch_recent_window();
+  // Ctrl+F6: sizes the desktop window to the whole raster, unless more than
+  // one text window is open (their places were chosen for this size).
+  void fit_window_to_raster();
+  // F10: the calculator, which the operations offer (none: F10 is an
+  // ordinary key).
+  void set_calculator(std::function<void()> run) { calculator_ = std::move(run); }
+  // Runs `program` with the terminal handed back to it (the screen left,
+  // the terminal restored) and comes back repainting. False when this
+  // console has no terminal to hand over (the window, headless).
+  using OutsideRunner = std::function<void(const std::function<void()>& program)>;
+  void set_outside_runner(OutsideRunner runner) { outside_runner_ = std::move(runner); }
+  bool run_outside(const std::function<void()>& program);
 
   // --- code pages -----------------------------------------------------------
   // The internal code page; screen writes with a conversion go through it.
@@ -255,6 +269,9 @@ class ConsoleHost : public Host {
   class LayoutSet* layouts_ = nullptr;
   CodePageState code_pages_;
   bool browsing_ = false;
+  bool in_hot_key_ = false;  // a hot key's own waits see hot keys as keys
+  std::function<void()> calculator_;
+  OutsideRunner outside_runner_;
   std::atomic<int> beeps_{0};
 };
 

@@ -385,7 +385,10 @@ TerminalFrontEnd::TerminalFrontEnd(ConsoleHost& host, int in_fd, int out_fd)
   host.mouse().set_available(true);
 }
 
-TerminalFrontEnd::~TerminalFrontEnd() { stop(); }
+TerminalFrontEnd::~TerminalFrontEnd() {
+  if (hooks_added_) host_.set_outside_runner(nullptr);
+  stop();
+}
 
 bool TerminalFrontEnd::start() {
   if (started_) return true;
@@ -411,11 +414,22 @@ bool TerminalFrontEnd::start() {
   started_ = true;
   full_redraw_ = true;
   host_.screen().set_sink(this);
-  host_.add_idle_hook([this] { flush(); });
-  host_.set_beeper([this] {
-    ssize_t r = ::write(out_fd_, "\a", 1);
-    (void)r;
-  });
+  if (!hooks_added_) {
+    hooks_added_ = true;
+    host_.add_idle_hook([this] { flush(); });
+    host_.set_beeper([this] {
+      ssize_t r = ::write(out_fd_, "\a", 1);
+      (void)r;
+    });
+    // A program run from the console (Ctrl+F3) gets the terminal as it was
+    // before the console took it, and the console takes it back after.
+    host_.set_outside_runner([this](const std::function<void()>& program) {
+      const bool was_started = started_;
+      stop();
+      program();
+      if (was_started) start();
+    });
+  }
   reader_ = std::thread([this] { read_loop(); });
   flush();
   return true;

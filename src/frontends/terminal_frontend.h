@@ -103,6 +103,7 @@ class TerminalFrontEnd : public console::DisplaySink {
   bool dirty_ = true;
   std::atomic<bool> full_redraw_{true};
   bool started_ = false;
+  bool hooks_added_ = false;  // the console's hooks are set once, not at every start
   int term_rows_ = 25, term_cols_ = 80;
   int last_caret_row_ = -1, last_caret_col_ = -1, last_caret_shape_ = -1;
   std::chrono::steady_clock::time_point last_flush_{};

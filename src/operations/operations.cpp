@@ -1,5 +1,6 @@
 #include "operations/operations.h"
 
+#include "operations/calculator_key.h"
 #include "operations/form_session.h"
 
 #include "runtime/keyword_ids.h"
@@ -30,6 +31,7 @@ void register_operations(Runtime& rt) {
   rt.operations[op::vst.code] = operations::run_vst;
   rt.operations[op::vss.code] = operations::run_vss;
   operations::register_form_session(rt);
+  register_calculator_key(rt);
 }
 
 }  // namespace sestava

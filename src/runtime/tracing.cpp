@@ -150,6 +150,7 @@ void stop_trace(Runtime& rt) {
   t.watched.clear();
   t.watched_values.clear();
   t.last_statement.clear();
+  t.window_only = false;
   rt.tracing = false;
 }
 
@@ -170,6 +171,11 @@ void write_trace(Runtime& rt, std::string_view text) {
     t.file << line << '\n';
     t.file.flush();
     return;
+  }
+  if (t.level == trace_window) {
+    if (t.window_lines.size() >= trace_window_lines) t.window_lines.pop_front();
+    t.window_lines.push_back(mask_secrets(text));
+    if (t.window_only) return;
   }
   std::fprintf(stderr, "%s\n", line.c_str());
 }

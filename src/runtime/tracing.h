@@ -3,6 +3,7 @@
 // line is masked first (runtime/secret_masking.h).
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -39,7 +40,14 @@ struct TraceState {
   std::vector<std::string> watched;    // names on the watch list (lower case)
   std::vector<std::string> watched_values;  // their values when last looked at
   std::string last_statement;          // the statement traced last (for watch reports)
+  // The last lines of the trace window (KOI8-ČS, masked), which the debug
+  // window shows; kept after tracing ends so that the trace can be read.
+  std::deque<std::string> window_lines;
+  // The debug window started this trace: its lines go only there, not to
+  // standard error under a full-screen console.
+  bool window_only = false;
 };
+constexpr size_t trace_window_lines = 500;
 
 // Starts tracing into the trace window (`.enable trace`).
 void start_trace_window(Runtime& rt);

@@ -48,7 +48,6 @@ inline constexpr WaitingStatement waiting_statements[] = {
 inline constexpr WaitingStatement kept_settings[] = {
     {kw::xy, "grafický textový režim", "graphic text mode (alignment characters and anchor letters)"},
     {kw::setdir, "výběr souborů", "file and disk pickers"},
-    {kw::command, "příkazový procesor", "the command shell (Ctrl+F3)"},
     {kw::hlp, "nápověda", "the help system and the text editor"},
     {kw::nohlp, "nápověda", "the help system and the text editor"},
     {kw::newari, "formulář vstupu dat", "the data entry form"},
@@ -110,13 +109,6 @@ inline constexpr WaitingHotKey waiting_hot_keys[] = {
     {console::key::ctrl_f1, "Ctrl+F1", "nápověda", "the help system"},
     {console::key::alt_f1, "Alt+F1", "nápověda", "the help system"},
     {console::key::f12, "F12", "nápověda", "the help system"},
-    {console::key::ctrl_f3, "Ctrl+F3", "příkazový procesor", "shell commands"},
-    {console::key::ctrl_f4, "Ctrl+F4", "ladicí okno", "the debug window"},
-    {console::key::ctrl_f6, "Ctrl+F6", "přizpůsobení okna", "the window's fit request"},
-    {console::key::f10, "F10", "kalkulátor", "the calculator"},
-    {console::key::ctrl_f10, "Ctrl+F10", "přehrání kláves", "replaying recorded keys"},
-    {console::key::ctrl_w, "Ctrl+W", "seznamy", "scrolling lists"},
-    {console::key::ctrl_a, "Ctrl+A", "poloha myši", "the mouse"},
 };
 
 // The entry of `word` in one of the statement tables, or null.

@@ -25,7 +25,7 @@ class CursorItems : public console::ItemProvider {
   // the list runs are not shown.
   CursorItems(Cursor& c, std::string deleted, Formatter line = cursor_record_line);
 
-  void set_texts(std::string title, std::string label) {
+  void set_texts(std::string title, std::string label) override {
     title_ = std::move(title);
     label_ = std::move(label);
   }

@@ -40,6 +40,9 @@ class ItemProvider {
   // The title and the bottom label, for a provider whose menu statement
   // reads them after the provider was made; ignored by one that has its own.
   virtual void set_texts(std::string, std::string) {}
+  // A provider that makes its items' texts puts the mark byte in front of
+  // each when the list is markable.
+  virtual void show_marks(bool) {}
   // The widest visible item, for the column count and the automatic size;
   // a provider that cannot tell cheaply gives a width of its own choice.
   virtual int widest() = 0;

@@ -638,6 +638,7 @@ ListResult show_provided_menu(Runtime& rt, const std::string& arguments, std::sh
     }
   } built{m};
   items->set_texts(m.title, m.label);
+  items->show_marks(m.descriptor.markable());
   ListResult r = show_built_menu(rt, m, false, std::move(items));
   store_list_result(rt, r);
   return r;

@@ -30,7 +30,7 @@ class CursorItems : public console::ItemProvider {
     label_ = std::move(label);
   }
   // In a markable list every item begins with its mark byte.
-  void show_marks(bool on) { show_marks_ = on; }
+  void show_marks(bool on) override { show_marks_ = on; }
 
   int count() override { return count_; }
   std::string item(int n) override;

@@ -819,6 +819,13 @@ void drop_menus_at_reset(Runtime& rt) {
   for (int k = 0; k < menu_table_size; ++k) remove_menu(c, m, k);
 }
 
+// The providers kept with menus of the table (the records of a relation)
+// let go of their files while the file table still stands.
+void release_providers_at_end(Runtime& rt) {
+  if (MenuSlot* slot = rt.slots.find<MenuSlot>())
+    for (MenuTableEntry& e : slot->state.table) e.provider = nullptr;
+}
+
 }  // namespace
 
 MenuState& menu_state(Runtime& rt) { return rt.slots.get<MenuSlot>().state; }
@@ -851,6 +858,7 @@ void register_menu_statements(Runtime& rt) {
   t.add(kw::stpmen, stpmen);
   rt.hooks.at_reset.push_back(drop_menus_at_reset);
   console::table_menu_hook(rt).show = show_provided_menu;
+  rt.hooks.at_end.push_back(release_providers_at_end);
   register_pull_down_statements(rt);
   register_program_menu_statements(rt);
 }

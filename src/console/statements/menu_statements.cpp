@@ -382,7 +382,8 @@ ListResult show_built_menu(Runtime& rt, MenuState& m, bool want_text,
   s.descriptor = m.descriptor;
   s.colours = apply_menu_fonts(rt, colours_of(rt, m.building == MenuBuild::plain ? m.attrs : nullptr));
   s.descriptor[list_byte::text_flags] |= console::list_text::return_text;
-  const OuterRect r = menu_rect(c, m, items.count(), items.widest());
+  console::ItemProvider& shown = over ? *over : static_cast<console::ItemProvider&>(items);
+  const OuterRect r = menu_rect(c, m, shown.count(), shown.widest());
   const int fr = s.descriptor.has_frame() ? 1 : 0;
   s.row = r.top + fr;
   s.column = r.left + fr;
@@ -395,7 +396,7 @@ ListResult show_built_menu(Runtime& rt, MenuState& m, bool want_text,
     if (s.row >= 0 && s.column >= 0 && rows > 0 && cols > 0)
       items = TextItems(screen_rows(scr, s.row, s.column, rows, cols), m.title, m.label);
   }
-  ListResult result = console::run_list(c, s, over ? *over : static_cast<console::ItemProvider&>(items));
+  ListResult result = console::run_list(c, s, shown);
   if (m.building == MenuBuild::table) {
     MenuTableEntry& e = m.table[size_t(m.number)];
     e.used = true;

@@ -34,6 +34,7 @@
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "runtime/variables.h"
+#include "store/statements/database_state.h"
 
 namespace sestava {
 namespace {
@@ -131,7 +132,7 @@ StatementResult relation_menu(Runtime& rt) {
   if (rt.regs.abort_state) return StatementResult::next_line;
 
   auto items = std::make_shared<RelationMenuItems>(std::move(source), std::move(block), message(deleted_record_message),
-                                                   &rt.in_print_block, rt.decimal_point);
+                                                   &rt.in_print_block, rt.decimal_point, database_state(rt).files);
   if (selection) items->select(*selection);
   const std::string name = items->relation_name();
   console::ListResult r = show(rt, *arguments, items);

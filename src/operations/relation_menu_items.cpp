@@ -31,8 +31,9 @@ int print_block_width(const reports::PrintBlock& block, const store::Structure& 
 }
 
 RelationMenuItems::RelationMenuItems(SourceRelation source, reports::PrintBlock block, std::string deleted,
-                                     bool* running, char decimal_point)
-    : source_(std::move(source)),
+                                     bool* running, char decimal_point, std::shared_ptr<store::FileTable> files)
+    : files_(std::move(files)),
+      source_(std::move(source)),
       block_(std::move(block)),
       deleted_(std::move(deleted)),
       running_(running),

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +24,10 @@ class RelationMenuItems : public console::ItemProvider {
  public:
   // `deleted` is the line shown for a deleted record, which cannot be
   // chosen. `running` is the runtime's flag that a print block runs.
+  // `files` is the file table the relation's files are open in: a menu
+  // kept on the screen may outlive the runtime's hold on it at the end.
   RelationMenuItems(SourceRelation source, reports::PrintBlock block, std::string deleted, bool* running = nullptr,
-                    char decimal_point = '.');
+                    char decimal_point = '.', std::shared_ptr<store::FileTable> files = nullptr);
 
   // Only the records `selection` matches are items (read once, now; their
   // lines are still made only when shown).
@@ -59,6 +62,7 @@ class RelationMenuItems : public console::ItemProvider {
   bool fetch(int n);
   std::string line_of(store::Bytes& record, uint32_t number);
 
+  std::shared_ptr<store::FileTable> files_;  // goes after the relation's files
   SourceRelation source_;
   reports::PrintBlock block_;
   std::string deleted_;

@@ -14,6 +14,9 @@
 // `.bigmen(` menu is. The outcome is in the list's system variables; $veta
 // receives the chosen record's number in the data file (0 when none was
 // chosen) and $eof says "n" when a record was chosen, "y" otherwise.
+// Without a selection every record is an item, so that the list reads only
+// the rows it shows: a deleted record is the line "****Zrušen****", which
+// cannot be chosen.
 #include "operations/relation_menu.h"
 
 #include <memory>

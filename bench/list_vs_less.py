@@ -7,7 +7,8 @@ same lines, as users meet them: whole-process times, in one run.
 The program runs headless on a command file that opens a relation of
 `records` records (default 10^6) and shows it as a list (`_list o, ...`)
 with a key file that leaves it at once (open) or pages through it 100
-times first (paging). less runs in a pseudo-terminal of 80 x 25 on the
+times first (paging); the same for a menu over the relation (`%mnu`),
+whose lines a print block makes. less runs in a pseudo-terminal of 80 x 25 on the
 lines `_list o` prints, quits at once or after 100 pages. Each job runs 9
 times; the median is reported. What the list itself costs is the
 difference to the same process without the list; a page is the difference
@@ -48,6 +49,8 @@ _close o
 
 LIST_JOB = '_openr o b.rvs b\n_list o, "r1|mx", 1, 1, 23, 80, "Záznamy"\n_close o\n'
 BARE_JOB = "_openr o b.rvs b\n_close o\n"
+# The same records as a menu over the relation, each line made by a print block.
+RELATION_MENU_JOB = '%mnu\n\nb\n{0,"r1|mx",1,1,23,80,"Záznamy"}\n.pr(cislo, " ", jmeno, castka)\n%\n'
 MENU_JOB = ".menu(1,2,2,0,0,0,\"Volby\")\n" + "".join(f";volba číslo {i}\n" for i in range(1, 21)) + ".askn v\n"
 EMPTY_JOB = ".; nothing\n"
 
@@ -125,12 +128,14 @@ def main():
         lines_path = os.path.join(work, "lines.txt")
         with open(lines_path, "wb") as f:
             f.write(lines)
-        for name, text in (("list", LIST_JOB), ("bare", BARE_JOB), ("menu", MENU_JOB), ("empty", EMPTY_JOB)):
+        for name, text in (("list", LIST_JOB), ("bare", BARE_JOB), ("mnu", RELATION_MENU_JOB), ("menu", MENU_JOB), ("empty", EMPTY_JOB)):
             b.command_file(name, text)
 
         bare = b.median("bare")
         opened = b.median("list", "<ESC>")
         paged = b.median("list", "<SD>" * PAGES + "<ESC>")
+        mnu_opened = b.median("mnu", "<ESC>")
+        mnu_paged = b.median("mnu", "<SD>" * PAGES + "<ESC>")
         empty = b.median("empty")
         menu = b.median("menu", "<ESC>")
         less_open = statistics.median(less_time(lines_path, b"q") for _ in range(RUNS))
@@ -143,6 +148,8 @@ def main():
               f"without it, {bare * 1e3:.1f} ms)   less {less_open * 1e3:7.1f} ms   ratio {opened / less_open:5.2f}")
         print(f"paging  sestava {paged * 1e3:7.1f} ms for {PAGES} pages, {page * 1e3:6.3f} ms a page   "
               f"less {less_paged * 1e3:7.1f} ms, {less_page * 1e3:6.3f} ms a page")
+        print(f"%mnu    open {mnu_opened * 1e3:7.1f} ms (menu {(mnu_opened - bare) * 1e3:6.1f} ms over the process "
+              f"without it)   paging {mnu_paged * 1e3:7.1f} ms, {(mnu_paged - mnu_opened) / PAGES * 1e3:6.3f} ms a page")
         print(f"menu    sestava {menu * 1e3:7.1f} ms, 20 items drawn and left in {(menu - empty) * 1e3:6.2f} ms "
               f"over the process without it ({empty * 1e3:.1f} ms)")
     finally:

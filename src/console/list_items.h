@@ -37,6 +37,12 @@ class ItemProvider {
   virtual std::string item(int n) = 0;
   virtual std::string title() { return {}; }
   virtual std::string label() { return {}; }
+  // The title and the bottom label, for a provider whose menu statement
+  // reads them after the provider was made; ignored by one that has its own.
+  virtual void set_texts(std::string, std::string) {}
+  // A provider that makes its items' texts puts the mark byte in front of
+  // each when the list is markable.
+  virtual void show_marks(bool) {}
   // The widest visible item, for the column count and the automatic size;
   // a provider that cannot tell cheaply gives a width of its own choice.
   virtual int widest() = 0;
@@ -80,6 +86,10 @@ class TextItems : public ItemProvider {
   std::string item(int n) override { return items_[size_t(n)]; }
   std::string title() override { return title_; }
   std::string label() override { return label_; }
+  void set_texts(std::string title, std::string label) override {
+    title_ = std::move(title);
+    label_ = std::move(label);
+  }
   int widest() override;
   bool marked(int n) override;
   void set_mark(int n, bool on) override;

@@ -6,12 +6,14 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/list_descriptor.h"
 #include "console/list_engine.h"
 #include "console/list_items.h"
+#include "console/menu_settings.h"
 #include "console/statements/window_geometry.h"
 #include "runtime/runtime.h"
 
@@ -30,12 +32,10 @@ struct MenuTableEntry {
   console::ListDescriptor descriptor;
   OuterRect rect;                 // the window, frame included
   console::TextItems items;       // what the menu shows when it is run again
+  // A menu whose items are not texts of its own (the records of a
+  // relation) keeps their provider instead.
+  std::shared_ptr<console::ItemProvider> provider;
   int window_slot = -1;           // its window in the window table, -1 none
-};
-
-struct MenuSettings {
-  console::ListColours colours{0, 0x70, 0x0F, 0x0E, 0x70};
-  int sixth = 0;
 };
 
 struct MenuState {
@@ -61,10 +61,6 @@ struct MenuState {
   std::array<MenuTableEntry, menu_table_size> table{};
   std::vector<int> open_stack;    // menu numbers, the last opened on top
   std::vector<int> taken_off;     // remembered above the top by `.clsmen(`
-  MenuSettings settings;
-  // `.setmenw`: the fonts (attribute high bytes) of menus in the
-  // graphic-text mode, for the items and for the highlighted item.
-  int font_items = 0, font_highlight = 0;
 
   // The statements the menus stand in front of.
   StatementHandler plain_text_line = nullptr, plain_askn = nullptr, plain_asks = nullptr;

@@ -8,6 +8,8 @@
 #include "base/koi8.h"
 #include "console/big_menu_file.h"
 #include "console/console_host.h"
+#include "console/menu_settings.h"
+#include "console/table_menu_hook.h"
 #include "console/statements/console_state.h"
 #include "console/statements/menu_state.h"
 #include "console/statements/statement_args.h"
@@ -77,8 +79,8 @@ void store_list_result(Runtime& rt, const ListResult& r) {
 
 // Colours of a list from the menu settings, with attributes given by the
 // statement in front of them (0 or -1: the settings').
-console::ListColours colours_of(const MenuState& m, const uint16_t* given = nullptr) {
-  console::ListColours c = m.settings.colours;
+console::ListColours colours_of(Runtime& rt, const uint16_t* given = nullptr) {
+  console::ListColours c = console::menu_settings(rt).colours;
   if (given) {
     if (given[0]) c.text = given[0];
     if (given[1]) c.highlight = given[1];
@@ -191,8 +193,10 @@ StatementResult menu(Runtime& rt) {
   return StatementResult::continue_line;
 }
 
-// `.bigmen(` [placement] n, style, row, column, height, width, title, label.
-StatementResult bigmen(Runtime& rt) {
+// `.bigmen(` [placement] n, style, row, column, height, width, title, label:
+// starts building menu n of the table. The arguments end with the ")" of
+// the statement, or with the line when they come from elsewhere.
+void start_table_menu(Runtime& rt, bool in_parentheses) {
   MenuState& m = menu_state(rt);
   ConsoleHost& c = console_of(rt);
   if (m.building != MenuBuild::none) fail_statement(rt, errors::menu_already_built);
@@ -208,7 +212,8 @@ StatementResult bigmen(Runtime& rt) {
   std::string title, label;
   if (take_comma(rt)) title = read_text_arg(rt);
   if (take_comma(rt)) label = read_text_arg(rt);
-  expect_close(rt);
+  if (in_parentheses) expect_close(rt);
+  else if (!arguments_end(rt)) fail_statement(rt, errors::missing_separator, rt.line.rest());
   check_menu_number(rt, n);
   if (n == 0) {
     n = free_menu_number(c, m);
@@ -230,6 +235,10 @@ StatementResult bigmen(Runtime& rt) {
   m.title = title;
   m.label = label;
   m.table[size_t(n)].descriptor = d;
+}
+
+StatementResult bigmen(Runtime& rt) {
+  start_table_menu(rt, true);
   return StatementResult::continue_line;
 }
 
@@ -247,15 +256,15 @@ StatementResult txtmen(Runtime& rt) {
 
 // `.setmen(` exit key, text, highlight, third and fourth attribute, sixth.
 StatementResult setmen(Runtime& rt) {
-  MenuState& m = menu_state(rt);
   int v[6] = {0, 0x07, 0x70, 0x0F, 0x07, 0};
   for (int i = 0; i < 6; ++i) {
     if (i > 0 && !take_comma(rt)) break;
     v[i] = read_number_arg(rt).value;
   }
   expect_close(rt);
-  m.settings.colours = {v[0], uint16_t(v[1]), uint16_t(v[2]), uint16_t(v[4] ? v[4] : v[3]), uint16_t(v[3])};
-  m.settings.sixth = v[5];
+  console::MenuSettings& settings = console::menu_settings(rt);
+  settings.colours = {v[0], uint16_t(v[1]), uint16_t(v[2]), uint16_t(v[4] ? v[4] : v[3]), uint16_t(v[3])};
+  settings.sixth = v[5];
   return StatementResult::continue_line;
 }
 
@@ -335,23 +344,59 @@ TextItems load_from_file(Runtime& rt, int number) {
   return TextItems(std::move(b->items), std::move(b->title), std::move(b->label));
 }
 
+// The rows of a rectangle of the screen as items: each row one item, which
+// starts after its leading blanks and mark bytes.
+std::vector<std::string> screen_rows(const console::Screen& scr, int top, int left, int rows, int cols) {
+  std::vector<std::string> items;
+  for (int r = 0; r < rows; ++r) {
+    std::string row;
+    for (int k = 0; k < cols; ++k) {
+      uint16_t ch = scr.cell_at((top + r) * scr.text_row_span(), (left + k) * scr.text_column_span()).ch;
+      row.push_back(char(ch > 255 ? ' ' : ch));
+    }
+    size_t start = 0;
+    while (start < row.size() && (row[start] == ' ' || uint8_t(row[start]) == console::item_mark)) ++start;
+    row.erase(0, start);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    items.push_back(row);
+  }
+  return items;
+}
+
 // Runs the menu being built as a list; a menu of the table is kept in it.
-ListResult show_built_menu(Runtime& rt, MenuState& m, bool want_text) {
+// `over` gives the items of a menu that has no texts of its own (the
+// records of a relation). A menu of the table that was given a size and
+// no items takes the rows of its rectangle on the screen as its items.
+ListResult show_built_menu(Runtime& rt, MenuState& m, bool want_text,
+                           std::shared_ptr<console::ItemProvider> over = nullptr) {
   ConsoleHost& c = console_of(rt);
   TextItems items(m.items, m.title, m.label);
   items.set_greyed(m.greyed);
+  const bool from_screen = !over && m.building == MenuBuild::table && m.items.empty() && m.sized &&
+                           !(m.descriptor[list_byte::text_flags] & console::list_text::in_file);
+  if (from_screen && c.screen().graphic_text()) {
+    m.building = MenuBuild::none;
+    fail_statement(rt, errors::mode_not_for_graphic_text);
+  }
   ListSettings s = base_settings(rt, m);
   s.descriptor = m.descriptor;
-  s.colours = apply_menu_fonts(rt, colours_of(m, m.building == MenuBuild::plain ? m.attrs : nullptr));
+  s.colours = apply_menu_fonts(rt, colours_of(rt, m.building == MenuBuild::plain ? m.attrs : nullptr));
   s.descriptor[list_byte::text_flags] |= console::list_text::return_text;
-  const OuterRect r = menu_rect(c, m, items.count(), items.widest());
+  console::ItemProvider& shown = over ? *over : static_cast<console::ItemProvider&>(items);
+  const OuterRect r = menu_rect(c, m, shown.count(), shown.widest());
   const int fr = s.descriptor.has_frame() ? 1 : 0;
   s.row = r.top + fr;
   s.column = r.left + fr;
   s.rows = std::max(r.height - 2 * fr, 1);
   s.columns = std::max(r.width - 2 * fr, 1);
   if (m.building == MenuBuild::table) s.window_number = -m.number;
-  ListResult result = console::run_list(c, s, items);
+  if (from_screen) {
+    const console::Screen& scr = c.screen();
+    const int rows = std::min(s.rows, scr.text_rows() - s.row), cols = std::min(s.columns, scr.text_columns() - s.column);
+    if (s.row >= 0 && s.column >= 0 && rows > 0 && cols > 0)
+      items = TextItems(screen_rows(scr, s.row, s.column, rows, cols), m.title, m.label);
+  }
+  ListResult result = console::run_list(c, s, shown);
   if (m.building == MenuBuild::table) {
     MenuTableEntry& e = m.table[size_t(m.number)];
     e.used = true;
@@ -359,7 +404,9 @@ ListResult show_built_menu(Runtime& rt, MenuState& m, bool want_text) {
     e.rect = r;
     e.items = items;
     e.window_slot = result.window_slot;
-    if (kept_in_file(m.descriptor, want_text, c.screen().graphic_text())) store_in_file(rt, e, m.number);
+    // The provider stays with the menu only while its window does.
+    e.provider = result.window_slot >= 0 ? over : nullptr;
+    if (!over && kept_in_file(m.descriptor, want_text, c.screen().graphic_text())) store_in_file(rt, e, m.number);
     if (!m.descriptor.on(list_byte::keep_current) && !m.descriptor.on(list_byte::remove_window) &&
         std::find(m.open_stack.begin(), m.open_stack.end(), m.number) == m.open_stack.end() &&
         int(m.open_stack.size()) < open_menu_stack_max)
@@ -370,7 +417,7 @@ ListResult show_built_menu(Runtime& rt, MenuState& m, bool want_text) {
   m.marked_texts.clear();
   m.next_marked = 0;
   m.walking = false;
-  if (m.descriptor.markable()) {
+  if (m.descriptor.markable() && !over) {
     m.walking = true;
     if (result.by_enter)
       for (int i = 0; i < items.count(); ++i)
@@ -452,7 +499,7 @@ StatementResult endmen(Runtime& rt) {
   TextItems items(m.items, m.title, m.label);
   s.descriptor = m.descriptor;
   s.descriptor[list_byte::remove_window] = 0;
-  s.colours = apply_menu_fonts(rt, colours_of(m, m.building == MenuBuild::plain ? m.attrs : nullptr));
+  s.colours = apply_menu_fonts(rt, colours_of(rt, m.building == MenuBuild::plain ? m.attrs : nullptr));
   const OuterRect r = menu_rect(c, m, items.count(), items.widest());
   const int fr = s.descriptor.has_frame() ? 1 : 0;
   console::WindowSpec spec;
@@ -545,30 +592,57 @@ StatementResult ask_screen_menu(Runtime& rt) {
   int cols = console::apply_size_rule(cells_of(a[3], scr.text_cell_width()), scr.text_columns()) - 2 * fr;
   if (top < 0 || left < 0 || rows < 1 || cols < 1 || top + rows > scr.text_rows() || left + cols > scr.text_columns())
     fail_statement(rt, errors::missing_separator);
-  std::vector<std::string> items;
-  for (int r = 0; r < rows; ++r) {
-    std::string row;
-    for (int k = 0; k < cols; ++k) {
-      uint16_t ch = scr.cell_at((top + r) * scr.text_row_span(), (left + k) * scr.text_column_span()).ch;
-      row.push_back(char(ch > 255 ? ' ' : ch));
-    }
-    // The item starts after its leading blanks and marks.
-    size_t start = 0;
-    while (start < row.size() && (row[start] == ' ' || uint8_t(row[start]) == console::item_mark)) ++start;
-    row.erase(0, start);
-    while (!row.empty() && row.back() == ' ') row.pop_back();
-    items.push_back(row);
-  }
-  TextItems provider(items);
+  TextItems provider(screen_rows(scr, top, left, rows, cols));
   ListSettings s = base_settings(rt, m);
   s.descriptor = d;
   s.descriptor[list_byte::text_flags] |= console::list_text::return_text;
-  s.colours = apply_menu_fonts(rt, colours_of(m));
+  s.colours = apply_menu_fonts(rt, colours_of(rt));
   s.row = top, s.column = left, s.rows = rows, s.columns = cols;
   ListResult r = console::run_list(c, s, provider);
   store_list_result(rt, r);
   store_value(rt, name, want_text ? text_value(r.chosen > 0 ? r.text : std::string()) : number_value(r.chosen));
   return StatementResult::continue_line;
+}
+
+// Reads statement arguments from a text that is not the line being run
+// (the arguments a menu over a relation takes from the lines after its
+// statement); the line is put back however the reading ends.
+class ArgumentLine {
+ public:
+  ArgumentLine(Runtime& rt, const std::string& text) : rt_(rt), saved_(std::move(rt.line)) {
+    rt_.line = Line{};
+    rt_.line.text = text;
+  }
+  ~ArgumentLine() { rt_.line = std::move(saved_); }
+  ArgumentLine(const ArgumentLine&) = delete;
+  ArgumentLine& operator=(const ArgumentLine&) = delete;
+
+ private:
+  Runtime& rt_;
+  Line saved_;
+};
+
+// Items that are not texts of the menu store, shown as a `.bigmen(` menu
+// with the given arguments and kept in the table like one.
+ListResult show_provided_menu(Runtime& rt, const std::string& arguments, std::shared_ptr<console::ItemProvider> items) {
+  MenuState& m = menu_state(rt);
+  {
+    ArgumentLine reading(rt, arguments);
+    start_table_menu(rt, false);
+  }
+  struct Built {
+    MenuState& m;
+    ~Built() {
+      m.building = MenuBuild::none;
+      m.items.clear();
+      m.store_bytes = 0;
+    }
+  } built{m};
+  items->set_texts(m.title, m.label);
+  items->show_marks(m.descriptor.markable());
+  ListResult r = show_built_menu(rt, m, false, std::move(items));
+  store_list_result(rt, r);
+  return r;
 }
 
 // Reads "n, count" of the menu-table statements (count defaults to 1).
@@ -654,18 +728,21 @@ StatementResult ask_table_menu(Runtime& rt) {
   ListSettings s = base_settings(rt, m);
   s.descriptor = e.descriptor;
   s.descriptor[list_byte::text_flags] |= console::list_text::return_text;
-  s.colours = apply_menu_fonts(rt, colours_of(m));
+  s.colours = apply_menu_fonts(rt, colours_of(rt));
   const int fr = e.descriptor.has_frame() ? 1 : 0;
   s.row = e.rect.top + fr, s.column = e.rect.left + fr;
   s.rows = std::max(e.rect.height - 2 * fr, 1), s.columns = std::max(e.rect.width - 2 * fr, 1);
   s.window_number = -last;
   const bool in_file = e.descriptor[list_byte::text_flags] & console::list_text::in_file;
   if (in_file) e.items = load_from_file(rt, last);
-  ListResult r = console::run_list(c, s, e.items);
+  ListResult r = console::run_list(c, s, e.provider ? *e.provider : static_cast<console::ItemProvider&>(e.items));
   // The marks go back into the file with the items.
   if (in_file) store_in_file(rt, e, last);
   e.window_slot = r.window_slot;
-  if (e.window_slot < 0) e.used = false;
+  if (e.window_slot < 0) {
+    e.used = false;
+    e.provider = nullptr;
+  }
   store_list_result(rt, r);
   store_value(rt, name, want_text ? text_value(r.chosen > 0 ? r.text : std::string()) : number_value(r.chosen));
   return StatementResult::continue_line;
@@ -743,21 +820,18 @@ void drop_menus_at_reset(Runtime& rt) {
   for (int k = 0; k < menu_table_size; ++k) remove_menu(c, m, k);
 }
 
+// The providers kept with menus of the table (the records of a relation)
+// let go of their files while the file table still stands.
+void release_providers_at_end(Runtime& rt) {
+  if (MenuSlot* slot = rt.slots.find<MenuSlot>())
+    for (MenuTableEntry& e : slot->state.table) e.provider = nullptr;
+}
+
 }  // namespace
 
 MenuState& menu_state(Runtime& rt) { return rt.slots.get<MenuSlot>().state; }
 
-console::ListColours apply_menu_fonts(Runtime& rt, console::ListColours c) {
-  const MenuState& m = menu_state(rt);
-  ConsoleHost* console = console::console_of(rt.host);
-  if (!console || !console->screen().graphic_text() || (m.font_items == 0 && m.font_highlight == 0)) return c;
-  auto with_font = [](uint16_t attr, int font) { return uint16_t((attr & 0xFF) | (font << 8)); };
-  c.text = with_font(c.text, m.font_items);
-  c.letters = with_font(c.letters, m.font_items);
-  c.frame = with_font(c.frame, m.font_items);
-  c.highlight = with_font(c.highlight, m.font_highlight);
-  return c;
-}
+console::ListColours apply_menu_fonts(Runtime& rt, console::ListColours c) { return console::with_menu_fonts(rt, c); }
 
 void register_menu_statements(Runtime& rt) {
   StatementTable& t = rt.statements;
@@ -784,6 +858,8 @@ void register_menu_statements(Runtime& rt) {
   t.add(kw::remmen, remmen);
   t.add(kw::stpmen, stpmen);
   rt.hooks.at_reset.push_back(drop_menus_at_reset);
+  console::table_menu_hook(rt).show = show_provided_menu;
+  rt.hooks.at_end.push_back(release_providers_at_end);
   register_pull_down_statements(rt);
   register_program_menu_statements(rt);
 }

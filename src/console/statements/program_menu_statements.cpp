@@ -62,10 +62,7 @@ bool definition_block(Runtime& rt, std::vector<std::string>& lines, bool substit
 }
 
 console::ListColours menu_colours(Runtime& rt) {
-  console::ListColours c = menu_state(rt).settings.colours;
-  if (c.text == 0) c.text = 0x07;
-  if (c.frame == 0) c.frame = c.text;
-  return apply_menu_fonts(rt, c);
+  return console::menu_list_colours(rt);
 }
 
 // Runs a pull-down menu with its bar at (row, column) and a tooltip box
@@ -188,13 +185,13 @@ StatementResult pdmenw(Runtime& rt) {
 
 // `.setmenw` f1[, f2]
 StatementResult setmenw(Runtime& rt) {
-  MenuState& m = menu_state(rt);
   const int f1 = read_number_arg(rt).value;
   int f2 = f1;
   if (take_comma(rt)) f2 = read_number_arg(rt).value;
   if (f1 < 0 || f1 > 255 || f2 < 0 || f2 > 255) fail_statement(rt, errors::missing_separator);
-  m.font_items = f1;
-  m.font_highlight = f2;
+  console::MenuSettings& settings = console::menu_settings(rt);
+  settings.font_items = f1;
+  settings.font_highlight = f2;
   return StatementResult::continue_line;
 }
 

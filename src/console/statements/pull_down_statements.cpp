@@ -176,8 +176,7 @@ StatementResult pdmen(Runtime& rt) {
     for (PullDownItem& it : menu->items) it.preselected = false;
     st.start_at_first = false;
   }
-  MenuState& m = menu_state(rt);
-  PullDownRun run(c, rt, *menu, m.settings.colours);
+  PullDownRun run(c, rt, *menu, console::menu_settings(rt).colours);
   if (run.colours.text == 0) run.colours.text = 0x07;
   if (run.colours.frame == 0) run.colours.frame = run.colours.text;
   run.colours = apply_menu_fonts(rt, run.colours);

@@ -25,12 +25,12 @@ class CursorItems : public console::ItemProvider {
   // the list runs are not shown.
   CursorItems(Cursor& c, std::string deleted, Formatter line = cursor_record_line);
 
-  void set_texts(std::string title, std::string label) {
+  void set_texts(std::string title, std::string label) override {
     title_ = std::move(title);
     label_ = std::move(label);
   }
   // In a markable list every item begins with its mark byte.
-  void show_marks(bool on) { show_marks_ = on; }
+  void show_marks(bool on) override { show_marks_ = on; }
 
   int count() override { return count_; }
   std::string item(int n) override;

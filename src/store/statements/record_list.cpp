@@ -7,6 +7,7 @@
 #include "base/error_numbers.h"
 #include "console/console_host.h"
 #include "console/list_engine.h"
+#include "console/menu_settings.h"
 #include "console/text_windows.h"
 #include "runtime/expressions.h"
 #include "runtime/options.h"
@@ -99,6 +100,8 @@ StatementResult list_records(Runtime& rt, Cursor& c, std::string deleted_line) {
   items.show_marks(d.markable());
   console::ListSettings s;
   s.descriptor = d;
+  // The colours and the exit key of `.setmen(`, as every menu has them.
+  s.colours = console::menu_list_colours(rt);
   s.delay_ms = rt.options.delay_tenths * 100;
   s.own_keys = rt.own_keys;
   s.norton = rt.options.values[option::norton] != 0;

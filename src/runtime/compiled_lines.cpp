@@ -59,6 +59,21 @@ struct WholeExpression {
 struct CompiledArgument {
   std::string name;  // empty for a literal
   Decimal literal;
+  size_t slot = 0;   // the value of the number `name` while the generation stays
+  uint64_t generation = ~uint64_t(0);
+};
+
+// What a compiled call needs, shared so that it outlives the line while the
+// procedure runs (a call may compile its own source's lines afresh).
+struct CallPlan {
+  std::string text;  // the line as read: the line of its errors
+  std::string procedure;
+  std::string target;
+  std::vector<CompiledArgument> arguments;
+  ProcedureHead head;
+  size_t head_offset = 0;
+  size_t target_slot = 0;  // the value of the number `target` while the generation stays
+  uint64_t target_generation = ~uint64_t(0);
 };
 
 // What a compiled line needs of an expression: the remembered tree (shared
@@ -92,11 +107,8 @@ struct CompiledLine {
   FlatExpression flat_value, flat_right;
   int compare = 0;
   uint8_t holds_for = 0;                // bit 0, 1, 2: the comparison holds when a < b, a = b, a > b
-  std::string text;                     // a call's line as read: the line of its errors
-  std::string procedure;
-  std::vector<CompiledArgument> arguments;
-  ProcedureHead head;
-  size_t head_offset = 0;
+  uint64_t missing_generation = ~uint64_t(0);  // `target` was found nowhere in this generation
+  std::shared_ptr<CallPlan> call;       // call_for_value
   WholeExpression whole;                // assign_whole: the value
   WholeExpression target_index;         // assign_whole to an element: the array and its index
   bool element_target = false;
@@ -364,12 +376,14 @@ bool compile_call(Runtime& rt, std::string_view t, size_t at, CompiledLine& cl) 
   auto hit = find_label(rt, procedure, JumpKind::call);
   if (!hit) return false;
   cl.operation = LineOperation::call_for_value;
-  cl.target = std::move(target);
-  cl.procedure = std::move(procedure);
-  cl.arguments = std::move(arguments);
-  cl.head = procedure_head(rt, *hit);
-  cl.head_offset = hit->label.offset;
-  cl.text = std::string(t);
+  auto plan = std::make_shared<CallPlan>();
+  plan->target = std::move(target);
+  plan->procedure = std::move(procedure);
+  plan->arguments = std::move(arguments);
+  plan->head = procedure_head(rt, *hit);
+  plan->head_offset = hit->label.offset;
+  plan->text = std::string(t);
+  cl.call = std::move(plan);
   return true;
 }
 
@@ -749,8 +763,9 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       int64_t v;
       if (rt.vars.global_assignments) return CompiledRun::general;
       std::optional<VariableArea::Found> f;
-      if (cl.target_generation != rt.vars.generation()) {
+      if (cl.target_generation != rt.vars.generation() && cl.missing_generation != rt.vars.generation()) {
         f = rt.vars.find(cl.target);
+        if (!f) cl.missing_generation = rt.vars.generation();
         if (f && f->type == VarType::number && f->offset >= rt.vars.system_size()) {
           cl.target_slot = rt.vars.value_offset(f->offset);
           cl.target_generation = rt.vars.generation();
@@ -800,33 +815,39 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
     }
     case LineOperation::call_for_value: {
       if (rt.vars.global_assignments || int(rt.frames.size()) >= call_frames_max) return CompiledRun::general;
-      auto hit = find_label(rt, cl.procedure, JumpKind::call);
-      if (!hit || hit->label.offset != cl.head_offset) return CompiledRun::general;
+      // Held here: the call may compile or drop lines of this source
+      // (recursion, erased variables), and this compiled line with them.
+      const std::shared_ptr<CallPlan> plan = cl.call;
+      auto hit = find_label(rt, plan->procedure, JumpKind::call);
+      if (!hit || hit->label.offset != plan->head_offset) return CompiledRun::general;
       const std::string& data = rt.input[size_t(hit->level)].data;
-      if (cl.head_offset + cl.head.text.size() > data.size() ||
-          !bytes_equal(data.data() + cl.head_offset, cl.head.text.data(), cl.head.text.size()))
+      if (plan->head_offset + plan->head.text.size() > data.size() ||
+          !bytes_equal(data.data() + plan->head_offset, plan->head.text.data(), plan->head.text.size()))
         return CompiledRun::general;
-      std::vector<Value> values(cl.arguments.size());
-      for (size_t i = 0; i < cl.arguments.size(); ++i) {
-        const CompiledArgument& a = cl.arguments[i];
+      std::vector<Value> values(plan->arguments.size());
+      const uint64_t g = rt.vars.generation();
+      for (size_t i = 0; i < plan->arguments.size(); ++i) {
+        CompiledArgument& a = plan->arguments[i];
         if (a.name.empty()) {
           values[i].number = a.literal;
+        } else if (a.generation == g) {
+          values[i].number = rt.vars.number_value_at(a.slot);
         } else {
           auto f = rt.vars.find(a.name);
           if (!f) return CompiledRun::general;  // the general path reports it
-          if (f->type == VarType::number) values[i].number = rt.vars.number_value_at(rt.vars.value_offset(f->offset));
-          else values[i] = variable_value(rt, a.name);
+          if (f->type == VarType::number) {
+            a.slot = rt.vars.value_offset(f->offset);
+            a.generation = g;
+            values[i].number = rt.vars.number_value_at(a.slot);
+          } else {
+            values[i] = variable_value(rt, a.name);
+          }
         }
       }
       // From here the line runs: it stands in the line buffer as if read,
-      // for what reports an error of the call or of the assignment. The
-      // call may compile or drop lines of this source (recursion, erased
-      // variables), and this compiled line with them: what is needed after
-      // it is copied first.
-      const std::string line_text = cl.text, procedure = cl.procedure, target = cl.target;
-      const ProcedureHead head = cl.head;
-      auto stand_in_line_buffer = [&rt, &line_text, at] {
-        rt.line.text.assign(line_text);
+      // for what reports an error of the call or of the assignment.
+      auto stand_in_line_buffer = [&rt, &plan, at] {
+        rt.line.text.assign(plan->text);
         rt.line.forget_substitution();
         rt.line.stmt = rt.line.scan = rt.line.text.size();
         rt.line.token_start = rt.line.token_length = 0;
@@ -840,16 +861,33 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       rt.error_shown = false;
       s.read_pos = at + cl.raw.size();
       ++s.line_number;
+      // `cl` may be gone from here on.
       Value v;
       try {
-        v = call_procedure_with_values(rt, procedure, *hit, head, values);
+        v = call_procedure_with_values(rt, plan->procedure, *hit, plan->head, values);
       } catch (...) {
         stand_in_line_buffer();  // a failed call is reported with the caller's line, as the general path does
         throw;
       }
-      // `cl` may be gone now.
+      // The procedure ran its own lines through the line buffer; it holds
+      // the call again only for an error of the assignment.
+      if (v.kind == Value::Kind::number && !rt.vars.global_assignments) {
+        const uint64_t after = rt.vars.generation();
+        if (plan->target_generation != after) {
+          auto f = rt.vars.find(plan->target);
+          if (f && f->type == VarType::number && f->offset >= rt.vars.system_size()) {
+            plan->target_slot = rt.vars.value_offset(f->offset);
+            plan->target_generation = after;
+          }
+        }
+        if (plan->target_generation == after) {
+          rt.vars.write_number_value_at(plan->target_slot, to_bytes(v.number));
+          stand_in_line_buffer();
+          return CompiledRun::ran;
+        }
+      }
       stand_in_line_buffer();
-      store_value(rt, target, v);
+      store_value(rt, plan->target, v);
       return CompiledRun::ran;
     }
     case LineOperation::assign_whole: {
@@ -894,14 +932,21 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       const Frame& f = rt.frames.back();
       if (f.kind != 2 || !f.value_wanted || !f.exports.empty() || !f.global_exports.empty())
         return CompiledRun::general;
-      auto found = rt.vars.find(cl.target);
-      if (!found) return CompiledRun::general;
       std::optional<Value> result;
-      if (found->type == VarType::number) {
+      if (cl.target_generation == rt.vars.generation()) {
         result.emplace();
-        result->number = rt.vars.number_value_at(rt.vars.value_offset(found->offset));
+        result->number = rt.vars.number_value_at(cl.target_slot);
       } else {
-        result = variable_value(rt, cl.target);
+        auto found = rt.vars.find(cl.target);
+        if (!found) return CompiledRun::general;
+        if (found->type == VarType::number) {
+          cl.target_slot = rt.vars.value_offset(found->offset);
+          cl.target_generation = rt.vars.generation();
+          result.emplace();
+          result->number = rt.vars.number_value_at(cl.target_slot);
+        } else {
+          result = variable_value(rt, cl.target);
+        }
       }
       rt.regs.group = cl.keyword.group;
       rt.regs.code = cl.keyword.code;

@@ -177,7 +177,7 @@ void push_library_view(Runtime& rt, int level) {
 
 // Leaves the frame on top: back to its caller's level and position.
 Frame pop_frame(Runtime& rt) {
-  Frame f = rt.frames.back();
+  Frame f = std::move(rt.frames.back());
   rt.frames.pop_back();
   while (rt.depth() > f.level) {
     rt.input.pop_back();
@@ -656,7 +656,7 @@ StatementResult enter_frame(Runtime& rt, const LabelHit& hit, JumpKind kind, con
   f.global_assignments = rt.vars.global_assignments;
   bool view = hit.level != rt.depth();
   f.library_view = view;
-  rt.frames.push_back(f);
+  rt.frames.push_back(std::move(f));
   if (view) push_library_view(rt, hit.level);
   if (kind == JumpKind::go_sub) {
     jump_to(rt, hit.label.offset, hit.label.line_number - 1);

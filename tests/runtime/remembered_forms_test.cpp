@@ -128,6 +128,18 @@ const Case cases[] = {
      ".enable substitution\ns := \"\"\ni = 0\n.do i < 3300\n.onerr #\ns = s + \"0123456789\"\n.inc i\n.end_do\n"
      ";i='i' len='$strlen' error='error'\nt := \"abc\"\nk = 0\n.do k < 200\nt = t + \"x\"\n.if k = 150 t = 7\n.inc k\n.end_do\n",
      {"i", "$strlen", "t"}, "len=32760 error=y"},
+    {"a procedure that erases, makes or retypes its caller's variables, the caller's compiled lines reading them after each call",
+     ".enable substitution\nj = 0\ni = 0\ny = 0\n.do i < 6\ny = f(i, j)\n.ifndf j j = 100\n.inc i\n.inc j\n"
+     ";i='i' j='j' y='y'\n.end_do\n;n='n' s='s'\n.exit\n"
+     ".f:(a, b)\n.if a = 1 .erase j\n.if a = 3 .erase y\n.if a = 4 .global y := \"text\"\n.if a = 2 .global n = a\n"
+     ".if a = 5 .global s := \"made in front of nothing\"\nr = a + b * 10\nr = r + $strlen\n.end_call (r)\n",
+     {"i", "j", "y", "n", "s"}, "i=6 j=105 y=1069"},
+    {"procedures whose locals differ from call to call: another order, another type, another number of arguments",
+     ".enable substitution\ni = 0\nt = 0\n.do i < 6\nx = g(i)\n.if i = 2 x = g(i, 8)\n.if i = 4 x = g(\"ab\")\n"
+     "t = t + h(i, 1) + x\n.inc i\n.end_do\n;t='t' x='x'\n.exit\n"
+     ".g:(a, b)\nk = $strlen\n.ifdf b k = k + b\n.end_call (k)\n"
+     ".h:(a, b)\n.if a = 3 z := \"a text of another size\"\n.if a = 4 v = 1000\nu = a * b + 2\nv = u + a\n.end_call (v)\n",
+     {"t", "x", "i"}, "t=57 x=1"},
     {"an index past the bound and an element with decimal places inside a compiled line",
      ".enable substitution\n.array m[4]\ni = 0\n.do i < 4\n.inc i\nm[i] = i\n.if i = 3 m[i] = 2.5\n.end_do\n"
      "s = 0\ni = 0\n.do i < 6\n.inc i\ns = s + m[i] * 2\n;s='s'\n.end_do\n",

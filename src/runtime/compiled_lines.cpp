@@ -115,6 +115,11 @@ struct CompiledLine {
   std::string literal;                  // append_text: the characters added
   char decimal_point = '.';
   int century_pivot = 0;
+  // The compiled line that came next last time, and where: a loop's lines
+  // run one after another without being looked up again. It lives as long
+  // as this one, in the same source's table of lines.
+  CompiledLine* next = nullptr;
+  size_t next_at = ~size_t(0);
 };
 
 namespace {
@@ -703,6 +708,35 @@ inline bool condition_of(Runtime& rt, CompiledLine& cl, bool& holds) {
 
 }  // namespace
 
+namespace {
+inline bool fits_here(const Runtime& rt, const Source& s, size_t at, const CompiledLine& cl) {
+  return cl.state == CompiledLine::State::compiled && at + cl.raw.size() <= s.data.size() &&
+         bytes_equal(s.data.data() + at, cl.raw.data(), cl.raw.size()) && cl.decimal_point == rt.decimal_point &&
+         cl.century_pivot == rt.century_pivot;
+}
+}  // namespace
+
+void CompiledLineTable::unlink_shared() noexcept {
+  for_each([](std::shared_ptr<CompiledLine>& line) {
+    if (line && line.use_count() > 1) {
+      line->next = nullptr;
+      line->next_at = ~size_t(0);
+    }
+  });
+}
+
+bool compiled_line_calls(const CompiledLine& line) { return line.operation == LineOperation::call_for_value; }
+
+CompiledLine* compiled_line_after(Runtime& rt, CompiledLine& previous) {
+  Source& s = rt.source();
+  const size_t at = s.read_pos;
+  if (previous.next_at == at && fits_here(rt, s, at, *previous.next)) return previous.next;
+  CompiledLine* next = compiled_line_here(rt);
+  previous.next = next;
+  previous.next_at = next ? at : ~size_t(0);
+  return next;
+}
+
 CompiledLine* compiled_line_here(Runtime& rt) {
   Source& s = rt.source();
   if (s.kind != SourceKind::file && s.kind != SourceKind::memory) return nullptr;
@@ -712,9 +746,7 @@ CompiledLine* compiled_line_here(Runtime& rt) {
   if (found && *found) {
     CompiledLine& cl = **found;
     if (cl.state == CompiledLine::State::compiled) {
-      if (at + cl.raw.size() <= s.data.size() && bytes_equal(s.data.data() + at, cl.raw.data(), cl.raw.size()) &&
-          cl.decimal_point == rt.decimal_point && cl.century_pivot == rt.century_pivot)
-        return &cl;
+      if (fits_here(rt, s, at, cl)) return &cl;
       // Other bytes or other settings: compiled afresh from what the
       // general path remembers next.
       cl = CompiledLine{};

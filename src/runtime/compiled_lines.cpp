@@ -19,6 +19,8 @@
 #include "runtime/keyword_ids.h"
 #include "runtime/runtime.h"
 #include "runtime/source.h"
+#include "runtime/substitution.h"
+#include "runtime/text_files.h"
 
 namespace sestava {
 
@@ -32,6 +34,16 @@ enum class LineOperation : uint8_t {
   assign_whole,   // name = or name[index] = a sum of products with array elements in it
   append_text,    // name = name + "literal": the text grows where it lies
   procedure_end,  // .end_call (name) of a procedure called for its value
+  write_line,     // .write slot text with 'name' references of plain variables
+};
+
+// A piece of a compiled `.write` line: text as written, or a reference to
+// a variable ('name') with the place of its number while the generation stays.
+struct WritePart {
+  std::string literal;  // the text, or the reference as written with its quotes
+  std::string name;     // empty for text
+  size_t slot = 0;
+  uint64_t generation = ~uint64_t(0);
 };
 
 // A whole-number expression that the general path keeps no tree of (array
@@ -115,6 +127,9 @@ struct CompiledLine {
   std::string literal;                  // append_text: the characters added
   char decimal_point = '.';
   int century_pivot = 0;
+  int write_slot = -1;                  // write_line: the text slot, and the pieces of its text
+  std::vector<WritePart> write_parts;
+  std::string write_text;               // the text made last, its room kept for the next
   // The compiled line that came next last time, and where: a loop's lines
   // run one after another without being looked up again. It lives as long
   // as this one, in the same source's table of lines.
@@ -139,10 +154,10 @@ bool only_blanks_from(std::string_view t, size_t at) { return skip_blanks(t, at)
 // Bytes that give a line a meaning beyond what is compiled: substitution
 // quotes, the start of a comment block, continuations, control bytes.
 // (Text literals are compiled only where compile_append reads them.)
-bool plain_line(std::string_view t) {
+bool plain_line(std::string_view t, bool quotes_allowed = false) {
   for (char ch : t) {
     uint8_t c = uint8_t(ch);
-    if ((c < ' ' && c != '\t') || c == '\'' || c == '\\' || c == 172) return false;
+    if ((c < ' ' && c != '\t') || (c == '\'' && !quotes_allowed) || c == '\\' || c == 172) return false;
   }
   return t.find("<*") == std::string_view::npos;
 }
@@ -392,6 +407,42 @@ bool compile_call(Runtime& rt, std::string_view t, size_t at, CompiledLine& cl) 
   return true;
 }
 
+// ".write 1 text 'a' text 'b'": the slot as digits, then text whose
+// references are plain variable names, each alone between its quotes.
+bool compile_write(std::string_view t, size_t at, CompiledLine& cl) {
+  // The slot word as the statement reads it: up to a blank, "," or ";",
+  // then one blank, tab or "," passed over.
+  at = skip_blanks(t, at);
+  size_t digits = at;
+  while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;
+  if (digits == at || digits - at > 4) return false;
+  if (digits < t.size() && t[digits] != ' ' && t[digits] != '\t' && t[digits] != ',') return false;
+  int n = 0;
+  for (size_t i = at; i < digits; ++i) n = n * 10 + (t[i] - '0');
+  if (n > 1000 || text_slot_index(n) < 0) return false;
+  size_t from = digits < t.size() ? digits + 1 : digits;
+  std::vector<WritePart> parts;
+  while (from < t.size()) {
+    size_t open = t.find('\'', from);
+    if (open == std::string_view::npos) {
+      parts.push_back(WritePart{std::string(t.substr(from)), {}});
+      break;
+    }
+    if (open > from) parts.push_back(WritePart{std::string(t.substr(from, open - from)), {}});
+    size_t close = t.find('\'', open + 1);
+    if (close == std::string_view::npos) return false;  // the general path reports it
+    size_t p = open + 1;
+    std::string name = plain_name_at(t, p);
+    if (name.empty() || p != close) return false;  // "''", formats, expressions: the general path
+    parts.push_back(WritePart{std::string(t.substr(open, close + 1 - open)), std::move(name)});
+    from = close + 1;
+  }
+  cl.operation = LineOperation::write_line;
+  cl.write_slot = n;
+  cl.write_parts = std::move(parts);
+  return true;
+}
+
 bool compile(Runtime& rt, Source& s, size_t offset, std::string_view t, CompiledLine& cl) {
   size_t at = skip_blanks(t, 0);
   if (at >= t.size() || t[at] == '!') return false;
@@ -402,6 +453,7 @@ bool compile(Runtime& rt, Source& s, size_t offset, std::string_view t, Compiled
   cl.decimal_point = rt.decimal_point;
   cl.century_pivot = rt.century_pivot;
   if (word == slot::no_keyword) {
+    if (!plain_line(t)) return false;
     auto* found = s.assignment_cache.find(expression_place_of(offset, at, false));
     if (t.find('"') != std::string_view::npos) return compile_append(t, at, cl);
     if (!found || !*found) return compile_call(rt, t, at, cl) || compile_whole_assignment(rt, t, at, cl);
@@ -416,6 +468,8 @@ bool compile(Runtime& rt, Source& s, size_t offset, std::string_view t, Compiled
     return true;
   }
   size_t after = at + k->length;
+  if (word == kw::write) return compile_write(t, after, cl);
+  if (!plain_line(t)) return false;
   if (t.find('"') != std::string_view::npos) return false;
   if (word == kw::end_do) {
     cl.operation = LineOperation::loop_end;
@@ -770,7 +824,7 @@ CompiledLine* compiled_line_here(Runtime& rt) {
   size_t end = size_t(static_cast<const char*>(nl) - base);
   size_t stop = end > at && base[end - 1] == '\r' ? end - 1 : end;
   std::string_view text(base + at, stop - at);
-  if (text.size() >= line_max_chars || !plain_line(text)) {
+  if (text.size() >= line_max_chars || !plain_line(text, true)) {
     cl.state = CompiledLine::State::general;
     return nullptr;
   }
@@ -956,6 +1010,70 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
         return CompiledRun::general;
       rt.vars.set_system_number(SysVar::strlen_, whole_bytes(int64_t(grown)));
       break;
+    }
+    case LineOperation::write_line: {
+      // The text is made as substitution makes it; whatever it cannot make
+      // here (a variable missing, a produced text that would be scanned
+      // again...) is left to the general path, which reports it.
+      if (!rt.substitution_on || rt.subst.double_substitution) return CompiledRun::general;
+      const int index = text_slot_index(cl.write_slot);
+      if (index < 0) return CompiledRun::general;
+      constexpr size_t capacity = string_max_length + 1;  // as substitution's room for a text
+      size_t remaining = 0;
+      for (const WritePart& p : cl.write_parts) remaining += p.literal.size();
+      std::string& out = cl.write_text;
+      out.clear();
+      const uint64_t g = rt.vars.generation();
+      const FieldFormat plain_format;
+      for (size_t i = 0; i < cl.write_parts.size(); ++i) {
+        WritePart& p = cl.write_parts[i];
+        remaining -= p.literal.size();
+        if (p.name.empty()) {
+          out += p.literal;
+          continue;
+        }
+        Value v;
+        if (p.generation == g) {
+          v.number = rt.vars.number_value_at(p.slot);
+        } else {
+          auto f = rt.vars.find(p.name);
+          if (!f) return CompiledRun::general;
+          if (f->type == VarType::number) {
+            p.slot = rt.vars.value_offset(f->offset);
+            p.generation = g;
+            v.number = rt.vars.number_value_at(p.slot);
+          } else {
+            std::optional<Value> found = find_value(rt, p.name);
+            if (!found) return CompiledRun::general;
+            v = std::move(*found);
+          }
+        }
+        const size_t rest = out.size() + remaining;
+        const size_t room = capacity > rest ? capacity - rest : 0;
+        std::string field = format_field(v, plain_format, FieldContext{rt.decimal_point, rt.options.compat.strict, room});
+        if (field.size() > room) field.resize(room);
+        if (rt.options.compat.backslash && !field.empty() && field.back() == '\\') return CompiledRun::general;
+        out += field;
+      }
+      if (out.size() > string_max_length) return CompiledRun::general;
+      rt.regs.group = cl.keyword.group;
+      rt.regs.code = cl.keyword.code;
+      rt.regs.abort_state = 0;
+      rt.error_shown = false;
+      s.read_pos = at + cl.raw.size();
+      ++s.line_number;
+      if (!write_text_line_buffered(rt, index, out)) {
+        // Writing may reach the file now and fail: reported with this line,
+        // as read.
+        rt.line.text.assign(cl.raw, 0, cl.raw.find_first_of("\r\n"));
+        rt.line.forget_substitution();
+        rt.line.stmt = rt.line.scan = rt.line.text.size();
+        rt.line.token_start = rt.line.token_length = 0;
+        rt.line.source_offset = long(at);
+        rt.line.compiled = false;
+        write_text_line(rt, index, out, true);
+      }
+      return CompiledRun::ran;
     }
     case LineOperation::procedure_end: {
       // Only the return of a value to an expression, from a frame that

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "base/koi8.h"
@@ -22,7 +26,12 @@ struct ProgramRun {
   int errors = 0;
 };
 
-ProgramRun run_program(const std::string& text, const std::vector<std::string>& names, bool remembered) {
+// "@DIR@" in a program is a directory of its own, whose files are shown
+// after the program's output.
+ProgramRun run_program(std::string text, const std::vector<std::string>& names, bool remembered) {
+  char dir_template[] = "/tmp/remembered_forms_XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(dir_template);
+  for (size_t at; (at = text.find("@DIR@")) != std::string::npos;) text.replace(at, 5, dir.string());
   testing::BatchSystem system;
   system.rt.settings.remembered_forms = remembered;
   Source s;
@@ -42,6 +51,13 @@ ProgramRun run_program(const std::string& text, const std::vector<std::string>& 
   std::fflush(f);
   std::rewind(f);
   for (int c; (c = std::fgetc(f)) != EOF;) r.out.push_back(char(c));
+  for (const auto& file : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(file.path(), std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    r.out += "\n" + file.path().filename().string() + ":\n" + content.str();
+  }
+  std::filesystem::remove_all(dir);
   return r;
 }
 
@@ -140,6 +156,14 @@ const Case cases[] = {
      ".g:(a, b)\nk = $strlen\n.ifdf b k = k + b\n.end_call (k)\n"
      ".h:(a, b)\n.if a = 3 z := \"a text of another size\"\n.if a = 4 v = 1000\nu = a * b + 2\nv = u + a\n.end_call (v)\n",
      {"t", "x", "i"}, "t=57 x=1"},
+    {".write lines with references: numbers and texts, one erased and made a text, substitution off and on, a "
+     "reference that names nothing reported at its line",
+     ".enable substitution\n.open 1 @DIR@/out.txt\nt := \"žluťoučký kůň\"\nk = 1\ni = 0\n.do i < 12\n.inc i\n"
+     "b = i * 2\nc = i * 3 - 20\n.onerr #\n.write 1 řádek 'i' dvojnásobek 'b', rozdíl 'c' text 't' konec\n"
+     ".write 1,'b''c'\n.write k 'i'\n.write 1 ''x'' 'i'\n.if i = 3 t := \"jiný\"\n.if i = 5 .erase c\n"
+     ".if i = 5 c := \"teď text\"\n.if i = 7 .disable substitution\n.if i = 8 .enable substitution\n"
+     ".if i = 10 .erase t\n.end_do\n.close 1\n;error='error'\n",
+     {"i", "t", "c"}, "'x' 10\n2213\n11\n"},
     {"an index past the bound and an element with decimal places inside a compiled line",
      ".enable substitution\n.array m[4]\ni = 0\n.do i < 4\n.inc i\nm[i] = i\n.if i = 3 m[i] = 2.5\n.end_do\n"
      "s = 0\ni = 0\n.do i < 6\n.inc i\ns = s + m[i] * 2\n;s='s'\n.end_do\n",

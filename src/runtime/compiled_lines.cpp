@@ -562,9 +562,8 @@ FlatExpression flatten(const RememberedExpressionPtr& e) {
 
 // Finds the variables of a tree again after the variable area changed, as
 // the general path does; false when one is missing or no number.
-bool resolve(Runtime& rt, RememberedExpression& e) {
+[[gnu::noinline]] bool resolve_afresh(Runtime& rt, RememberedExpression& e) {
   uint64_t g = rt.vars.generation();
-  if (e.slots_generation == g) return true;
   e.slots_generation = ~uint64_t(0);
   e.slots.resize(e.names.size());
   for (size_t i = 0; i < e.names.size(); ++i) {
@@ -634,7 +633,7 @@ inline void write_whole(Runtime& rt, size_t slot, int64_t v) { rt.vars.write_num
 // The value of a whole-number tree, worked out as the decimal code would
 // (every operand and result without places, so the same digits); false
 // where the decimal code reports an overflow or an operand has places.
-bool whole_value(const Runtime& rt, const RememberedExpression& e, int index, int64_t& out) {
+[[gnu::noinline]] bool whole_value(const Runtime& rt, const RememberedExpression& e, int index, int64_t& out) {
   const RememberedNode& n = e.nodes[size_t(index)];
   if (!n.op) return n.var >= 0 ? whole_at(rt.vars.number_bytes_at(e.slots[size_t(n.var)]), out) : whole_of(n.value, out);
   int64_t a;
@@ -738,14 +737,27 @@ inline bool flat_leaf_value(const Runtime& rt, const RememberedExpression& e, co
   return whole_at(rt.vars.number_bytes_at(e.slots[size_t(l.var)]), out);
 }
 
-inline bool value_of(Runtime& rt, RememberedExpression& e, const FlatExpression& f, int64_t& out) {
+inline bool resolve(Runtime& rt, RememberedExpression& e) {
+  return e.slots_generation == rt.vars.generation() || resolve_afresh(rt, e);
+}
+
+[[gnu::always_inline]] inline bool value_of(Runtime& rt, RememberedExpression& e, const FlatExpression& f,
+                                            int64_t& out) {
   if (!resolve(rt, e)) return false;
   switch (f.kind) {
     case FlatExpression::Kind::leaf: return flat_leaf_value(rt, e, f.left, out);
     case FlatExpression::Kind::binary: {
       int64_t a, b;
       if (!flat_leaf_value(rt, e, f.left, a) || !flat_leaf_value(rt, e, f.right, b)) return false;
-      return checked_whole(f.op == '+' ? __int128(a) + b : f.op == '-' ? __int128(a) - b : __int128(a) * b, out);
+      // Both within whole_max (below 2^54): a sum or a difference cannot
+      // overflow 64 bits, a product is checked.
+      int64_t r;
+      if (f.op == '+') r = a + b;
+      else if (f.op == '-') r = a - b;
+      else if (__builtin_mul_overflow(a, b, &r)) return false;
+      if (r > whole_max || r < -whole_max) return false;
+      out = r;
+      return true;
     }
     case FlatExpression::Kind::tree: break;
   }
@@ -779,9 +791,12 @@ void CompiledLineTable::unlink_shared() noexcept {
   });
 }
 
-bool compiled_line_calls(const CompiledLine& line) { return line.operation == LineOperation::call_for_value; }
-
-CompiledLine* compiled_line_after(Runtime& rt, CompiledLine& previous) {
+namespace {
+// The compiled line at the read position after `previous` ran there: the
+// line that followed it last time when the read position is the same again
+// and the line still fits, else as compiled_line_here. `previous` must not
+// have been a call, which may have dropped it.
+inline CompiledLine* compiled_line_after(Runtime& rt, CompiledLine& previous) {
   Source& s = rt.source();
   const size_t at = s.read_pos;
   if (previous.next_at == at && fits_here(rt, s, at, *previous.next)) return previous.next;
@@ -789,6 +804,23 @@ CompiledLine* compiled_line_after(Runtime& rt, CompiledLine& previous) {
   previous.next = next;
   previous.next_at = next ? at : ~size_t(0);
   return next;
+}
+}  // namespace
+
+CompiledRun run_compiled_lines(Runtime& rt, void (*poll)(Runtime&)) {
+  CompiledRun ran = CompiledRun::general;
+  CompiledLine* compiled = compiled_line_here(rt);
+  while (compiled) {
+    if (rt.settings.time_limit_seconds > 0 || rt.keys.break_pending()) poll(rt);
+    if (rt.hooks.before_statement.run) rt.hooks.before_statement.run(rt, rt.hooks.before_statement.context);
+    if (rt.exit_requested) return CompiledRun::general;
+    // After a call nothing is known of this line: the call may have dropped it.
+    const bool calls = compiled->operation == LineOperation::call_for_value;
+    ran = run_compiled_line(rt, *compiled);
+    if (ran != CompiledRun::ran) return ran;
+    compiled = calls ? compiled_line_here(rt) : compiled_line_after(rt, *compiled);
+  }
+  return ran;
 }
 
 CompiledLine* compiled_line_here(Runtime& rt) {

@@ -24,21 +24,19 @@ struct CompiledLine;
 // once the general path has remembered what it needs.
 CompiledLine* compiled_line_here(Runtime& rt);
 
-// The compiled line at the read position after `previous` ran there (and
-// returned `ran`): the line that followed it last time when the read
-// position is the same again and the line still fits, else as
-// compiled_line_here. `previous` must not have been a call, which may have
-// dropped it.
-CompiledLine* compiled_line_after(Runtime& rt, CompiledLine& previous);
-// Whether the line runs a procedure of the program (then nothing is known
-// of it, nor of the lines it was linked to, once it has run).
-bool compiled_line_calls(const CompiledLine& line);
-
 // Runs a line returned by compiled_line_here: `ran` (the read position is
 // past it, or where its jump led), `general` with nothing changed when the
 // general path is to read and run it, `left_procedure` when it ended a
 // procedure called for its value (the command loop of the call ends).
 enum class CompiledRun { ran, general, left_procedure };
 CompiledRun run_compiled_line(Runtime& rt, CompiledLine& line);
+
+// Runs the compiled lines from the read position on, one after another
+// (each found through the line that ran before it), for as long as there
+// are: before each, as before any statement, `poll` looks at the break key
+// and the time limit when either may be due, and the subsystems' hook runs.
+// `general` when the general path is to read the line at the read position
+// (or the program is to end), `left_procedure` as run_compiled_line.
+CompiledRun run_compiled_lines(Runtime& rt, void (*poll)(Runtime&));
 
 }  // namespace sestava

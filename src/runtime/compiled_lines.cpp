@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/bytes_equal.h"
@@ -86,6 +87,36 @@ struct CallPlan {
   size_t head_offset = 0;
   size_t target_slot = 0;  // the value of the number `target` while the generation stays
   uint64_t target_generation = ~uint64_t(0);
+  // The arguments' values of the call being made: bound to the parameters
+  // before the procedure runs, so that a call of the same line inside it
+  // may fill them again.
+  std::vector<Value> values;
+  int holders = 0;  // see CallPlanRef
+};
+
+// Holds a call plan; the last holder deletes it. Only the interpreter's
+// thread ever touches compiled lines, so the count needs no atomic
+// operations (a shared pointer's two per call cost as much as the call's
+// own work).
+class CallPlanRef {
+ public:
+  CallPlanRef() = default;
+  explicit CallPlanRef(CallPlan* p) : p_(p) { ++p_->holders; }
+  CallPlanRef(const CallPlanRef& o) : p_(o.p_) {
+    if (p_) ++p_->holders;
+  }
+  CallPlanRef& operator=(CallPlanRef o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  ~CallPlanRef() {
+    if (p_ && --p_->holders == 0) delete p_;
+  }
+  CallPlan* operator->() const { return p_; }
+  CallPlan& operator*() const { return *p_; }
+
+ private:
+  CallPlan* p_ = nullptr;
 };
 
 // What a compiled line needs of an expression: the remembered tree (shared
@@ -120,7 +151,7 @@ struct CompiledLine {
   int compare = 0;
   uint8_t holds_for = 0;                // bit 0, 1, 2: the comparison holds when a < b, a = b, a > b
   uint64_t missing_generation = ~uint64_t(0);  // `target` was found nowhere in this generation
-  std::shared_ptr<CallPlan> call;       // call_for_value
+  CallPlanRef call;                     // call_for_value
   WholeExpression whole;                // assign_whole: the value
   WholeExpression target_index;         // assign_whole to an element: the array and its index
   bool element_target = false;
@@ -396,7 +427,7 @@ bool compile_call(Runtime& rt, std::string_view t, size_t at, CompiledLine& cl) 
   auto hit = find_label(rt, procedure, JumpKind::call);
   if (!hit) return false;
   cl.operation = LineOperation::call_for_value;
-  auto plan = std::make_shared<CallPlan>();
+  CallPlanRef plan(new CallPlan);
   plan->target = std::move(target);
   plan->procedure = std::move(procedure);
   plan->arguments = std::move(arguments);
@@ -603,6 +634,13 @@ inline bool whole_at(const uint8_t* bytes, int64_t& out) {
   if (bytes[8] != 0) return false;
   uint64_t w;
   std::memcpy(&w, bytes, 8);
+  if ((w & 0xFFFFFFFF) == 0) {  // below 10^8: the two low groups alone
+    const uint64_t g2 = (w >> 32) & 0xFFFF, g3 = w >> 48;
+    if (g2 < 10000 && g3 < 10000) {
+      out = int64_t(g2 * 10000 + g3);
+      return true;
+    }
+  }
   const uint64_t g0 = w & 0xFFFF, g1 = (w >> 16) & 0xFFFF, g2 = (w >> 32) & 0xFFFF, g3 = w >> 48;
   if (g0 < 10000 && g1 < 10000 && g2 < 10000 && g3 < 10000) {
     out = int64_t(((g0 * 10000 + g1) * 10000 + g2) * 10000 + g3);
@@ -935,17 +973,19 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       if (rt.vars.global_assignments || int(rt.frames.size()) >= call_frames_max) return CompiledRun::general;
       // Held here: the call may compile or drop lines of this source
       // (recursion, erased variables), and this compiled line with them.
-      const std::shared_ptr<CallPlan> plan = cl.call;
+      const CallPlanRef plan = cl.call;
       auto hit = find_label(rt, plan->procedure, JumpKind::call);
       if (!hit || hit->label.offset != plan->head_offset) return CompiledRun::general;
       const std::string& data = rt.input[size_t(hit->level)].data;
       if (plan->head_offset + plan->head.text.size() > data.size() ||
           !bytes_equal(data.data() + plan->head_offset, plan->head.text.data(), plan->head.text.size()))
         return CompiledRun::general;
-      std::vector<Value> values(plan->arguments.size());
+      std::vector<Value>& values = plan->values;
+      values.resize(plan->arguments.size());
       const uint64_t g = rt.vars.generation();
       for (size_t i = 0; i < plan->arguments.size(); ++i) {
         CompiledArgument& a = plan->arguments[i];
+        if (values[i].kind != Value::Kind::number) values[i] = Value{};
         if (a.name.empty()) {
           values[i].number = a.literal;
         } else if (a.generation == g) {

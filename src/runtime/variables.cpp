@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/bytes_equal.h"
 #include "base/error.h"
 #include "base/error_numbers.h"
 
@@ -503,16 +504,13 @@ void VariableArea::add_number(std::string_view name, const NumberBytes& value) {
     const size_t size = name.size() + 11;
     check_room(size, name);
     const uint64_t before = generation_;
-    const size_t at = area_.size();
-    area_.resize(at + size);
-    char* r = area_.data() + at;
-    r[0] = char(name.size());
-    std::memcpy(r + 1, name.data(), name.size());
-    r[1 + name.size()] = char(VarType::number);
-    std::memcpy(r + 2 + name.size(), value.data(), value.size());
+    area_.push_back(char(name.size()));
+    area_.append(name);
+    area_.push_back(char(VarType::number));
+    area_.append(reinterpret_cast<const char*>(value.data()), value.size());
     scopes_[target].end += size;  // no record moved: the remembered ones stay
     layout_changed(target);
-    follow_known_append(before, target, std::string_view(r, size));
+    follow_known_append(before, target, std::string_view(area_).substr(area_.size() - size));
     return;
   }
   std::string record = build_record(name, VarType::number,
@@ -680,7 +678,8 @@ void VariableArea::follow_known_append(uint64_t before, size_t scope, std::strin
   const uint64_t h = (before * 0x9E3779B97F4A7C15ull) ^ (uint64_t(uint8_t(name.front())) << 8) ^
                      uint8_t(name.back()) ^ (uint64_t(n) << 16) ^ (uint64_t(scope) << 24);
   KnownAppend& k = known_appends_[size_t((h * 0x9E3779B97F4A7C15ull) >> 58)];
-  if (k.before == before && k.scope == scope && k.type == type && k.size == record.size() && k.name == name) {
+  if (k.before == before && k.scope == scope && k.type == type && k.size == record.size() && k.name.size() == n &&
+      bytes_equal(k.name.data(), name.data(), n)) {
     generation_ = k.after;
     return;
   }

@@ -666,6 +666,14 @@ inline NumberBytes whole_bytes(int64_t v) {
   b[8] = 0;
   return b;
 }
+// The storage form of a decimal, its groups copied as they lie in memory
+// (little-endian, as stored).
+inline NumberBytes stored_form(const Decimal& d) {
+  NumberBytes b;
+  std::memcpy(b.data(), d.groups.data(), 8);
+  b[8] = d.places;
+  return b;
+}
 inline void write_whole(Runtime& rt, size_t slot, int64_t v) { rt.vars.write_number_value_at(slot, whole_bytes(v)); }
 
 // The value of a whole-number tree, worked out as the decimal code would
@@ -1039,7 +1047,7 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
           }
         }
         if (plan->target_generation == after) {
-          rt.vars.write_number_value_at(plan->target_slot, to_bytes(v.number));
+          rt.vars.write_number_value_at(plan->target_slot, stored_form(v.number));
           stand_in_line_buffer();
           return CompiledRun::ran;
         }

@@ -2,6 +2,7 @@
 // first at fixed places, packed back to back as variable records.
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -79,7 +80,12 @@ class VariableArea {
   // stays the same.
   size_t value_offset(size_t offset) const { return offset + 2 + uint8_t(area_[offset]); }
   Decimal number_value_at(size_t value_offset) const {
-    return from_bytes(reinterpret_cast<const uint8_t*>(area_.data()) + value_offset);
+    // The groups lie little-endian as in memory: read at once, as written.
+    static_assert(std::endian::native == std::endian::little && sizeof(Decimal::groups) == 8);
+    Decimal d;
+    std::memcpy(d.groups.data(), area_.data() + value_offset, 8);
+    d.places = uint8_t(area_[value_offset + 8]);
+    return d;
   }
   void write_number_value_at(size_t value_offset, const NumberBytes& value) {
     std::memcpy(area_.data() + value_offset, value.data(), value.size());

@@ -160,10 +160,10 @@ const Case cases[] = {
      "reference that names nothing reported at its line",
      ".enable substitution\n.open 1 @DIR@/out.txt\nt := \"žluťoučký kůň\"\nk = 1\ni = 0\n.do i < 12\n.inc i\n"
      "b = i * 2\nc = i * 3 - 20\n.onerr #\n.write 1 řádek 'i' dvojnásobek 'b', rozdíl 'c' text 't' konec\n"
-     ".write 1,'b''c'\n.write k 'i'\n.write 1 ''x'' 'i'\n.if i = 3 t := \"jiný\"\n.if i = 5 .erase c\n"
+     ".write 1,'b''c'\n.write 1\t'i' x ; .write 1 zz  \n.write k 'i'\n.write 1 ''x'' 'i'\n.if i = 3 t := \"jiný\"\n.if i = 5 .erase c\n"
      ".if i = 5 c := \"teď text\"\n.if i = 7 .disable substitution\n.if i = 8 .enable substitution\n"
      ".if i = 10 .erase t\n.end_do\n.close 1\n;error='error'\n",
-     {"i", "t", "c"}, "'x' 10\n2213\n11\n"},
+     {"i", "t", "c"}, "'x' 10\n2213\n11 x ; .write 1 zz  \n11\n"},
     {"an index past the bound and an element with decimal places inside a compiled line",
      ".enable substitution\n.array m[4]\ni = 0\n.do i < 4\n.inc i\nm[i] = i\n.if i = 3 m[i] = 2.5\n.end_do\n"
      "s = 0\ni = 0\n.do i < 6\n.inc i\ns = s + m[i] * 2\n;s='s'\n.end_do\n",

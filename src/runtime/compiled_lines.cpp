@@ -1073,8 +1073,9 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       break;
     }
     case LineOperation::append_text: {
-      // Only where the text lies in its long form and the area has room:
-      // the general path stores a short text anew, or reports the error.
+      // Where the area has room: a text in its long form grows where it
+      // lies; a text that would pass its limit is left to the general path,
+      // which reports the error.
       if (rt.vars.global_assignments) return CompiledRun::general;
       if (cl.target_generation != rt.vars.generation()) {
         auto f = rt.vars.find(cl.target);
@@ -1084,6 +1085,16 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       }
       size_t length = rt.vars.string_length_at(cl.target_slot);
       size_t grown = length + cl.literal.size();
+      if (length < short_string_limit && grown <= string_max_length &&
+          rt.vars.used_bytes() + grown + cl.target.size() + 8 < variable_area_max_size) {
+        // A short text is stored anew, as the assignment stores it.
+        Value v;
+        v.kind = Value::Kind::text;
+        v.text = rt.vars.string_at(cl.target_slot);
+        v.text += cl.literal;
+        store_value(rt, cl.target, v);
+        break;
+      }
       if (length < short_string_limit || grown > string_max_length ||
           rt.vars.used_bytes() + cl.literal.size() >= variable_area_max_size ||
           !rt.vars.append_string(cl.target_slot, cl.literal))

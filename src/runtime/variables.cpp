@@ -673,6 +673,12 @@ void VariableArea::follow_known_append(uint64_t before, size_t scope, std::strin
   const size_t n = uint8_t(record[0]);
   const std::string_view name = record.substr(1, n);
   const uint8_t type = uint8_t(record[1 + n]);
+  // Only the records whose places are all a reader remembers: an array's
+  // bounds, a file's state or a memory file's block are taken from the
+  // record while the generation stays, and differ between two records of
+  // the same size.
+  if (type != uint8_t(VarType::number) && type != uint8_t(VarType::logical) && type != uint8_t(VarType::string))
+    return;
   // The name's first and last letters tell most names apart; the entry is
   // checked in full anyway.
   const uint64_t h = (before * 0x9E3779B97F4A7C15ull) ^ (uint64_t(uint8_t(name.front())) << 8) ^

@@ -164,6 +164,11 @@ const Case cases[] = {
      ".if i = 5 c := \"teď text\"\n.if i = 7 .disable substitution\n.if i = 8 .enable substitution\n"
      ".if i = 10 .erase t\n.end_do\n.close 1\n;error='error'\n",
      {"i", "t", "c"}, "'x' 10\n2213\n11 x ; .write 1 zz  \n11\n"},
+    {"a procedure's local array of one dimension on some calls and of two, or of another bound, on others",
+     ".enable substitution\ni = 0\nt = 0\n.do i < 5\n.onerr #\nt = t + f(i)\n.inc i\n.end_do\n;t='t' error='error'\n.exit\n"
+     ".f:(a)\n.if a = 2 .array m[2:3]\n.if a = 3 .array m[2]\n.if a < 2 .array m[6]\n.if a = 4 .array m[6]\n"
+     "k = 5\nm[k] = a * 10\ns = m[k] + a\n.end_call (s)\n",
+     {"t", "i"}, "t="},
     {"an index past the bound and an element with decimal places inside a compiled line",
      ".enable substitution\n.array m[4]\ni = 0\n.do i < 4\n.inc i\nm[i] = i\n.if i = 3 m[i] = 2.5\n.end_do\n"
      "s = 0\ni = 0\n.do i < 6\n.inc i\ns = s + m[i] * 2\n;s='s'\n.end_do\n",

@@ -85,6 +85,7 @@ struct CallPlan {
   std::vector<CompiledArgument> arguments;
   ProcedureHead head;
   size_t head_offset = 0;
+  LabelHit hit;            // the procedure's label as last found
   size_t target_slot = 0;  // the value of the number `target` while the generation stays
   uint64_t target_generation = ~uint64_t(0);
   // The arguments' values of the call being made: bound to the parameters
@@ -433,6 +434,7 @@ bool compile_call(Runtime& rt, std::string_view t, size_t at, CompiledLine& cl) 
   plan->arguments = std::move(arguments);
   plan->head = procedure_head(rt, *hit);
   plan->head_offset = hit->label.offset;
+  plan->hit = *hit;
   plan->text = std::string(t);
   cl.call = std::move(plan);
   return true;
@@ -982,9 +984,17 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       // Held here: the call may compile or drop lines of this source
       // (recursion, erased variables), and this compiled line with them.
       const CallPlanRef plan = cl.call;
-      auto hit = find_label(rt, plan->procedure, JumpKind::call);
-      if (!hit || hit->label.offset != plan->head_offset) return CompiledRun::general;
-      const std::string& data = rt.input[size_t(hit->level)].data;
+      // The procedure is looked up as the general path looks it up; the
+      // label found when the line was compiled stands for it while it is
+      // the same label at the same place.
+      int level = 0;
+      const Label* label = find_label_in_place(rt, plan->procedure, JumpKind::call, level);
+      if (!label || label->offset != plan->head_offset) return CompiledRun::general;
+      if (plan->hit.level != level || plan->hit.label.line_number != label->line_number ||
+          plan->hit.label.flags != label->flags)
+        plan->hit = LabelHit{level, *label};
+      const LabelHit& hit = plan->hit;
+      const std::string& data = rt.input[size_t(hit.level)].data;
       if (plan->head_offset + plan->head.text.size() > data.size() ||
           !bytes_equal(data.data() + plan->head_offset, plan->head.text.data(), plan->head.text.size()))
         return CompiledRun::general;
@@ -1030,7 +1040,7 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       // `cl` may be gone from here on.
       Value v;
       try {
-        v = call_procedure_with_values(rt, plan->procedure, *hit, plan->head, values);
+        v = call_procedure_with_values(rt, plan->procedure, hit, plan->head, values);
       } catch (...) {
         stand_in_line_buffer();  // a failed call is reported with the caller's line, as the general path does
         throw;

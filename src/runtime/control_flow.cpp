@@ -610,27 +610,35 @@ StatementResult rmlib_statement(Runtime& rt) {
 
 }  // namespace
 
-std::optional<LabelHit> find_label(Runtime& rt, std::string_view name, JumpKind kind) {
-  auto search = [&](int level) -> std::optional<LabelHit> {
-    const auto& labels = rt.input[size_t(level)].labels;
+const Label* find_label_in_place(Runtime& rt, std::string_view name, JumpKind kind, int& level) {
+  auto search = [&](int at) -> const Label* {
+    const auto& labels = rt.input[size_t(at)].labels;
     bool in_body = false;
     for (const Label& l : labels) {
       if (l.flags & label_procedure_start) in_body = true;
       bool hit = l.name == name && !(l.flags & label_procedure_end);
       if (kind == JumpKind::call) {
-        if (hit && (l.flags & label_procedure_start)) return LabelHit{level, l};
+        if (hit && (l.flags & label_procedure_start)) return &l;
       } else if (hit && !in_body && !(l.flags & label_in_procedure)) {
-        return LabelHit{level, l};
+        return &l;
       }
       if (l.flags & label_procedure_end) in_body = false;
     }
-    return std::nullopt;
+    return nullptr;
   };
-  if (auto h = search(rt.depth())) return h;
-  for (int level = rt.depth() - 1; level >= 1; --level)
+  level = rt.depth();
+  if (const Label* l = search(level)) return l;
+  for (level = rt.depth() - 1; level >= 1; --level)
     if (rt.input[size_t(level)].flags & source_library)
-      if (auto h = search(level)) return h;
-  return std::nullopt;
+      if (const Label* l = search(level)) return l;
+  return nullptr;
+}
+
+std::optional<LabelHit> find_label(Runtime& rt, std::string_view name, JumpKind kind) {
+  int level = 0;
+  const Label* l = find_label_in_place(rt, name, kind, level);
+  if (!l) return std::nullopt;
+  return LabelHit{level, *l};
 }
 
 namespace {

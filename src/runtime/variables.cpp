@@ -645,8 +645,10 @@ void VariableArea::push_scope(bool shares_caller) {
 void VariableArea::pop_scope() {
   if (scopes_.size() <= 1) return;
   Scope s = scopes_.back();
-  // The procedure's arrays go with its scope.
-  std::vector<uint16_t> released = blocks_in(s.start, s.end);
+  // The procedure's arrays go with its scope (none to look for while no
+  // array holds a block).
+  std::vector<uint16_t> released;
+  if (array_block_count() != 0) released = blocks_in(s.start, s.end);
   if (s.end > s.start) area_.erase(s.start, s.end - s.start);
   release_blocks(released);
   // The area is as it was when the scope opened unless a record of an

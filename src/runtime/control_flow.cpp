@@ -496,8 +496,8 @@ StatementResult leave_procedure(Runtime& rt, std::optional<Value> result) {
   // A frame that exports nothing has nothing to look for among its records.
   if (!rt.frames.back().exports.empty() || !rt.frames.back().global_exports.empty())
     copy_exports(rt, rt.frames.back(), exported);
-  std::vector<std::string> global_names = rt.frames.back().global_exports;
   Frame f = pop_frame(rt);
+  const std::vector<std::string>& global_names = f.global_exports;
   rt.vars.pop_scope();
   rt.vars.global_assignments = f.global_assignments;
   for (auto& [name, v] : exported) {

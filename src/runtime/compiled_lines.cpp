@@ -921,6 +921,165 @@ CompiledLine* compiled_line_here(Runtime& rt) {
   return &cl;
 }
 
+namespace {
+
+// The two forms that do the most, kept out of the loop's path so that the
+// simple lines run without their frame.
+[[gnu::noinline]] CompiledRun run_call(Runtime& rt, CompiledLine& cl, Source& s, size_t at) {
+  if (rt.vars.global_assignments || int(rt.frames.size()) >= call_frames_max) return CompiledRun::general;
+  // Held here: the call may compile or drop lines of this source
+  // (recursion, erased variables), and this compiled line with them.
+  const CallPlanRef plan = cl.call;
+  // The procedure is looked up as the general path looks it up; the
+  // label found when the line was compiled stands for it while it is
+  // the same label at the same place.
+  int level = 0;
+  const Label* label = find_label_in_place(rt, plan->procedure, JumpKind::call, level);
+  if (!label || label->offset != plan->head_offset) return CompiledRun::general;
+  if (plan->hit.level != level || plan->hit.label.line_number != label->line_number ||
+      plan->hit.label.flags != label->flags)
+    plan->hit = LabelHit{level, *label};
+  const LabelHit& hit = plan->hit;
+  const std::string& data = rt.input[size_t(hit.level)].data;
+  if (plan->head_offset + plan->head.text.size() > data.size() ||
+      !bytes_equal(data.data() + plan->head_offset, plan->head.text.data(), plan->head.text.size()))
+    return CompiledRun::general;
+  std::vector<Value>& values = plan->values;
+  values.resize(plan->arguments.size());
+  const uint64_t g = rt.vars.generation();
+  for (size_t i = 0; i < plan->arguments.size(); ++i) {
+    CompiledArgument& a = plan->arguments[i];
+    if (values[i].kind != Value::Kind::number) values[i] = Value{};
+    if (a.name.empty()) {
+      values[i].number = a.literal;
+    } else if (a.generation == g) {
+      values[i].number = rt.vars.number_value_at(a.slot);
+    } else {
+      auto f = rt.vars.find(a.name);
+      if (!f) return CompiledRun::general;  // the general path reports it
+      if (f->type == VarType::number) {
+        a.slot = rt.vars.value_offset(f->offset);
+        a.generation = g;
+        values[i].number = rt.vars.number_value_at(a.slot);
+      } else {
+        values[i] = variable_value(rt, a.name);
+      }
+    }
+  }
+  // From here the line runs: it stands in the line buffer as if read,
+  // for what reports an error of the call or of the assignment.
+  auto stand_in_line_buffer = [&rt, &plan, at] {
+    rt.line.text.assign(plan->text);
+    rt.line.forget_substitution();
+    rt.line.stmt = rt.line.scan = rt.line.text.size();
+    rt.line.token_start = rt.line.token_length = 0;
+    rt.line.source_offset = long(at);
+    rt.line.compiled = false;
+  };
+  stand_in_line_buffer();
+  rt.regs.group = cl.keyword.group;
+  rt.regs.code = cl.keyword.code;
+  rt.regs.abort_state = 0;
+  rt.error_shown = false;
+  s.read_pos = at + cl.raw.size();
+  ++s.line_number;
+  // `cl` may be gone from here on.
+  Value v;
+  try {
+    v = call_procedure_with_values(rt, plan->procedure, hit, plan->head, values);
+  } catch (...) {
+    stand_in_line_buffer();  // a failed call is reported with the caller's line, as the general path does
+    throw;
+  }
+  // The procedure ran its own lines through the line buffer; it holds
+  // the call again only for an error of the assignment.
+  if (v.kind == Value::Kind::number && !rt.vars.global_assignments) {
+    const uint64_t after = rt.vars.generation();
+    if (plan->target_generation != after) {
+      auto f = rt.vars.find(plan->target);
+      if (f && f->type == VarType::number && f->offset >= rt.vars.system_size()) {
+        plan->target_slot = rt.vars.value_offset(f->offset);
+        plan->target_generation = after;
+      }
+    }
+    if (plan->target_generation == after) {
+      rt.vars.write_number_value_at(plan->target_slot, stored_form(v.number));
+      stand_in_line_buffer();
+      return CompiledRun::ran;
+    }
+  }
+  stand_in_line_buffer();
+  store_value(rt, plan->target, v);
+  return CompiledRun::ran;
+}
+
+[[gnu::noinline]] CompiledRun run_write(Runtime& rt, CompiledLine& cl, Source& s, size_t at) {
+  // The text is made as substitution makes it; whatever it cannot make
+  // here (a variable missing, a produced text that would be scanned
+  // again...) is left to the general path, which reports it.
+  if (!rt.substitution_on || rt.subst.double_substitution) return CompiledRun::general;
+  const int index = text_slot_index(cl.write_slot);
+  if (index < 0) return CompiledRun::general;
+  constexpr size_t capacity = string_max_length + 1;  // as substitution's room for a text
+  size_t remaining = 0;
+  for (const WritePart& p : cl.write_parts) remaining += p.literal.size();
+  std::string& out = cl.write_text;
+  out.clear();
+  const uint64_t g = rt.vars.generation();
+  const FieldFormat plain_format;
+  for (size_t i = 0; i < cl.write_parts.size(); ++i) {
+    WritePart& p = cl.write_parts[i];
+    remaining -= p.literal.size();
+    if (p.name.empty()) {
+      out += p.literal;
+      continue;
+    }
+    Value v;
+    if (p.generation == g) {
+      v.number = rt.vars.number_value_at(p.slot);
+    } else {
+      auto f = rt.vars.find(p.name);
+      if (!f) return CompiledRun::general;
+      if (f->type == VarType::number) {
+        p.slot = rt.vars.value_offset(f->offset);
+        p.generation = g;
+        v.number = rt.vars.number_value_at(p.slot);
+      } else {
+        std::optional<Value> found = find_value(rt, p.name);
+        if (!found) return CompiledRun::general;
+        v = std::move(*found);
+      }
+    }
+    const size_t rest = out.size() + remaining;
+    const size_t room = capacity > rest ? capacity - rest : 0;
+    std::string field = format_field(v, plain_format, FieldContext{rt.decimal_point, rt.options.compat.strict, room});
+    if (field.size() > room) field.resize(room);
+    if (rt.options.compat.backslash && !field.empty() && field.back() == '\\') return CompiledRun::general;
+    out += field;
+  }
+  if (out.size() > string_max_length) return CompiledRun::general;
+  rt.regs.group = cl.keyword.group;
+  rt.regs.code = cl.keyword.code;
+  rt.regs.abort_state = 0;
+  rt.error_shown = false;
+  s.read_pos = at + cl.raw.size();
+  ++s.line_number;
+  if (!write_text_line_buffered(rt, index, out)) {
+    // Writing may reach the file now and fail: reported with this line,
+    // as read.
+    rt.line.text.assign(cl.raw, 0, cl.raw.find_first_of("\r\n"));
+    rt.line.forget_substitution();
+    rt.line.stmt = rt.line.scan = rt.line.text.size();
+    rt.line.token_start = rt.line.token_length = 0;
+    rt.line.source_offset = long(at);
+    rt.line.compiled = false;
+    write_text_line(rt, index, out, true);
+  }
+  return CompiledRun::ran;
+}
+
+}  // namespace
+
 CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
   Source& s = rt.source();
   const size_t at = s.read_pos;
@@ -979,93 +1138,7 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       }
       break;
     }
-    case LineOperation::call_for_value: {
-      if (rt.vars.global_assignments || int(rt.frames.size()) >= call_frames_max) return CompiledRun::general;
-      // Held here: the call may compile or drop lines of this source
-      // (recursion, erased variables), and this compiled line with them.
-      const CallPlanRef plan = cl.call;
-      // The procedure is looked up as the general path looks it up; the
-      // label found when the line was compiled stands for it while it is
-      // the same label at the same place.
-      int level = 0;
-      const Label* label = find_label_in_place(rt, plan->procedure, JumpKind::call, level);
-      if (!label || label->offset != plan->head_offset) return CompiledRun::general;
-      if (plan->hit.level != level || plan->hit.label.line_number != label->line_number ||
-          plan->hit.label.flags != label->flags)
-        plan->hit = LabelHit{level, *label};
-      const LabelHit& hit = plan->hit;
-      const std::string& data = rt.input[size_t(hit.level)].data;
-      if (plan->head_offset + plan->head.text.size() > data.size() ||
-          !bytes_equal(data.data() + plan->head_offset, plan->head.text.data(), plan->head.text.size()))
-        return CompiledRun::general;
-      std::vector<Value>& values = plan->values;
-      values.resize(plan->arguments.size());
-      const uint64_t g = rt.vars.generation();
-      for (size_t i = 0; i < plan->arguments.size(); ++i) {
-        CompiledArgument& a = plan->arguments[i];
-        if (values[i].kind != Value::Kind::number) values[i] = Value{};
-        if (a.name.empty()) {
-          values[i].number = a.literal;
-        } else if (a.generation == g) {
-          values[i].number = rt.vars.number_value_at(a.slot);
-        } else {
-          auto f = rt.vars.find(a.name);
-          if (!f) return CompiledRun::general;  // the general path reports it
-          if (f->type == VarType::number) {
-            a.slot = rt.vars.value_offset(f->offset);
-            a.generation = g;
-            values[i].number = rt.vars.number_value_at(a.slot);
-          } else {
-            values[i] = variable_value(rt, a.name);
-          }
-        }
-      }
-      // From here the line runs: it stands in the line buffer as if read,
-      // for what reports an error of the call or of the assignment.
-      auto stand_in_line_buffer = [&rt, &plan, at] {
-        rt.line.text.assign(plan->text);
-        rt.line.forget_substitution();
-        rt.line.stmt = rt.line.scan = rt.line.text.size();
-        rt.line.token_start = rt.line.token_length = 0;
-        rt.line.source_offset = long(at);
-        rt.line.compiled = false;
-      };
-      stand_in_line_buffer();
-      rt.regs.group = cl.keyword.group;
-      rt.regs.code = cl.keyword.code;
-      rt.regs.abort_state = 0;
-      rt.error_shown = false;
-      s.read_pos = at + cl.raw.size();
-      ++s.line_number;
-      // `cl` may be gone from here on.
-      Value v;
-      try {
-        v = call_procedure_with_values(rt, plan->procedure, hit, plan->head, values);
-      } catch (...) {
-        stand_in_line_buffer();  // a failed call is reported with the caller's line, as the general path does
-        throw;
-      }
-      // The procedure ran its own lines through the line buffer; it holds
-      // the call again only for an error of the assignment.
-      if (v.kind == Value::Kind::number && !rt.vars.global_assignments) {
-        const uint64_t after = rt.vars.generation();
-        if (plan->target_generation != after) {
-          auto f = rt.vars.find(plan->target);
-          if (f && f->type == VarType::number && f->offset >= rt.vars.system_size()) {
-            plan->target_slot = rt.vars.value_offset(f->offset);
-            plan->target_generation = after;
-          }
-        }
-        if (plan->target_generation == after) {
-          rt.vars.write_number_value_at(plan->target_slot, stored_form(v.number));
-          stand_in_line_buffer();
-          return CompiledRun::ran;
-        }
-      }
-      stand_in_line_buffer();
-      store_value(rt, plan->target, v);
-      return CompiledRun::ran;
-    }
+    case LineOperation::call_for_value: return run_call(rt, cl, s, at);
     case LineOperation::assign_whole: {
       int64_t v;
       if (rt.vars.global_assignments || !resolve_whole(rt, cl.whole) || !whole_expression_value(rt, cl.whole, v))
@@ -1112,70 +1185,7 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       rt.vars.set_system_number(SysVar::strlen_, whole_bytes(int64_t(grown)));
       break;
     }
-    case LineOperation::write_line: {
-      // The text is made as substitution makes it; whatever it cannot make
-      // here (a variable missing, a produced text that would be scanned
-      // again...) is left to the general path, which reports it.
-      if (!rt.substitution_on || rt.subst.double_substitution) return CompiledRun::general;
-      const int index = text_slot_index(cl.write_slot);
-      if (index < 0) return CompiledRun::general;
-      constexpr size_t capacity = string_max_length + 1;  // as substitution's room for a text
-      size_t remaining = 0;
-      for (const WritePart& p : cl.write_parts) remaining += p.literal.size();
-      std::string& out = cl.write_text;
-      out.clear();
-      const uint64_t g = rt.vars.generation();
-      const FieldFormat plain_format;
-      for (size_t i = 0; i < cl.write_parts.size(); ++i) {
-        WritePart& p = cl.write_parts[i];
-        remaining -= p.literal.size();
-        if (p.name.empty()) {
-          out += p.literal;
-          continue;
-        }
-        Value v;
-        if (p.generation == g) {
-          v.number = rt.vars.number_value_at(p.slot);
-        } else {
-          auto f = rt.vars.find(p.name);
-          if (!f) return CompiledRun::general;
-          if (f->type == VarType::number) {
-            p.slot = rt.vars.value_offset(f->offset);
-            p.generation = g;
-            v.number = rt.vars.number_value_at(p.slot);
-          } else {
-            std::optional<Value> found = find_value(rt, p.name);
-            if (!found) return CompiledRun::general;
-            v = std::move(*found);
-          }
-        }
-        const size_t rest = out.size() + remaining;
-        const size_t room = capacity > rest ? capacity - rest : 0;
-        std::string field = format_field(v, plain_format, FieldContext{rt.decimal_point, rt.options.compat.strict, room});
-        if (field.size() > room) field.resize(room);
-        if (rt.options.compat.backslash && !field.empty() && field.back() == '\\') return CompiledRun::general;
-        out += field;
-      }
-      if (out.size() > string_max_length) return CompiledRun::general;
-      rt.regs.group = cl.keyword.group;
-      rt.regs.code = cl.keyword.code;
-      rt.regs.abort_state = 0;
-      rt.error_shown = false;
-      s.read_pos = at + cl.raw.size();
-      ++s.line_number;
-      if (!write_text_line_buffered(rt, index, out)) {
-        // Writing may reach the file now and fail: reported with this line,
-        // as read.
-        rt.line.text.assign(cl.raw, 0, cl.raw.find_first_of("\r\n"));
-        rt.line.forget_substitution();
-        rt.line.stmt = rt.line.scan = rt.line.text.size();
-        rt.line.token_start = rt.line.token_length = 0;
-        rt.line.source_offset = long(at);
-        rt.line.compiled = false;
-        write_text_line(rt, index, out, true);
-      }
-      return CompiledRun::ran;
-    }
+    case LineOperation::write_line: return run_write(rt, cl, s, at);
     case LineOperation::procedure_end: {
       // Only the return of a value to an expression, from a frame that
       // exports nothing: other ends, and a missing result, go the usual way.

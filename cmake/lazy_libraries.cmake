@@ -1,9 +1,9 @@
 # Libraries loaded when first used (src/platform/lazy/lazy_loader.h): the
 # window and sound library (SDL2), the network client library (libcurl), the
-# cryptography library (OpenSSL's libcrypto) and the system font libraries
-# (fontconfig, FreeType); the printer-queue library is added the same way
-# in cmake/printing.cmake. A function of one of them that the program starts
-# to call is added to its list here (the link fails until it is).
+# cryptography library (OpenSSL's libcrypto), the system font libraries
+# (fontconfig, FreeType), and the printer-queue library (libcups). A function
+# of one of them that the program starts to call is added to its list here
+# (the link fails until it is).
 # For each one a stub library is generated: one stub per function the
 # program calls (the list below), jumping through a table that first points
 # at a resolver, which loads the library and fills the table. Only the
@@ -49,6 +49,12 @@ set(lazy_fontconfig_symbols
     FcConfigSubstitute FcDefaultSubstitute FcFontList FcFontMatch FcFontSetDestroy FcInit FcNameParse
     FcObjectSetBuild FcObjectSetDestroy FcPatternAddString FcPatternCreate FcPatternDestroy FcPatternGetInteger
     FcPatternGetString)
+# The printer queues (libcups and, behind it, GnuTLS, Kerberos, Avahi and
+# D-Bus): a batch job that prints nothing maps none of them.
+set(lazy_cups_symbols
+    cupsAddOption cupsCancelJob2 cupsCopyDestInfo cupsCreateJob cupsEncryption cupsFinishDocument
+    cupsFreeDestInfo cupsFreeDests cupsFreeOptions cupsGetDestMediaDefault cupsGetDests2 cupsGetNamedDest
+    cupsLastErrorString cupsServer cupsStartDocument cupsWriteRequestData httpClose httpConnect2 ippPort)
 set(lazy_freetype_symbols
     FT_Done_Face FT_Done_FreeType FT_Get_Char_Index FT_Init_FreeType FT_Load_Char FT_New_Face FT_Select_Charmap
     FT_Set_Pixel_Sizes)
@@ -133,9 +139,11 @@ lazy_stub_library(lazy_fontconfig fontconfig PkgConfig::FONTS_FONTCONFIG
                   FILE_NAMES libfontconfig.so.1 libfontconfig.so SYMBOLS ${lazy_fontconfig_symbols})
 lazy_stub_library(lazy_freetype freetype PkgConfig::FONTS_FREETYPE
                   FILE_NAMES libfreetype.so.6 libfreetype.so SYMBOLS ${lazy_freetype_symbols})
+find_package(Cups REQUIRED)
+lazy_stub_library(lazy_cups cups Cups::Cups FILE_NAMES libcups.so.2 libcups.so SYMBOLS ${lazy_cups_symbols})
 # The tests call some of these libraries themselves (keys and certificates
 # made with OpenSSL, for instance): they link the real ones, which the
 # stubs then find already loaded.
 add_library(lazy_real_libraries INTERFACE)
 target_link_libraries(lazy_real_libraries INTERFACE PkgConfig::CONSOLE_SDL2 CURL::libcurl OpenSSL::Crypto
-                      PkgConfig::FONTS_FONTCONFIG PkgConfig::FONTS_FREETYPE)
+                      PkgConfig::FONTS_FONTCONFIG PkgConfig::FONTS_FREETYPE Cups::Cups)

@@ -397,15 +397,8 @@ LoopVerdict command_loop(Runtime& rt, EntryMode mode) {
           // A line compiled on an earlier pass runs without being read,
           // classified and dispatched; one it cannot finish is read below.
           if (rt.settings.remembered_forms && !rt.tracing && !rt.first_line_of_source) {
-            CompiledRun ran = CompiledRun::general;
-            while (CompiledLine* compiled = compiled_line_here(rt)) {
-              poll_break_and_time(rt);
-              if (rt.hooks.before_statement.run) rt.hooks.before_statement.run(rt, rt.hooks.before_statement.context);
-              if (rt.exit_requested) break;
-              ran = run_compiled_line(rt, *compiled);
-              if (ran != CompiledRun::ran) break;
-            }
-            if (ran == CompiledRun::left_procedure) return LoopVerdict::resume;
+            if (run_compiled_lines(rt, poll_break_and_time_now) == CompiledRun::left_procedure)
+              return LoopVerdict::resume;
             if (rt.exit_requested) continue;
           }
           int r = next_line(rt);

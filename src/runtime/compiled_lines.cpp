@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/bytes_equal.h"
@@ -19,6 +20,8 @@
 #include "runtime/keyword_ids.h"
 #include "runtime/runtime.h"
 #include "runtime/source.h"
+#include "runtime/substitution.h"
+#include "runtime/text_files.h"
 
 namespace sestava {
 
@@ -32,6 +35,16 @@ enum class LineOperation : uint8_t {
   assign_whole,   // name = or name[index] = a sum of products with array elements in it
   append_text,    // name = name + "literal": the text grows where it lies
   procedure_end,  // .end_call (name) of a procedure called for its value
+  write_line,     // .write slot text with 'name' references of plain variables
+};
+
+// A piece of a compiled `.write` line: text as written, or a reference to
+// a variable ('name') with the place of its number while the generation stays.
+struct WritePart {
+  std::string literal;  // the text, or the reference as written with its quotes
+  std::string name;     // empty for text
+  size_t slot = 0;
+  uint64_t generation = ~uint64_t(0);
 };
 
 // A whole-number expression that the general path keeps no tree of (array
@@ -59,6 +72,52 @@ struct WholeExpression {
 struct CompiledArgument {
   std::string name;  // empty for a literal
   Decimal literal;
+  size_t slot = 0;   // the value of the number `name` while the generation stays
+  uint64_t generation = ~uint64_t(0);
+};
+
+// What a compiled call needs, shared so that it outlives the line while the
+// procedure runs (a call may compile its own source's lines afresh).
+struct CallPlan {
+  std::string text;  // the line as read: the line of its errors
+  std::string procedure;
+  std::string target;
+  std::vector<CompiledArgument> arguments;
+  ProcedureHead head;
+  size_t head_offset = 0;
+  LabelHit hit;            // the procedure's label as last found
+  size_t target_slot = 0;  // the value of the number `target` while the generation stays
+  uint64_t target_generation = ~uint64_t(0);
+  // The arguments' values of the call being made: bound to the parameters
+  // before the procedure runs, so that a call of the same line inside it
+  // may fill them again.
+  std::vector<Value> values;
+  int holders = 0;  // see CallPlanRef
+};
+
+// Holds a call plan; the last holder deletes it. Only the interpreter's
+// thread ever touches compiled lines, so the count needs no atomic
+// operations (a shared pointer's two per call cost as much as the call's
+// own work).
+class CallPlanRef {
+ public:
+  CallPlanRef() = default;
+  explicit CallPlanRef(CallPlan* p) : p_(p) { ++p_->holders; }
+  CallPlanRef(const CallPlanRef& o) : p_(o.p_) {
+    if (p_) ++p_->holders;
+  }
+  CallPlanRef& operator=(CallPlanRef o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  ~CallPlanRef() {
+    if (p_ && --p_->holders == 0) delete p_;
+  }
+  CallPlan* operator->() const { return p_; }
+  CallPlan& operator*() const { return *p_; }
+
+ private:
+  CallPlan* p_ = nullptr;
 };
 
 // What a compiled line needs of an expression: the remembered tree (shared
@@ -92,17 +151,22 @@ struct CompiledLine {
   FlatExpression flat_value, flat_right;
   int compare = 0;
   uint8_t holds_for = 0;                // bit 0, 1, 2: the comparison holds when a < b, a = b, a > b
-  std::string text;                     // a call's line as read: the line of its errors
-  std::string procedure;
-  std::vector<CompiledArgument> arguments;
-  ProcedureHead head;
-  size_t head_offset = 0;
+  uint64_t missing_generation = ~uint64_t(0);  // `target` was found nowhere in this generation
+  CallPlanRef call;                     // call_for_value
   WholeExpression whole;                // assign_whole: the value
   WholeExpression target_index;         // assign_whole to an element: the array and its index
   bool element_target = false;
   std::string literal;                  // append_text: the characters added
   char decimal_point = '.';
   int century_pivot = 0;
+  int write_slot = -1;                  // write_line: the text slot, and the pieces of its text
+  std::vector<WritePart> write_parts;
+  std::string write_text;               // the text made last, its room kept for the next
+  // The compiled line that came next last time, and where: a loop's lines
+  // run one after another without being looked up again. It lives as long
+  // as this one, in the same source's table of lines.
+  CompiledLine* next = nullptr;
+  size_t next_at = ~size_t(0);
 };
 
 namespace {
@@ -122,10 +186,10 @@ bool only_blanks_from(std::string_view t, size_t at) { return skip_blanks(t, at)
 // Bytes that give a line a meaning beyond what is compiled: substitution
 // quotes, the start of a comment block, continuations, control bytes.
 // (Text literals are compiled only where compile_append reads them.)
-bool plain_line(std::string_view t) {
+bool plain_line(std::string_view t, bool quotes_allowed = false) {
   for (char ch : t) {
     uint8_t c = uint8_t(ch);
-    if ((c < ' ' && c != '\t') || c == '\'' || c == '\\' || c == 172) return false;
+    if ((c < ' ' && c != '\t') || (c == '\'' && !quotes_allowed) || c == '\\' || c == 172) return false;
   }
   return t.find("<*") == std::string_view::npos;
 }
@@ -364,12 +428,51 @@ bool compile_call(Runtime& rt, std::string_view t, size_t at, CompiledLine& cl) 
   auto hit = find_label(rt, procedure, JumpKind::call);
   if (!hit) return false;
   cl.operation = LineOperation::call_for_value;
-  cl.target = std::move(target);
-  cl.procedure = std::move(procedure);
-  cl.arguments = std::move(arguments);
-  cl.head = procedure_head(rt, *hit);
-  cl.head_offset = hit->label.offset;
-  cl.text = std::string(t);
+  CallPlanRef plan(new CallPlan);
+  plan->target = std::move(target);
+  plan->procedure = std::move(procedure);
+  plan->arguments = std::move(arguments);
+  plan->head = procedure_head(rt, *hit);
+  plan->head_offset = hit->label.offset;
+  plan->hit = *hit;
+  plan->text = std::string(t);
+  cl.call = std::move(plan);
+  return true;
+}
+
+// ".write 1 text 'a' text 'b'": the slot as digits, then text whose
+// references are plain variable names, each alone between its quotes.
+bool compile_write(std::string_view t, size_t at, CompiledLine& cl) {
+  // The slot word as the statement reads it: up to a blank, "," or ";",
+  // then one blank, tab or "," passed over.
+  at = skip_blanks(t, at);
+  size_t digits = at;
+  while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;
+  if (digits == at || digits - at > 4) return false;
+  if (digits < t.size() && t[digits] != ' ' && t[digits] != '\t' && t[digits] != ',') return false;
+  int n = 0;
+  for (size_t i = at; i < digits; ++i) n = n * 10 + (t[i] - '0');
+  if (n > 1000 || text_slot_index(n) < 0) return false;
+  size_t from = digits < t.size() ? digits + 1 : digits;
+  std::vector<WritePart> parts;
+  while (from < t.size()) {
+    size_t open = t.find('\'', from);
+    if (open == std::string_view::npos) {
+      parts.push_back(WritePart{std::string(t.substr(from)), {}});
+      break;
+    }
+    if (open > from) parts.push_back(WritePart{std::string(t.substr(from, open - from)), {}});
+    size_t close = t.find('\'', open + 1);
+    if (close == std::string_view::npos) return false;  // the general path reports it
+    size_t p = open + 1;
+    std::string name = plain_name_at(t, p);
+    if (name.empty() || p != close) return false;  // "''", formats, expressions: the general path
+    parts.push_back(WritePart{std::string(t.substr(open, close + 1 - open)), std::move(name)});
+    from = close + 1;
+  }
+  cl.operation = LineOperation::write_line;
+  cl.write_slot = n;
+  cl.write_parts = std::move(parts);
   return true;
 }
 
@@ -383,6 +486,7 @@ bool compile(Runtime& rt, Source& s, size_t offset, std::string_view t, Compiled
   cl.decimal_point = rt.decimal_point;
   cl.century_pivot = rt.century_pivot;
   if (word == slot::no_keyword) {
+    if (!plain_line(t)) return false;
     auto* found = s.assignment_cache.find(expression_place_of(offset, at, false));
     if (t.find('"') != std::string_view::npos) return compile_append(t, at, cl);
     if (!found || !*found) return compile_call(rt, t, at, cl) || compile_whole_assignment(rt, t, at, cl);
@@ -397,6 +501,8 @@ bool compile(Runtime& rt, Source& s, size_t offset, std::string_view t, Compiled
     return true;
   }
   size_t after = at + k->length;
+  if (word == kw::write) return compile_write(t, after, cl);
+  if (!plain_line(t)) return false;
   if (t.find('"') != std::string_view::npos) return false;
   if (word == kw::end_do) {
     cl.operation = LineOperation::loop_end;
@@ -489,9 +595,8 @@ FlatExpression flatten(const RememberedExpressionPtr& e) {
 
 // Finds the variables of a tree again after the variable area changed, as
 // the general path does; false when one is missing or no number.
-bool resolve(Runtime& rt, RememberedExpression& e) {
+[[gnu::noinline]] bool resolve_afresh(Runtime& rt, RememberedExpression& e) {
   uint64_t g = rt.vars.generation();
-  if (e.slots_generation == g) return true;
   e.slots_generation = ~uint64_t(0);
   e.slots.resize(e.names.size());
   for (size_t i = 0; i < e.names.size(); ++i) {
@@ -531,6 +636,13 @@ inline bool whole_at(const uint8_t* bytes, int64_t& out) {
   if (bytes[8] != 0) return false;
   uint64_t w;
   std::memcpy(&w, bytes, 8);
+  if ((w & 0xFFFFFFFF) == 0) {  // below 10^8: the two low groups alone
+    const uint64_t g2 = (w >> 32) & 0xFFFF, g3 = w >> 48;
+    if (g2 < 10000 && g3 < 10000) {
+      out = int64_t(g2 * 10000 + g3);
+      return true;
+    }
+  }
   const uint64_t g0 = w & 0xFFFF, g1 = (w >> 16) & 0xFFFF, g2 = (w >> 32) & 0xFFFF, g3 = w >> 48;
   if (g0 < 10000 && g1 < 10000 && g2 < 10000 && g3 < 10000) {
     out = int64_t(((g0 * 10000 + g1) * 10000 + g2) * 10000 + g3);
@@ -556,12 +668,20 @@ inline NumberBytes whole_bytes(int64_t v) {
   b[8] = 0;
   return b;
 }
+// The storage form of a decimal, its groups copied as they lie in memory
+// (little-endian, as stored).
+inline NumberBytes stored_form(const Decimal& d) {
+  NumberBytes b;
+  std::memcpy(b.data(), d.groups.data(), 8);
+  b[8] = d.places;
+  return b;
+}
 inline void write_whole(Runtime& rt, size_t slot, int64_t v) { rt.vars.write_number_value_at(slot, whole_bytes(v)); }
 
 // The value of a whole-number tree, worked out as the decimal code would
 // (every operand and result without places, so the same digits); false
 // where the decimal code reports an overflow or an operand has places.
-bool whole_value(const Runtime& rt, const RememberedExpression& e, int index, int64_t& out) {
+[[gnu::noinline]] bool whole_value(const Runtime& rt, const RememberedExpression& e, int index, int64_t& out) {
   const RememberedNode& n = e.nodes[size_t(index)];
   if (!n.op) return n.var >= 0 ? whole_at(rt.vars.number_bytes_at(e.slots[size_t(n.var)]), out) : whole_of(n.value, out);
   int64_t a;
@@ -665,14 +785,27 @@ inline bool flat_leaf_value(const Runtime& rt, const RememberedExpression& e, co
   return whole_at(rt.vars.number_bytes_at(e.slots[size_t(l.var)]), out);
 }
 
-inline bool value_of(Runtime& rt, RememberedExpression& e, const FlatExpression& f, int64_t& out) {
+inline bool resolve(Runtime& rt, RememberedExpression& e) {
+  return e.slots_generation == rt.vars.generation() || resolve_afresh(rt, e);
+}
+
+[[gnu::always_inline]] inline bool value_of(Runtime& rt, RememberedExpression& e, const FlatExpression& f,
+                                            int64_t& out) {
   if (!resolve(rt, e)) return false;
   switch (f.kind) {
     case FlatExpression::Kind::leaf: return flat_leaf_value(rt, e, f.left, out);
     case FlatExpression::Kind::binary: {
       int64_t a, b;
       if (!flat_leaf_value(rt, e, f.left, a) || !flat_leaf_value(rt, e, f.right, b)) return false;
-      return checked_whole(f.op == '+' ? __int128(a) + b : f.op == '-' ? __int128(a) - b : __int128(a) * b, out);
+      // Both within whole_max (below 2^54): a sum or a difference cannot
+      // overflow 64 bits, a product is checked.
+      int64_t r;
+      if (f.op == '+') r = a + b;
+      else if (f.op == '-') r = a - b;
+      else if (__builtin_mul_overflow(a, b, &r)) return false;
+      if (r > whole_max || r < -whole_max) return false;
+      out = r;
+      return true;
     }
     case FlatExpression::Kind::tree: break;
   }
@@ -689,6 +822,55 @@ inline bool condition_of(Runtime& rt, CompiledLine& cl, bool& holds) {
 
 }  // namespace
 
+namespace {
+inline bool fits_here(const Runtime& rt, const Source& s, size_t at, const CompiledLine& cl) {
+  return cl.state == CompiledLine::State::compiled && at + cl.raw.size() <= s.data.size() &&
+         bytes_equal(s.data.data() + at, cl.raw.data(), cl.raw.size()) && cl.decimal_point == rt.decimal_point &&
+         cl.century_pivot == rt.century_pivot;
+}
+}  // namespace
+
+void CompiledLineTable::unlink_shared() noexcept {
+  for_each([](std::shared_ptr<CompiledLine>& line) {
+    if (line && line.use_count() > 1) {
+      line->next = nullptr;
+      line->next_at = ~size_t(0);
+    }
+  });
+}
+
+namespace {
+// The compiled line at the read position after `previous` ran there: the
+// line that followed it last time when the read position is the same again
+// and the line still fits, else as compiled_line_here. `previous` must not
+// have been a call, which may have dropped it.
+inline CompiledLine* compiled_line_after(Runtime& rt, CompiledLine& previous) {
+  Source& s = rt.source();
+  const size_t at = s.read_pos;
+  if (previous.next_at == at && fits_here(rt, s, at, *previous.next)) return previous.next;
+  CompiledLine* next = compiled_line_here(rt);
+  previous.next = next;
+  previous.next_at = next ? at : ~size_t(0);
+  return next;
+}
+}  // namespace
+
+CompiledRun run_compiled_lines(Runtime& rt, void (*poll)(Runtime&)) {
+  CompiledRun ran = CompiledRun::general;
+  CompiledLine* compiled = compiled_line_here(rt);
+  while (compiled) {
+    if (rt.settings.time_limit_seconds > 0 || rt.keys.break_pending()) poll(rt);
+    if (rt.hooks.before_statement.run) rt.hooks.before_statement.run(rt, rt.hooks.before_statement.context);
+    if (rt.exit_requested) return CompiledRun::general;
+    // After a call nothing is known of this line: the call may have dropped it.
+    const bool calls = compiled->operation == LineOperation::call_for_value;
+    ran = run_compiled_line(rt, *compiled);
+    if (ran != CompiledRun::ran) return ran;
+    compiled = calls ? compiled_line_here(rt) : compiled_line_after(rt, *compiled);
+  }
+  return ran;
+}
+
 CompiledLine* compiled_line_here(Runtime& rt) {
   Source& s = rt.source();
   if (s.kind != SourceKind::file && s.kind != SourceKind::memory) return nullptr;
@@ -698,9 +880,7 @@ CompiledLine* compiled_line_here(Runtime& rt) {
   if (found && *found) {
     CompiledLine& cl = **found;
     if (cl.state == CompiledLine::State::compiled) {
-      if (at + cl.raw.size() <= s.data.size() && bytes_equal(s.data.data() + at, cl.raw.data(), cl.raw.size()) &&
-          cl.decimal_point == rt.decimal_point && cl.century_pivot == rt.century_pivot)
-        return &cl;
+      if (fits_here(rt, s, at, cl)) return &cl;
       // Other bytes or other settings: compiled afresh from what the
       // general path remembers next.
       cl = CompiledLine{};
@@ -724,7 +904,7 @@ CompiledLine* compiled_line_here(Runtime& rt) {
   size_t end = size_t(static_cast<const char*>(nl) - base);
   size_t stop = end > at && base[end - 1] == '\r' ? end - 1 : end;
   std::string_view text(base + at, stop - at);
-  if (text.size() >= line_max_chars || !plain_line(text)) {
+  if (text.size() >= line_max_chars || !plain_line(text, true)) {
     cl.state = CompiledLine::State::general;
     return nullptr;
   }
@@ -741,6 +921,165 @@ CompiledLine* compiled_line_here(Runtime& rt) {
   return &cl;
 }
 
+namespace {
+
+// The two forms that do the most, kept out of the loop's path so that the
+// simple lines run without their frame.
+[[gnu::noinline]] CompiledRun run_call(Runtime& rt, CompiledLine& cl, Source& s, size_t at) {
+  if (rt.vars.global_assignments || int(rt.frames.size()) >= call_frames_max) return CompiledRun::general;
+  // Held here: the call may compile or drop lines of this source
+  // (recursion, erased variables), and this compiled line with them.
+  const CallPlanRef plan = cl.call;
+  // The procedure is looked up as the general path looks it up; the
+  // label found when the line was compiled stands for it while it is
+  // the same label at the same place.
+  int level = 0;
+  const Label* label = find_label_in_place(rt, plan->procedure, JumpKind::call, level);
+  if (!label || label->offset != plan->head_offset) return CompiledRun::general;
+  if (plan->hit.level != level || plan->hit.label.line_number != label->line_number ||
+      plan->hit.label.flags != label->flags)
+    plan->hit = LabelHit{level, *label};
+  const LabelHit& hit = plan->hit;
+  const std::string& data = rt.input[size_t(hit.level)].data;
+  if (plan->head_offset + plan->head.text.size() > data.size() ||
+      !bytes_equal(data.data() + plan->head_offset, plan->head.text.data(), plan->head.text.size()))
+    return CompiledRun::general;
+  std::vector<Value>& values = plan->values;
+  values.resize(plan->arguments.size());
+  const uint64_t g = rt.vars.generation();
+  for (size_t i = 0; i < plan->arguments.size(); ++i) {
+    CompiledArgument& a = plan->arguments[i];
+    if (values[i].kind != Value::Kind::number) values[i] = Value{};
+    if (a.name.empty()) {
+      values[i].number = a.literal;
+    } else if (a.generation == g) {
+      values[i].number = rt.vars.number_value_at(a.slot);
+    } else {
+      auto f = rt.vars.find(a.name);
+      if (!f) return CompiledRun::general;  // the general path reports it
+      if (f->type == VarType::number) {
+        a.slot = rt.vars.value_offset(f->offset);
+        a.generation = g;
+        values[i].number = rt.vars.number_value_at(a.slot);
+      } else {
+        values[i] = variable_value(rt, a.name);
+      }
+    }
+  }
+  // From here the line runs: it stands in the line buffer as if read,
+  // for what reports an error of the call or of the assignment.
+  auto stand_in_line_buffer = [&rt, &plan, at] {
+    rt.line.text.assign(plan->text);
+    rt.line.forget_substitution();
+    rt.line.stmt = rt.line.scan = rt.line.text.size();
+    rt.line.token_start = rt.line.token_length = 0;
+    rt.line.source_offset = long(at);
+    rt.line.compiled = false;
+  };
+  stand_in_line_buffer();
+  rt.regs.group = cl.keyword.group;
+  rt.regs.code = cl.keyword.code;
+  rt.regs.abort_state = 0;
+  rt.error_shown = false;
+  s.read_pos = at + cl.raw.size();
+  ++s.line_number;
+  // `cl` may be gone from here on.
+  Value v;
+  try {
+    v = call_procedure_with_values(rt, plan->procedure, hit, plan->head, values);
+  } catch (...) {
+    stand_in_line_buffer();  // a failed call is reported with the caller's line, as the general path does
+    throw;
+  }
+  // The procedure ran its own lines through the line buffer; it holds
+  // the call again only for an error of the assignment.
+  if (v.kind == Value::Kind::number && !rt.vars.global_assignments) {
+    const uint64_t after = rt.vars.generation();
+    if (plan->target_generation != after) {
+      auto f = rt.vars.find(plan->target);
+      if (f && f->type == VarType::number && f->offset >= rt.vars.system_size()) {
+        plan->target_slot = rt.vars.value_offset(f->offset);
+        plan->target_generation = after;
+      }
+    }
+    if (plan->target_generation == after) {
+      rt.vars.write_number_value_at(plan->target_slot, stored_form(v.number));
+      stand_in_line_buffer();
+      return CompiledRun::ran;
+    }
+  }
+  stand_in_line_buffer();
+  store_value(rt, plan->target, v);
+  return CompiledRun::ran;
+}
+
+[[gnu::noinline]] CompiledRun run_write(Runtime& rt, CompiledLine& cl, Source& s, size_t at) {
+  // The text is made as substitution makes it; whatever it cannot make
+  // here (a variable missing, a produced text that would be scanned
+  // again...) is left to the general path, which reports it.
+  if (!rt.substitution_on || rt.subst.double_substitution) return CompiledRun::general;
+  const int index = text_slot_index(cl.write_slot);
+  if (index < 0) return CompiledRun::general;
+  constexpr size_t capacity = string_max_length + 1;  // as substitution's room for a text
+  size_t remaining = 0;
+  for (const WritePart& p : cl.write_parts) remaining += p.literal.size();
+  std::string& out = cl.write_text;
+  out.clear();
+  const uint64_t g = rt.vars.generation();
+  const FieldFormat plain_format;
+  for (size_t i = 0; i < cl.write_parts.size(); ++i) {
+    WritePart& p = cl.write_parts[i];
+    remaining -= p.literal.size();
+    if (p.name.empty()) {
+      out += p.literal;
+      continue;
+    }
+    Value v;
+    if (p.generation == g) {
+      v.number = rt.vars.number_value_at(p.slot);
+    } else {
+      auto f = rt.vars.find(p.name);
+      if (!f) return CompiledRun::general;
+      if (f->type == VarType::number) {
+        p.slot = rt.vars.value_offset(f->offset);
+        p.generation = g;
+        v.number = rt.vars.number_value_at(p.slot);
+      } else {
+        std::optional<Value> found = find_value(rt, p.name);
+        if (!found) return CompiledRun::general;
+        v = std::move(*found);
+      }
+    }
+    const size_t rest = out.size() + remaining;
+    const size_t room = capacity > rest ? capacity - rest : 0;
+    std::string field = format_field(v, plain_format, FieldContext{rt.decimal_point, rt.options.compat.strict, room});
+    if (field.size() > room) field.resize(room);
+    if (rt.options.compat.backslash && !field.empty() && field.back() == '\\') return CompiledRun::general;
+    out += field;
+  }
+  if (out.size() > string_max_length) return CompiledRun::general;
+  rt.regs.group = cl.keyword.group;
+  rt.regs.code = cl.keyword.code;
+  rt.regs.abort_state = 0;
+  rt.error_shown = false;
+  s.read_pos = at + cl.raw.size();
+  ++s.line_number;
+  if (!write_text_line_buffered(rt, index, out)) {
+    // Writing may reach the file now and fail: reported with this line,
+    // as read.
+    rt.line.text.assign(cl.raw, 0, cl.raw.find_first_of("\r\n"));
+    rt.line.forget_substitution();
+    rt.line.stmt = rt.line.scan = rt.line.text.size();
+    rt.line.token_start = rt.line.token_length = 0;
+    rt.line.source_offset = long(at);
+    rt.line.compiled = false;
+    write_text_line(rt, index, out, true);
+  }
+  return CompiledRun::ran;
+}
+
+}  // namespace
+
 CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
   Source& s = rt.source();
   const size_t at = s.read_pos;
@@ -749,8 +1088,9 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       int64_t v;
       if (rt.vars.global_assignments) return CompiledRun::general;
       std::optional<VariableArea::Found> f;
-      if (cl.target_generation != rt.vars.generation()) {
+      if (cl.target_generation != rt.vars.generation() && cl.missing_generation != rt.vars.generation()) {
         f = rt.vars.find(cl.target);
+        if (!f) cl.missing_generation = rt.vars.generation();
         if (f && f->type == VarType::number && f->offset >= rt.vars.system_size()) {
           cl.target_slot = rt.vars.value_offset(f->offset);
           cl.target_generation = rt.vars.generation();
@@ -798,60 +1138,7 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       }
       break;
     }
-    case LineOperation::call_for_value: {
-      if (rt.vars.global_assignments || int(rt.frames.size()) >= call_frames_max) return CompiledRun::general;
-      auto hit = find_label(rt, cl.procedure, JumpKind::call);
-      if (!hit || hit->label.offset != cl.head_offset) return CompiledRun::general;
-      const std::string& data = rt.input[size_t(hit->level)].data;
-      if (cl.head_offset + cl.head.text.size() > data.size() ||
-          !bytes_equal(data.data() + cl.head_offset, cl.head.text.data(), cl.head.text.size()))
-        return CompiledRun::general;
-      std::vector<Value> values(cl.arguments.size());
-      for (size_t i = 0; i < cl.arguments.size(); ++i) {
-        const CompiledArgument& a = cl.arguments[i];
-        if (a.name.empty()) {
-          values[i].number = a.literal;
-        } else {
-          auto f = rt.vars.find(a.name);
-          if (!f) return CompiledRun::general;  // the general path reports it
-          if (f->type == VarType::number) values[i].number = rt.vars.number_value_at(rt.vars.value_offset(f->offset));
-          else values[i] = variable_value(rt, a.name);
-        }
-      }
-      // From here the line runs: it stands in the line buffer as if read,
-      // for what reports an error of the call or of the assignment. The
-      // call may compile or drop lines of this source (recursion, erased
-      // variables), and this compiled line with them: what is needed after
-      // it is copied first.
-      const std::string line_text = cl.text, procedure = cl.procedure, target = cl.target;
-      const ProcedureHead head = cl.head;
-      auto stand_in_line_buffer = [&rt, &line_text, at] {
-        rt.line.text.assign(line_text);
-        rt.line.forget_substitution();
-        rt.line.stmt = rt.line.scan = rt.line.text.size();
-        rt.line.token_start = rt.line.token_length = 0;
-        rt.line.source_offset = long(at);
-        rt.line.compiled = false;
-      };
-      stand_in_line_buffer();
-      rt.regs.group = cl.keyword.group;
-      rt.regs.code = cl.keyword.code;
-      rt.regs.abort_state = 0;
-      rt.error_shown = false;
-      s.read_pos = at + cl.raw.size();
-      ++s.line_number;
-      Value v;
-      try {
-        v = call_procedure_with_values(rt, procedure, *hit, head, values);
-      } catch (...) {
-        stand_in_line_buffer();  // a failed call is reported with the caller's line, as the general path does
-        throw;
-      }
-      // `cl` may be gone now.
-      stand_in_line_buffer();
-      store_value(rt, target, v);
-      return CompiledRun::ran;
-    }
+    case LineOperation::call_for_value: return run_call(rt, cl, s, at);
     case LineOperation::assign_whole: {
       int64_t v;
       if (rt.vars.global_assignments || !resolve_whole(rt, cl.whole) || !whole_expression_value(rt, cl.whole, v))
@@ -869,8 +1156,9 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       break;
     }
     case LineOperation::append_text: {
-      // Only where the text lies in its long form and the area has room:
-      // the general path stores a short text anew, or reports the error.
+      // Where the area has room: a text in its long form grows where it
+      // lies; a text that would pass its limit is left to the general path,
+      // which reports the error.
       if (rt.vars.global_assignments) return CompiledRun::general;
       if (cl.target_generation != rt.vars.generation()) {
         auto f = rt.vars.find(cl.target);
@@ -880,6 +1168,16 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       }
       size_t length = rt.vars.string_length_at(cl.target_slot);
       size_t grown = length + cl.literal.size();
+      if (length < short_string_limit && grown <= string_max_length &&
+          rt.vars.used_bytes() + grown + cl.target.size() + 8 < variable_area_max_size) {
+        // A short text is stored anew, as the assignment stores it.
+        Value v;
+        v.kind = Value::Kind::text;
+        v.text = rt.vars.string_at(cl.target_slot);
+        v.text += cl.literal;
+        store_value(rt, cl.target, v);
+        break;
+      }
       if (length < short_string_limit || grown > string_max_length ||
           rt.vars.used_bytes() + cl.literal.size() >= variable_area_max_size ||
           !rt.vars.append_string(cl.target_slot, cl.literal))
@@ -887,6 +1185,7 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       rt.vars.set_system_number(SysVar::strlen_, whole_bytes(int64_t(grown)));
       break;
     }
+    case LineOperation::write_line: return run_write(rt, cl, s, at);
     case LineOperation::procedure_end: {
       // Only the return of a value to an expression, from a frame that
       // exports nothing: other ends, and a missing result, go the usual way.
@@ -894,14 +1193,21 @@ CompiledRun run_compiled_line(Runtime& rt, CompiledLine& cl) {
       const Frame& f = rt.frames.back();
       if (f.kind != 2 || !f.value_wanted || !f.exports.empty() || !f.global_exports.empty())
         return CompiledRun::general;
-      auto found = rt.vars.find(cl.target);
-      if (!found) return CompiledRun::general;
       std::optional<Value> result;
-      if (found->type == VarType::number) {
+      if (cl.target_generation == rt.vars.generation()) {
         result.emplace();
-        result->number = rt.vars.number_value_at(rt.vars.value_offset(found->offset));
+        result->number = rt.vars.number_value_at(cl.target_slot);
       } else {
-        result = variable_value(rt, cl.target);
+        auto found = rt.vars.find(cl.target);
+        if (!found) return CompiledRun::general;
+        if (found->type == VarType::number) {
+          cl.target_slot = rt.vars.value_offset(found->offset);
+          cl.target_generation = rt.vars.generation();
+          result.emplace();
+          result->number = rt.vars.number_value_at(cl.target_slot);
+        } else {
+          result = variable_value(rt, cl.target);
+        }
       }
       rt.regs.group = cl.keyword.group;
       rt.regs.code = cl.keyword.code;

@@ -31,4 +31,12 @@ CompiledLine* compiled_line_here(Runtime& rt);
 enum class CompiledRun { ran, general, left_procedure };
 CompiledRun run_compiled_line(Runtime& rt, CompiledLine& line);
 
+// Runs the compiled lines from the read position on, one after another
+// (each found through the line that ran before it), for as long as there
+// are: before each, as before any statement, `poll` looks at the break key
+// and the time limit when either may be due, and the subsystems' hook runs.
+// `general` when the general path is to read the line at the read position
+// (or the program is to end), `left_procedure` as run_compiled_line.
+CompiledRun run_compiled_lines(Runtime& rt, void (*poll)(Runtime&));
+
 }  // namespace sestava

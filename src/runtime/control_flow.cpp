@@ -177,7 +177,7 @@ void push_library_view(Runtime& rt, int level) {
 
 // Leaves the frame on top: back to its caller's level and position.
 Frame pop_frame(Runtime& rt) {
-  Frame f = rt.frames.back();
+  Frame f = std::move(rt.frames.back());
   rt.frames.pop_back();
   while (rt.depth() > f.level) {
     rt.input.pop_back();
@@ -496,8 +496,8 @@ StatementResult leave_procedure(Runtime& rt, std::optional<Value> result) {
   // A frame that exports nothing has nothing to look for among its records.
   if (!rt.frames.back().exports.empty() || !rt.frames.back().global_exports.empty())
     copy_exports(rt, rt.frames.back(), exported);
-  std::vector<std::string> global_names = rt.frames.back().global_exports;
   Frame f = pop_frame(rt);
+  const std::vector<std::string>& global_names = f.global_exports;
   rt.vars.pop_scope();
   rt.vars.global_assignments = f.global_assignments;
   for (auto& [name, v] : exported) {
@@ -610,27 +610,35 @@ StatementResult rmlib_statement(Runtime& rt) {
 
 }  // namespace
 
-std::optional<LabelHit> find_label(Runtime& rt, std::string_view name, JumpKind kind) {
-  auto search = [&](int level) -> std::optional<LabelHit> {
-    const auto& labels = rt.input[size_t(level)].labels;
+const Label* find_label_in_place(Runtime& rt, std::string_view name, JumpKind kind, int& level) {
+  auto search = [&](int at) -> const Label* {
+    const auto& labels = rt.input[size_t(at)].labels;
     bool in_body = false;
     for (const Label& l : labels) {
       if (l.flags & label_procedure_start) in_body = true;
       bool hit = l.name == name && !(l.flags & label_procedure_end);
       if (kind == JumpKind::call) {
-        if (hit && (l.flags & label_procedure_start)) return LabelHit{level, l};
+        if (hit && (l.flags & label_procedure_start)) return &l;
       } else if (hit && !in_body && !(l.flags & label_in_procedure)) {
-        return LabelHit{level, l};
+        return &l;
       }
       if (l.flags & label_procedure_end) in_body = false;
     }
-    return std::nullopt;
+    return nullptr;
   };
-  if (auto h = search(rt.depth())) return h;
-  for (int level = rt.depth() - 1; level >= 1; --level)
+  level = rt.depth();
+  if (const Label* l = search(level)) return l;
+  for (level = rt.depth() - 1; level >= 1; --level)
     if (rt.input[size_t(level)].flags & source_library)
-      if (auto h = search(level)) return h;
-  return std::nullopt;
+      if (const Label* l = search(level)) return l;
+  return nullptr;
+}
+
+std::optional<LabelHit> find_label(Runtime& rt, std::string_view name, JumpKind kind) {
+  int level = 0;
+  const Label* l = find_label_in_place(rt, name, kind, level);
+  if (!l) return std::nullopt;
+  return LabelHit{level, *l};
 }
 
 namespace {
@@ -656,7 +664,7 @@ StatementResult enter_frame(Runtime& rt, const LabelHit& hit, JumpKind kind, con
   f.global_assignments = rt.vars.global_assignments;
   bool view = hit.level != rt.depth();
   f.library_view = view;
-  rt.frames.push_back(f);
+  rt.frames.push_back(std::move(f));
   if (view) push_library_view(rt, hit.level);
   if (kind == JumpKind::go_sub) {
     jump_to(rt, hit.label.offset, hit.label.line_number - 1);

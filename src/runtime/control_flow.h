@@ -25,6 +25,10 @@ struct LabelHit {
 // levels (innermost first). `.call` sees only procedure starts; `.goto` and
 // `.gosub` skip the labels inside procedure bodies.
 std::optional<LabelHit> find_label(Runtime& rt, std::string_view name, JumpKind kind);
+// The same, without copying the label: where it lies among the labels of
+// input level `level` (null when there is none), valid while the input
+// stack stays as it is.
+const Label* find_label_in_place(Runtime& rt, std::string_view name, JumpKind kind, int& level);
 
 // Continues at a label: `.goto` keeps loops and blocks, `.gosub` pushes a
 // frame sharing the caller's variables, `.call` a frame with its own scope

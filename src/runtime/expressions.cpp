@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <cctype>
+#include <bit>
 #include <cstring>
 #include <array>
 #include <memory>
@@ -41,7 +42,16 @@ bool name_char(uint8_t c, size_t index) {
   return (s >= 'a' && s <= 'z') || std::isdigit(c) || c == '_' || (c == '$' && index == 1);
 }
 
-NumberBytes bytes_of(const Decimal& d) { return to_bytes(d); }
+NumberBytes bytes_of(const Decimal& d) {
+  // The groups are stored little-endian, as they lie in memory here: one
+  // copy instead of byte after byte, which the next reader of all eight
+  // bytes would wait for.
+  static_assert(std::endian::native == std::endian::little && sizeof(d.groups) == 8);
+  NumberBytes b;
+  std::memcpy(b.data(), d.groups.data(), 8);
+  b[8] = d.places;
+  return b;
+}
 
 Decimal checked(Runtime& rt, DecimalResult r) {
   if (r.status == DecimalStatus::overflow) fail_statement(rt, errors::overflow);

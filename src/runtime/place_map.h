@@ -34,6 +34,12 @@ class PlaceMap {
     return s.value;
   }
   size_t size() const { return count_; }
+  // Calls f(value) for every entry.
+  template <class F>
+  void for_each(F f) {
+    for (Slot& s : slots_)
+      if (s.used) f(s.value);
+  }
   bool empty() const { return count_ == 0; }
 
  private:

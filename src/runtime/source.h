@@ -118,6 +118,36 @@ inline uint64_t expression_place_of(size_t line_offset, size_t at, bool flag) {
 
 struct CompiledLine;  // compiled_lines.h
 
+// The compiled lines of a source, by line offset. A copy of the source (a
+// library level entered through a view of it) shares the lines compiled so
+// far, and a compiled line keeps a plain link to the line that followed
+// it: when a table goes, the lines it shares with another lose their links,
+// which may lead to lines of its own.
+class CompiledLineTable : public PlaceMap<std::shared_ptr<CompiledLine>> {
+ public:
+  CompiledLineTable() = default;
+  CompiledLineTable(const CompiledLineTable&) = default;
+  CompiledLineTable(CompiledLineTable&&) = default;
+  CompiledLineTable& operator=(const CompiledLineTable& other) {
+    if (this != &other) {
+      unlink_shared();
+      PlaceMap::operator=(other);
+    }
+    return *this;
+  }
+  CompiledLineTable& operator=(CompiledLineTable&& other) noexcept {
+    if (this != &other) {
+      unlink_shared();
+      PlaceMap::operator=(std::move(other));
+    }
+    return *this;
+  }
+  ~CompiledLineTable() { unlink_shared(); }
+
+ private:
+  void unlink_shared() noexcept;  // compiled_lines.cpp
+};
+
 // A line of a source read once already, by the offset it starts at: taken
 // again only while the source holds the same bytes there.
 struct KnownLine {
@@ -146,7 +176,7 @@ struct Source {
   PlaceMap<std::shared_ptr<RememberedCondition>> condition_cache;
   PlaceMap<std::shared_ptr<RememberedAssignment>> assignment_cache;
   PlaceMap<std::shared_ptr<RememberedAssignment>> increment_cache;   // `.inc name`, `.dec name`
-  PlaceMap<std::shared_ptr<CompiledLine>> compiled_lines;            // by line offset: compiled_lines.cpp
+  CompiledLineTable compiled_lines;                                  // compiled_lines.cpp
 
   // Parallel data of the input stack: who entered this level and the state
   // restored when it ends.

@@ -245,6 +245,12 @@ void substitute_range(Runtime& rt, std::string& text, size_t from, size_t& to, s
   size_t i = from;
   while (i < to && i < text.size()) {
     uint8_t c = uint8_t(text[i]);
+    // Only a quote or a colour escape does anything here: the data spans
+    // they may stand in are looked at for those alone.
+    if (c != quote && c != colour_escape) {
+      ++i;
+      continue;
+    }
     size_t span_end = 0;
     if (!data_mode && in_spans(spans, i, &span_end)) {
       i = span_end;
@@ -252,10 +258,6 @@ void substitute_range(Runtime& rt, std::string& text, size_t from, size_t& to, s
     }
     if (c == colour_escape) {
       i += colour_escape_size;
-      continue;
-    }
-    if (c != quote) {
-      ++i;
       continue;
     }
     if (i + 1 < to && uint8_t(text[i + 1]) == quote) {

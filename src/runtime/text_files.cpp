@@ -364,6 +364,21 @@ void write_text_line(Runtime& rt, int index, std::string_view text, bool locked)
   if (int error = flush_slot(s)) fail_file(rt, s.name, errors::cannot_open, error);
 }
 
+bool write_text_line_buffered(Runtime& rt, int index, std::string_view text) {
+  if (index < 0) return true;
+  TextSlot& s = rt.text_slots_[size_t(index)];
+  if (!s.open || !s.writing || s.fd < 0) return true;
+  if (s.shared) return false;
+  const size_t before = s.pending.size();
+  s.pending.append(encode_text_file_line(rt.settings.text_files, text));
+  if (s.pending.size() >= text_write_buffer_bytes) {
+    s.pending.resize(before);
+    return false;
+  }
+  s.pending_locked = true;
+  return true;
+}
+
 void flush_text_output(Runtime& rt) {
   for (TextSlot& s : rt.text_slots_)
     if (int error = flush_slot(s)) fail_file(rt, s.name, errors::cannot_open, error);

@@ -27,6 +27,10 @@ int text_slot_index(int n);
 // open for writing. `locked`: the end of the file is locked meanwhile, so
 // that two stations appending to one file never interleave.
 void write_text_line(Runtime& rt, int index, std::string_view text, bool locked);
+// As write_text_line with the end locked, when the line only joins the
+// slot's buffer (no other slot shares the file, the buffer does not fill):
+// false, with nothing done, when the file would be written now.
+bool write_text_line_buffered(Runtime& rt, int index, std::string_view text);
 
 // Reads the next line of a slot open for reading: false at the end.
 bool read_text_line(Runtime& rt, int index, std::string& out);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/bytes_equal.h"
 #include "base/error.h"
 #include "base/error_numbers.h"
 
@@ -96,6 +97,11 @@ constexpr size_t array_last_offset_at = 88;
 
 NumberBytes number_from_int(int64_t v) {
   NumberBytes b{};
+  if (v >= 0 && v < 10000) {  // the last group alone: counts, lengths, small indexes
+    b[6] = uint8_t(v & 0xFF);
+    b[7] = uint8_t(v >> 8);
+    return b;
+  }
   bool negative = v < 0;
   uint64_t m = negative ? uint64_t(-(v + 1)) + 1 : uint64_t(v);
   std::array<int16_t, 4> g;
@@ -164,7 +170,8 @@ size_t VariableArea::record_size(size_t offset) const {
 }
 
 void VariableArea::reset(std::string_view user_text) {
-  ++generation_;
+  generation_ = ++generations_issued_;
+  known_appends_.fill(KnownAppend{});
   area_.clear();
   blocks_.clear();
   free_blocks_.clear();
@@ -316,9 +323,10 @@ void VariableArea::replace_record(size_t off, size_t old_size, std::string_view 
   // The blocks of the records replaced are released once the area holds
   // the new record: a replacement that fails leaves them named and alive.
   std::vector<uint16_t> released = blocks_in(off, off + old_size);
+  const size_t scope = scope_holding(off);
   area_.replace(off, old_size, record);
   release_blocks(released);
-  ++generation_;  // even at the same size: the type may have changed
+  layout_changed(scope);  // even at the same size: the type may have changed
   if (delta != 0) {
     // Scopes that end after this record move with the records behind it.
     for (auto& s : scopes_) {
@@ -333,8 +341,11 @@ void VariableArea::replace_record(size_t off, size_t old_size, std::string_view 
 void VariableArea::insert_record(size_t target, std::string_view record) {
   size_t at = scopes_[target].end;
   check_room(record.size(), record_name(record));
+  const bool appended = target + 1 == scopes_.size() && at == area_.size();
+  const uint64_t before = generation_;
   area_.insert(at, record);
-  ++generation_;
+  layout_changed(target);
+  if (appended) follow_known_append(before, target, record);
   size_t delta = record.size();
   scopes_[target].end += delta;
   for (size_t i = target + 1; i < scopes_.size(); ++i) {
@@ -342,7 +353,7 @@ void VariableArea::insert_record(size_t target, std::string_view record) {
     scopes_[i].end += delta;
     scopes_[i].export_mark += delta;
   }
-  cache_count_ = 0;
+  if (!appended) cache_count_ = 0;  // records behind it moved
 }
 
 std::string VariableArea::build_record(std::string_view name, VarType type, std::string_view value) const {
@@ -381,7 +392,7 @@ void VariableArea::store_record(std::string_view record, bool global) {
     } else {
       std::memcpy(area_.data() + found->offset + 2 + n, value.data(), std::min(value.size(), record_size(found->offset) - 2 - n));
     }
-    ++generation_;
+    layout_changed(0);
     return;
   }
   if (found) {
@@ -458,7 +469,7 @@ bool VariableArea::append_string(size_t off, std::string_view more) {
   }
   if (!last) {
     // Records behind it moved: places found before are no longer theirs.
-    ++generation_;
+    layout_changed(scope_holding(off));
     cache_count_ = 0;
   }
   return true;
@@ -485,10 +496,25 @@ void VariableArea::set_number(std::string_view name, const NumberBytes& value) {
 
 void VariableArea::add_number(std::string_view name, const NumberBytes& value) {
   // Looked for in every scope already: made where store_record would make it.
-  std::string record = build_record(name, VarType::number,
-                                    std::string_view(reinterpret_cast<const char*>(value.data()), value.size()));
   size_t target = scopes_.size() - 1;
   while (target > 0 && scopes_[target].shares_caller) --target;
+  if (target + 1 == scopes_.size() && scopes_[target].end == area_.size() && !name.empty() && name.size() < 256) {
+    // At the end of the area (a procedure's parameters and locals): the
+    // record is written there at once.
+    const size_t size = name.size() + 11;
+    check_room(size, name);
+    const uint64_t before = generation_;
+    area_.push_back(char(name.size()));
+    area_.append(name);
+    area_.push_back(char(VarType::number));
+    area_.append(reinterpret_cast<const char*>(value.data()), value.size());
+    scopes_[target].end += size;  // no record moved: the remembered ones stay
+    layout_changed(target);
+    follow_known_append(before, target, std::string_view(area_).substr(area_.size() - size));
+    return;
+  }
+  std::string record = build_record(name, VarType::number,
+                                    std::string_view(reinterpret_cast<const char*>(value.data()), value.size()));
   insert_record(target, record);
 }
 
@@ -516,7 +542,7 @@ void VariableArea::set_memory_file(std::string_view name, std::string_view text)
     if (block >= 1 && block <= blocks_.size()) {
       blocks_[block - 1] = std::string(text);
       put_u32(area_, v + 4, uint32_t(text.size()));
-      ++generation_;
+      layout_changed(scope_holding(f->offset));
       return;
     }
   }
@@ -610,21 +636,73 @@ void VariableArea::erase_to(size_t offset) {
 }
 
 void VariableArea::push_scope(bool shares_caller) {
+  // An empty scope hides nothing and moves nothing: every place found
+  // before stays right, so the generation stays too.
   size_t end = area_.size();
-  scopes_.push_back(Scope{end, end, end, shares_caller});
-  ++generation_;
+  scopes_.push_back(Scope{end, end, end, shares_caller, generation_, true});
 }
 
 void VariableArea::pop_scope() {
   if (scopes_.size() <= 1) return;
   Scope s = scopes_.back();
-  // The procedure's arrays go with its scope.
-  std::vector<uint16_t> released = blocks_in(s.start, s.end);
+  // The procedure's arrays go with its scope (none to look for while no
+  // array holds a block).
+  std::vector<uint16_t> released;
+  if (array_block_count() != 0) released = blocks_in(s.start, s.end);
   if (s.end > s.start) area_.erase(s.start, s.end - s.start);
   release_blocks(released);
+  // The area is as it was when the scope opened unless a record of an
+  // outer scope was made, removed or moved meanwhile: then the generation
+  // of that time holds again, and the places found before the call (the
+  // caller's loop counter...) are not looked up afresh after every call.
+  // Generations are never issued twice, so a place found inside the scope
+  // is never taken for one of a later scope.
+  generation_ = s.outer_kept ? s.generation_at_open : ++generations_issued_;
   scopes_.pop_back();
-  cache_count_ = 0;
-  ++generation_;
+  // Remembered records of the outer scopes are still where they were.
+  size_t kept = 0;
+  for (size_t i = 0; i < cache_count_; ++i)
+    if (cache_[i] < s.start) cache_[kept++] = cache_[i];
+  cache_count_ = kept;
+}
+
+void VariableArea::follow_known_append(uint64_t before, size_t scope, std::string_view record) {
+  // The same record (name, type, size) appended to the innermost scope of
+  // the same area gives the same area again: the generation it gave then
+  // is taken again, and the places found in it (a procedure's parameters,
+  // called once more from the same caller) hold again. Any other step
+  // still makes a generation never seen before.
+  const size_t n = uint8_t(record[0]);
+  const std::string_view name = record.substr(1, n);
+  const uint8_t type = uint8_t(record[1 + n]);
+  // Only the records whose places are all a reader remembers: an array's
+  // bounds, a file's state or a memory file's block are taken from the
+  // record while the generation stays, and differ between two records of
+  // the same size.
+  if (type != uint8_t(VarType::number) && type != uint8_t(VarType::logical) && type != uint8_t(VarType::string))
+    return;
+  // The name's first and last letters tell most names apart; the entry is
+  // checked in full anyway.
+  const uint64_t h = (before * 0x9E3779B97F4A7C15ull) ^ (uint64_t(uint8_t(name.front())) << 8) ^
+                     uint8_t(name.back()) ^ (uint64_t(n) << 16) ^ (uint64_t(scope) << 24);
+  KnownAppend& k = known_appends_[size_t((h * 0x9E3779B97F4A7C15ull) >> 58)];
+  if (k.before == before && k.scope == scope && k.type == type && k.size == record.size() && k.name.size() == n &&
+      bytes_equal(k.name.data(), name.data(), n)) {
+    generation_ = k.after;
+    return;
+  }
+  k = KnownAppend{before, generation_, scope, record.size(), type, std::string(name)};
+}
+
+size_t VariableArea::scope_holding(size_t offset) const {
+  for (size_t i = 0; i < scopes_.size(); ++i)
+    if (offset < scopes_[i].end) return i;
+  return scopes_.size() - 1;
+}
+
+void VariableArea::layout_changed(size_t scope) {
+  generation_ = ++generations_issued_;
+  for (size_t i = scope + 1; i < scopes_.size(); ++i) scopes_[i].outer_kept = false;
 }
 
 void VariableArea::set_export_mark() { scopes_.back().export_mark = scopes_.back().end; }
@@ -689,7 +767,7 @@ VariableArea::LoadError VariableArea::load_scope(std::string_view bytes, bool ap
     s.end = s.start + records.size();
     s.export_mark = s.start + mark;
     cache_count_ = 0;
-    ++generation_;
+    layout_changed(scopes_.size() - 1);
   } else {
     for (size_t off = 0; off < records.size();) {
       size_t size = size_from(records, off);

@@ -2,6 +2,7 @@
 // first at fixed places, packed back to back as variable records.
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -79,7 +80,12 @@ class VariableArea {
   // stays the same.
   size_t value_offset(size_t offset) const { return offset + 2 + uint8_t(area_[offset]); }
   Decimal number_value_at(size_t value_offset) const {
-    return from_bytes(reinterpret_cast<const uint8_t*>(area_.data()) + value_offset);
+    // The groups lie little-endian as in memory: read at once, as written.
+    static_assert(std::endian::native == std::endian::little && sizeof(Decimal::groups) == 8);
+    Decimal d;
+    std::memcpy(d.groups.data(), area_.data() + value_offset, 8);
+    d.places = uint8_t(area_[value_offset + 8]);
+    return d;
   }
   void write_number_value_at(size_t value_offset, const NumberBytes& value) {
     std::memcpy(area_.data() + value_offset, value.data(), value.size());
@@ -171,11 +177,15 @@ class VariableArea {
   std::vector<size_t> scope_records(int index) const;
   size_t record_size(size_t offset) const;
   size_t used_bytes() const { return area_.size(); }
-  // Changes whenever a record is created, removed, replaced or moved, or a
-  // scope opens or closes: an offset found by `find` stays valid, and the
-  // record keeps its type, for as long as the generation stays the same.
+  // Changes whenever a record is created, removed, replaced or moved: an
+  // offset found by `find` stays valid, the record keeps its type and `find`
+  // gives the same answer, for as long as the generation stays the same.
   // Values rewritten in place (write_number, set_logical of a logical...)
-  // leave it alone.
+  // leave it alone, and so does opening a scope. Closing one brings back
+  // the generation it was opened at when no record outside it changed
+  // meanwhile, and a new one otherwise; appending the same record to the
+  // innermost scope of the same area gives the same generation again. No
+  // generation is ever given to two different areas.
   uint64_t generation() const { return generation_; }
   size_t variable_count() const;
 
@@ -213,7 +223,14 @@ class VariableArea {
     size_t end = 0;
     size_t export_mark = 0;
     bool shares_caller = false;
+    uint64_t generation_at_open = 0;  // the generation when the scope opened
+    bool outer_kept = true;           // no record of an outer scope changed since
   };
+  // The scope whose records hold `offset` (0 for the system area).
+  size_t scope_holding(size_t offset) const;
+  // A record of `scope` was made, removed, replaced or moved: a new
+  // generation, and the scopes inside it no longer close on the old one.
+  void layout_changed(size_t scope);
   std::optional<size_t> find_in_range(std::string_view name, size_t start, size_t end);
   void replace_record(size_t offset, size_t old_size, std::string_view record);
   void insert_record(size_t scope_index, std::string_view record);
@@ -236,6 +253,19 @@ class VariableArea {
   std::vector<uint16_t> free_blocks_;  // numbers of released blocks, taken again first
   size_t block_bytes_ = 0;             // bytes of the blocks in use
   uint64_t generation_ = 0;
+  uint64_t generations_issued_ = 0;
+  // Appends to the innermost scope seen lately: from which generation, and
+  // the generation they gave.
+  struct KnownAppend {
+    uint64_t before = ~uint64_t(0);
+    uint64_t after = 0;
+    size_t scope = 0;
+    size_t size = 0;
+    uint8_t type = 0;
+    std::string name;
+  };
+  std::array<KnownAppend, 64> known_appends_{};
+  void follow_known_append(uint64_t before, size_t scope, std::string_view record);
 };
 
 // The 9-byte storage form of an integer (places 0), and back (the fraction

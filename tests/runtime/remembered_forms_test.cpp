@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "base/koi8.h"
@@ -22,7 +26,12 @@ struct ProgramRun {
   int errors = 0;
 };
 
-ProgramRun run_program(const std::string& text, const std::vector<std::string>& names, bool remembered) {
+// "@DIR@" in a program is a directory of its own, whose files are shown
+// after the program's output.
+ProgramRun run_program(std::string text, const std::vector<std::string>& names, bool remembered) {
+  char dir_template[] = "/tmp/remembered_forms_XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(dir_template);
+  for (size_t at; (at = text.find("@DIR@")) != std::string::npos;) text.replace(at, 5, dir.string());
   testing::BatchSystem system;
   system.rt.settings.remembered_forms = remembered;
   Source s;
@@ -42,6 +51,13 @@ ProgramRun run_program(const std::string& text, const std::vector<std::string>& 
   std::fflush(f);
   std::rewind(f);
   for (int c; (c = std::fgetc(f)) != EOF;) r.out.push_back(char(c));
+  for (const auto& file : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(file.path(), std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    r.out += "\n" + file.path().filename().string() + ":\n" + content.str();
+  }
+  std::filesystem::remove_all(dir);
   return r;
 }
 
@@ -128,6 +144,31 @@ const Case cases[] = {
      ".enable substitution\ns := \"\"\ni = 0\n.do i < 3300\n.onerr #\ns = s + \"0123456789\"\n.inc i\n.end_do\n"
      ";i='i' len='$strlen' error='error'\nt := \"abc\"\nk = 0\n.do k < 200\nt = t + \"x\"\n.if k = 150 t = 7\n.inc k\n.end_do\n",
      {"i", "$strlen", "t"}, "len=32760 error=y"},
+    {"a procedure that erases, makes or retypes its caller's variables, the caller's compiled lines reading them after each call",
+     ".enable substitution\nj = 0\ni = 0\ny = 0\n.do i < 6\ny = f(i, j)\n.ifndf j j = 100\n.inc i\n.inc j\n"
+     ";i='i' j='j' y='y'\n.end_do\n;n='n' s='s'\n.exit\n"
+     ".f:(a, b)\n.if a = 1 .erase j\n.if a = 3 .erase y\n.if a = 4 .global y := \"text\"\n.if a = 2 .global n = a\n"
+     ".if a = 5 .global s := \"made in front of nothing\"\nr = a + b * 10\nr = r + $strlen\n.end_call (r)\n",
+     {"i", "j", "y", "n", "s"}, "i=6 j=105 y=1069"},
+    {"procedures whose locals differ from call to call: another order, another type, another number of arguments",
+     ".enable substitution\ni = 0\nt = 0\n.do i < 6\nx = g(i)\n.if i = 2 x = g(i, 8)\n.if i = 4 x = g(\"ab\")\n"
+     "t = t + h(i, 1) + x\n.inc i\n.end_do\n;t='t' x='x'\n.exit\n"
+     ".g:(a, b)\nk = $strlen\n.ifdf b k = k + b\n.end_call (k)\n"
+     ".h:(a, b)\n.if a = 3 z := \"a text of another size\"\n.if a = 4 v = 1000\nu = a * b + 2\nv = u + a\n.end_call (v)\n",
+     {"t", "x", "i"}, "t=57 x=1"},
+    {".write lines with references: numbers and texts, one erased and made a text, substitution off and on, a "
+     "reference that names nothing reported at its line",
+     ".enable substitution\n.open 1 @DIR@/out.txt\nt := \"žluťoučký kůň\"\nk = 1\ni = 0\n.do i < 12\n.inc i\n"
+     "b = i * 2\nc = i * 3 - 20\n.onerr #\n.write 1 řádek 'i' dvojnásobek 'b', rozdíl 'c' text 't' konec\n"
+     ".write 1,'b''c'\n.write 1\t'i' x ; .write 1 zz  \n.write k 'i'\n.write 1 ''x'' 'i'\n.if i = 3 t := \"jiný\"\n.if i = 5 .erase c\n"
+     ".if i = 5 c := \"teď text\"\n.if i = 7 .disable substitution\n.if i = 8 .enable substitution\n"
+     ".if i = 10 .erase t\n.end_do\n.close 1\n;error='error'\n",
+     {"i", "t", "c"}, "'x' 10\n2213\n11 x ; .write 1 zz  \n11\n"},
+    {"a procedure's local array of one dimension on some calls and of two, or of another bound, on others",
+     ".enable substitution\ni = 0\nt = 0\n.do i < 5\n.onerr #\nt = t + f(i)\n.inc i\n.end_do\n;t='t' error='error'\n.exit\n"
+     ".f:(a)\n.if a = 2 .array m[2:3]\n.if a = 3 .array m[2]\n.if a < 2 .array m[6]\n.if a = 4 .array m[6]\n"
+     "k = 5\nm[k] = a * 10\ns = m[k] + a\n.end_call (s)\n",
+     {"t", "i"}, "t="},
     {"an index past the bound and an element with decimal places inside a compiled line",
      ".enable substitution\n.array m[4]\ni = 0\n.do i < 4\n.inc i\nm[i] = i\n.if i = 3 m[i] = 2.5\n.end_do\n"
      "s = 0\ni = 0\n.do i < 6\n.inc i\ns = s + m[i] * 2\n;s='s'\n.end_do\n",

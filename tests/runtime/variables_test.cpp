@@ -45,7 +45,9 @@ TEST(VariableArea, GenerationChangesWhenRecordsMoveOrChangeType) {
       // "1234567" as a short string takes the 9 bytes of a number's value.
       {"same size, another type", [](VariableArea& v) { v.set_string("n", "1234567"); }, true},
       {"erased", [](VariableArea& v) { v.erase_name("m"); }, true},
-      {"scope opened", [](VariableArea& v) { v.push_scope(false); }, true},
+      // An empty scope hides nothing; closed again, the area is as it was.
+      {"scope opened", [](VariableArea& v) { v.push_scope(false); }, false},
+      {"local made", [](VariableArea& v) { v.set_number("x", number_from_int(1)); }, true},
       {"scope closed", [](VariableArea& v) { v.pop_scope(); }, true},
       {"erased by prefix", [](VariableArea& v) { v.erase_prefix("l"); }, true},
       {"reset", [](VariableArea& v) { v.reset(); }, true},
@@ -60,6 +62,69 @@ TEST(VariableArea, GenerationChangesWhenRecordsMoveOrChangeType) {
   }
   auto f = v.find("n");
   EXPECT_FALSE(f);
+}
+
+// A procedure's scope closes on the generation it opened at, so that the
+// caller's places stay found across calls, but only while the caller's
+// records stayed put; and a place found inside one call is never taken for
+// one of the next call, whose locals may lie elsewhere.
+TEST(VariableArea, ClosingAScopeBringsBackItsGenerationOnlyWhenTheCallerKeptItsRecords) {
+  VariableArea v;
+  v.set_number("i", number_from_int(1));
+  const uint64_t caller = v.generation();
+
+  v.push_scope(false);
+  v.set_number("a", number_from_int(2));
+  const uint64_t first_call = v.generation();
+  v.set_number("i", number_from_int(5));  // written in place in the caller's scope
+  v.pop_scope();
+  EXPECT_EQ(v.generation(), caller);
+
+  v.push_scope(false);
+  v.set_string("b", "text");  // another local where "a" lay
+  EXPECT_NE(v.generation(), first_call);
+  EXPECT_NE(v.generation(), caller);
+  v.pop_scope();
+  EXPECT_EQ(v.generation(), caller);
+
+  struct Change {
+    const char* what;
+    void (*run)(VariableArea&);
+  };
+  const Change outer_changes[] = {
+      {"caller's variable made", [](VariableArea& v) {
+         v.global_assignments = true;
+         v.set_number("g", number_from_int(3));
+         v.global_assignments = false;
+       }},
+      {"caller's variable erased", [](VariableArea& v) { v.erase_name("i"); }},
+      {"caller's variable changes type", [](VariableArea& v) { v.set_string("i", "now a text"); }},
+  };
+  for (const Change& c : outer_changes) {
+    VariableArea w;
+    w.set_number("i", number_from_int(1));
+    w.set_number("j", number_from_int(1));
+    const uint64_t before = w.generation();
+    w.push_scope(false);
+    w.set_number("a", number_from_int(2));
+    const uint64_t inside = w.generation();
+    c.run(w);
+    const uint64_t changed = w.generation();
+    w.pop_scope();
+    EXPECT_NE(w.generation(), before) << c.what;
+    EXPECT_NE(w.generation(), inside) << c.what;
+    EXPECT_NE(w.generation(), changed) << c.what;
+  }
+
+  // A scope that shares its caller's variables makes them in the caller's scope.
+  VariableArea w;
+  w.set_number("i", number_from_int(1));
+  const uint64_t before = w.generation();
+  w.push_scope(true);
+  w.set_number("made_for_caller", number_from_int(1));
+  w.pop_scope();
+  EXPECT_NE(w.generation(), before);
+  EXPECT_TRUE(w.find("made_for_caller"));
 }
 
 TEST(VariableArea, ShortStringsKeepTheirCapacity) {

@@ -68,6 +68,9 @@ class EntryForm {
   int handle_keys();
   void close();
   bool is_open() const { return window_slot_ >= 0; }
+  // Forgets the window without closing it: the program ends and leaves the
+  // screen as it stands.
+  void leave_on_screen() { window_slot_ = -1; }
 
   // --- what the form's functions and statements reach --------------------
   const FormRecord& record() const { return rec_; }

@@ -147,6 +147,15 @@ void close_cursor_forms(Runtime& rt) {
   if (CursorForms* forms = rt.slots.find<CursorForms>()) forms->by_cursor.clear();
 }
 
+// At the end of the program the forms go, their windows stay on the last
+// screen.
+void drop_cursor_forms(Runtime& rt) {
+  CursorForms* forms = rt.slots.find<CursorForms>();
+  if (!forms) return;
+  for (auto& [name, f] : forms->by_cursor) f.form->leave_on_screen();
+  forms->by_cursor.clear();
+}
+
 }  // namespace
 
 void register_form_statements(Runtime& rt) {
@@ -154,7 +163,7 @@ void register_form_statements(Runtime& rt) {
   rt.statements.add(kw::db_vst, vst);
   rt.statements.add(kw::db_vstclose, vstclose);
   rt.hooks.at_reset.push_back(close_cursor_forms);
-  rt.hooks.at_end.push_back(close_cursor_forms);
+  rt.hooks.at_end.push_back(drop_cursor_forms);
 }
 
 }  // namespace sestava::operations

@@ -16,6 +16,21 @@ osoby.rvs osoby
 .
 %
 ;vsd: 'error' '$filerr'
+.; A record with more lines than fields, and a data file that is missing.
+.onerr #
+%vsd
+long.txt
+osoby.rvs osoby
+.
+%
+;řádky navíc: 'error' '$filerr'
+.onerr #
+%vsd
+nic.txt
+osoby.rvs osoby
+.
+%
+;chybí: 'error' '$filerr'
 .onerr
 .; '*' after the structure: the data answer is a pattern, files read in
 .; name order.

@@ -148,8 +148,42 @@ void EntryForm::start_new_record() {
   rec_.field = field;
 }
 
+uint32_t EntryForm::position_of(uint32_t number) {
+  if (setup_.order.empty()) return number <= file_.count() ? number : 0;
+  if (positions_.empty()) {
+    for (size_t i = 0; i < setup_.order.size(); ++i) {
+      const uint32_t r = setup_.order[i];
+      if (r >= positions_.size()) positions_.resize(size_t(r) + 1, 0);
+      positions_[r] = uint32_t(i + 1);
+    }
+  }
+  return number < positions_.size() ? positions_[number] : 0;
+}
+
+void EntryForm::recheck_condition(uint32_t position) {
+  if (!condition_positions_ || !position) return;
+  std::vector<uint32_t>& v = *condition_positions_;
+  auto at = std::lower_bound(v.begin(), v.end(), position);
+  const bool listed = at != v.end() && *at == position;
+  store::Bytes r;
+  const uint32_t number = number_at(position);
+  const bool takes = file_.read(number, r) >= 0 && (*condition_)(number, r);
+  if (takes && !listed) v.insert(at, position);
+  else if (!takes && listed) v.erase(at);
+}
+
 uint32_t EntryForm::next_position(uint32_t from, int direction) const {
   const uint32_t n = record_count();
+  if (condition_positions_) {
+    // Found by key: the positions are at hand, no record is read.
+    const std::vector<uint32_t>& v = *condition_positions_;
+    if (direction > 0) {
+      auto it = std::upper_bound(v.begin(), v.end(), from);
+      return it == v.end() || *it > n ? 0 : *it;
+    }
+    auto it = std::lower_bound(v.begin(), v.end(), from);
+    return it == v.begin() ? 0 : *(it - 1);
+  }
   int64_t p = int64_t(from);
   for (;;) {
     p += direction;
@@ -171,7 +205,13 @@ bool EntryForm::write_record() {
         file_.flush();
         r = file_.refresh_count();
       }
-      if (!setup_.order.empty()) setup_.order.push_back(r);
+      if (!setup_.order.empty()) {
+        setup_.order.push_back(r);
+        if (!positions_.empty()) {
+          if (r >= positions_.size()) positions_.resize(size_t(r) + 1, 0);
+          positions_[r] = uint32_t(setup_.order.size());
+        }
+      }
       rec_.number = r;
       rec_.is_new = false;
       position_ = setup_.order.empty() ? r : uint32_t(setup_.order.size());
@@ -180,6 +220,8 @@ bool EntryForm::write_record() {
     }
     file_.read(rec_.number, rec_.seen);
     rec_.drop_edits();
+    ++written_;
+    recheck_condition(position_);
     return true;
   } catch (const Unwind& u) {
     // The edits stay in the form: the user may look at them, undo them or
@@ -253,7 +295,9 @@ void EntryForm::toggle_deletion() {
     return;
   }
   const bool corrected = rec_.changed;
+  ++written_;
   file_.read(rec_.number, rec_.seen);
+  recheck_condition(position_);
   if (!corrected) {
     rec_.drop_edits();
     return;
@@ -267,16 +311,29 @@ void EntryForm::enter_condition() {
   if (!text) return;
   if (text->empty()) {
     condition_.reset();
+    condition_positions_.reset();
     return;
   }
   if (!setup_.compile_condition) return;
-  std::optional<RecordCondition> cond = setup_.compile_condition(*text);
+  std::optional<FormCondition> cond = setup_.compile_condition(*text);
   if (!cond) return;
   std::optional<RecordCondition> before = std::move(condition_);
-  condition_ = std::move(cond);
+  std::optional<std::vector<uint32_t>> positions_before = std::move(condition_positions_);
+  condition_ = std::move(cond->test);
+  condition_positions_.reset();
+  if (cond->by_key) {
+    std::vector<uint32_t> positions;
+    store::Bytes r;
+    for (uint32_t number : *cond->by_key)
+      if (const uint32_t p = position_of(number))
+        if (file_.read(number, r) >= 0 && (*condition_)(number, r)) positions.push_back(p);
+    std::sort(positions.begin(), positions.end());
+    condition_positions_ = std::move(positions);
+  }
   const uint32_t first = next_position(0, 1);
   if (!first) {
     condition_ = std::move(before);
+    condition_positions_ = std::move(positions_before);
     tell_no_records(c_);
     return;
   }
@@ -378,7 +435,8 @@ bool EntryForm::perform(FormFunction f) {
   return true;
 }
 
-int EntryForm::run() {
+void EntryForm::open(uint32_t position) {
+  if (window_slot_ >= 0) return;
   console::Screen& sc = c_.screen();
   console::WindowSpec spec;
   spec.number = -1002;
@@ -395,13 +453,19 @@ int EntryForm::run() {
   inner_top_ = w.top, inner_left_ = w.left;
   inner_rows_ = w.bottom - w.top + 1, inner_columns_ = w.right - w.left + 1;
   saved_status_ = c_.status_text();
-  c_.status_line(form_label_line());
+  label_line_ = setup_.labels ? form_label_line(*setup_.labels) : form_label_line();
+  c_.status_line(label_line_);
   lay_out();
-  if (uint32_t p = setup_.start_with_new ? 0 : next_position(0, 1)) load(p);
+  if (position == 0 || position > record_count()) position = setup_.start_with_new ? 0 : next_position(0, 1);
+  if (position) load(position);
   else start_new_record();
   step_field(0);
   if (!fields_.empty() && !editable_field(file_.structure().fields[size_t(fields_[size_t(rec_.field)])])) step_field(1);
+  draw();
+}
 
+int EntryForm::handle_keys() {
+  end_requested_ = false;
   for (;;) {
     if (closing() || end_requested_) break;
     if (redraw_request_) redraw_request_ = 0;
@@ -421,10 +485,22 @@ int EntryForm::run() {
     if (std::optional<FormFunction> fn = function_of_action(action))
       if (!perform(*fn)) break;
   }
+  draw();
+  return form_ended;
+}
+
+void EntryForm::close() {
+  if (window_slot_ < 0) return;
   c_.status_line(saved_status_);
   c_.windows().close_slot_of(window_slot_);
   window_slot_ = -1;
-  return form_ended;
+}
+
+int EntryForm::run() {
+  open();
+  const int result = handle_keys();
+  close();
+  return result;
 }
 
 }  // namespace sestava::operations

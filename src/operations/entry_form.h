@@ -27,6 +27,14 @@ constexpr int form_ended = 6;
 
 using RecordCondition = std::function<bool(uint32_t number, const store::Bytes& record)>;
 
+// A selection condition the user entered: its test, and, when an index of
+// the relation can answer it by key, the record numbers under that key (the
+// test still decides on each of them).
+struct FormCondition {
+  RecordCondition test;
+  std::optional<std::vector<uint32_t>> by_key;
+};
+
 struct FormSetup {
   store::DataFile* file = nullptr;
   std::string title;                 // the relation's name (KOI8-ČS)
@@ -35,11 +43,12 @@ struct FormSetup {
   bool ask_before_write = true;      // "ZÁPIS VĚTY" before a changed record is written
   bool start_with_new = false;       // the form opens on a new record
   FormSlotKeys keys = default_form_slot_keys;
+  std::optional<FormLabelLine> labels;  // the built-in line when none
   // A numbered error the form shows and goes on (42, 47, 120...).
   std::function<void(int number, const std::string& detail)> report_error;
   // Compiles a selection condition typed by the user; nothing when it was
   // refused (the compiler has said why).
-  std::function<std::optional<RecordCondition>(const std::string& text)> compile_condition;
+  std::function<std::optional<FormCondition>(const std::string& text)> compile_condition;
 };
 
 class EntryForm {
@@ -51,6 +60,17 @@ class EntryForm {
 
   // Runs the form until the user ends it (or input ends); returns form_ended.
   int run();
+  // The same in three steps, for a form that command lines keep open
+  // between runs: the window is opened on the record at `position` (0: the
+  // first one, or a new record when there is none), the keys are handled
+  // until the user ends the form, and the window is closed.
+  void open(uint32_t position = 0);
+  int handle_keys();
+  void close();
+  bool is_open() const { return window_slot_ >= 0; }
+  // Forgets the window without closing it: the program ends and leaves the
+  // screen as it stands.
+  void leave_on_screen() { window_slot_ = -1; }
 
   // --- what the form's functions and statements reach --------------------
   const FormRecord& record() const { return rec_; }
@@ -69,6 +89,8 @@ class EntryForm {
   bool move_to(uint32_t position);
   // Writes the record being edited now; false when the write was refused.
   bool write_record();
+  // Records written (added, corrected, deleted or restored) since the form opened.
+  uint64_t written() const { return written_; }
 
  private:
   struct Placement {
@@ -89,6 +111,9 @@ class EntryForm {
   void step_field(int direction);
   uint32_t next_position(uint32_t from, int direction) const;
   uint32_t number_at(uint32_t position) const;
+  uint32_t position_of(uint32_t number);
+  // Keeps the positions found by key in step with a record just written.
+  void recheck_condition(uint32_t position);
   void toggle_deletion();
   void enter_condition();
   void undo_corrections();
@@ -103,11 +128,16 @@ class EntryForm {
   FormRecord rec_;
   uint32_t position_ = 0;            // 0: no record shown (empty relation or a new record)
   std::optional<RecordCondition> condition_;
+  // The positions that satisfy the condition, when an index found them.
+  std::optional<std::vector<uint32_t>> condition_positions_;
+  std::vector<uint32_t> positions_;  // position of each record number in `order`, made on first use
   int window_slot_ = -1;
   int inner_top_ = 0, inner_left_ = 0, inner_rows_ = 0, inner_columns_ = 0;
   std::string saved_status_;
+  std::string label_line_;
   int redraw_request_ = 0;
   bool end_requested_ = false;
+  uint64_t written_ = 0;
 };
 
 }  // namespace sestava::operations

@@ -115,4 +115,50 @@ std::optional<FormFunction> function_at_label_column(int column) {
   return std::nullopt;
 }
 
+std::string form_label_line(const FormLabelLine& line) {
+  std::string out;
+  for (const std::string& s : line.shown) {
+    if (s.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += s;
+  }
+  return out;
+}
+
+std::optional<FormFunction> function_at_label_column(const FormLabelLine& line, const FormSlotKeys& slots,
+                                                     int column) {
+  int at = 0;
+  for (size_t i = 0; i < line.shown.size(); ++i) {
+    const std::string& s = line.shown[i];
+    if (s.empty()) continue;
+    if (column >= at && column < at + int(s.size())) {
+      if (i >= line.keys.size()) return std::nullopt;
+      for (int slot = 0; slot < form_slot_count; ++slot)
+        if (slots[size_t(slot)] == line.keys[i]) return action_functions[size_t(slot)];
+      return std::nullopt;
+    }
+    at += int(s.size()) + 1;
+  }
+  return std::nullopt;
+}
+
+FormSlotKeys configured_form_keys(const std::vector<KeyCode>* form_line, const std::vector<KeyCode>* vst_section) {
+  FormSlotKeys k = default_form_slot_keys;
+  constexpr size_t line_slots = 15, section_first = 10;  // slot 11, 0-based
+  if (form_line)
+    for (size_t i = 0; i < form_line->size() && i < line_slots; ++i) k[i] = (*form_line)[i];
+  if (vst_section) {
+    for (size_t i = 0; i < vst_section->size() && section_first + i < k.size(); ++i)
+      k[section_first + i] = (*vst_section)[i];
+    return k;
+  }
+  k[24] = k[9];
+  k[25] = k[4];
+  k[27] = k[5];
+  k[26] = 0;
+  k[28] = key::left;
+  k[29] = key::right;
+  return k;
+}
+
 }  // namespace sestava::operations

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/key_codes.h"
 
@@ -72,5 +73,21 @@ std::string shown_label(std::string_view utf8);
 std::string form_label_line();
 // The function whose label covers `column` of the help line, if any.
 std::optional<FormFunction> function_at_label_column(int column);
+
+// A key help line configured by the init file: label i belongs to key i of
+// the line.
+struct FormLabelLine {
+  std::vector<KeyCode> keys;
+  std::vector<std::string> shown;  // KOI8-ČS, arrows as their glyphs; "" takes no room
+};
+std::string form_label_line(const FormLabelLine& line);
+std::optional<FormFunction> function_at_label_column(const FormLabelLine& line, const FormSlotKeys& slots,
+                                                     int column);
+
+// The key slots as configured: the init file's form line gives slots 1 to
+// 15, the "vst" section of the key settings file slots 11 to 31. Without
+// that section slots 25, 26 and 28 follow slots 10, 5 and 6, slot 27 has
+// no key, 29 is Left and 30 Right.
+FormSlotKeys configured_form_keys(const std::vector<KeyCode>* form_line, const std::vector<KeyCode>* vst_section);
 
 }  // namespace sestava::operations

@@ -6,7 +6,9 @@
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "console/console_host.h"
+#include "console/form_key_settings.h"
 #include "operations/entry_form.h"
+#include "operations/form_key_lookup.h"
 #include "operations/form_session.h"
 #include "operations/operation_catalogue.h"
 #include "operations/operation_run.h"
@@ -23,6 +25,20 @@ inline constexpr int aa = 25;  // write a changed record without asking
 }
 constexpr int rvf_usage = 49;
 constexpr std::string_view rvf_extension = ".rvf";
+
+void configure_form_keys(Runtime& rt, FormSetup& setup) {
+  const console::FormKeySettings& k = console::form_key_settings(rt);
+  setup.keys = configured_form_keys(k.form_line ? &k.form_line->keys : nullptr,
+                                    k.vst_section ? &*k.vst_section : nullptr);
+  if (!k.form_line || k.form_line->labels.empty()) return;
+  FormLabelLine line;
+  line.keys = k.form_line->keys;
+  for (size_t i = 0; i < k.form_line->labels.size(); ++i) {
+    const bool no_room = i < k.form_line->no_room.size() && k.form_line->no_room[i];
+    line.shown.push_back(no_room ? std::string() : k.form_line->labels[i]);
+  }
+  setup.labels = std::move(line);
+}
 
 namespace {
 
@@ -63,11 +79,19 @@ int run_form(Runtime& rt, OperationContext& op, bool start_new) {
   SourceRelation rel = open_source(run, relation_answer, true);
   if (rel.virtual_relation) fail(errors::file_write_error, rel.name());
   store::DataFile& d = *rel.file;
+  if (rel.index) {
+    // Opened through an index: the index is written as well, so that the
+    // records the form adds or corrects keep their places in key order.
+    const std::string index_name = rel.index->file().name();
+    rel.index.reset();
+    rel.index = store::IndexFile::open(run.files, index_name, d, store::FileMode::read_write, run.data);
+  }
 
   FormSetup setup;
   setup.file = &d;
   setup.title = d.name();
   setup.order = rel.order;
+  configure_form_keys(rt, setup);
   setup.entry.decimal_point = rt.decimal_point;
   setup.entry.century_pivot = rt.century_pivot;
   setup.ask_before_write = !sw.on(vst_code::aa);
@@ -77,10 +101,13 @@ int run_form(Runtime& rt, OperationContext& op, bool start_new) {
     rt.regs.abort_state = 0;
   };
   const SelectionSettings selection = run.selection_settings();
-  setup.compile_condition = [&](const std::string& text) -> std::optional<RecordCondition> {
+  setup.compile_condition = [&](const std::string& text) -> std::optional<FormCondition> {
     try {
       auto compiled = std::make_shared<Selection>(compile_selection_answer(run, text, d.structure(), selection));
-      return RecordCondition([compiled](uint32_t, const store::Bytes& r) { return compiled->matches(r); });
+      FormCondition c;
+      c.test = [compiled](uint32_t, const store::Bytes& r) { return compiled->matches(r); };
+      if (rel.index) c.by_key = records_by_index(*rel.index, d.structure(), *compiled, d.blank_record());
+      return c;
     } catch (const Unwind& u) {
       raise_error(rt, u.number, u.detail);
       rt.regs.abort_state = 0;
@@ -88,10 +115,12 @@ int run_form(Runtime& rt, OperationContext& op, bool start_new) {
     }
   };
   EntryForm form(*console, std::move(setup));
+  RunningOperation operation(rt);
   RunningForm running(rt, form);
   // The form ends normally with its own result; the framework counts that
   // as a completed operation.
   const int result = form.run();
+  if (rel.index) rel.index->close();
   d.close();
   return result == form_ended ? completed : result;
 }

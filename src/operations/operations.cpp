@@ -2,6 +2,7 @@
 
 #include "operations/calculator_key.h"
 #include "operations/form_session.h"
+#include "operations/form_statements.h"
 
 #include "runtime/keyword_ids.h"
 #include "runtime/runtime.h"
@@ -27,11 +28,13 @@ void register_operations(Runtime& rt) {
   rt.operations[op::edk.code] = operations::run_edk;
   rt.operations[op::akk.code] = operations::run_akk;
   rt.operations[op::kon.code] = operations::run_kon;
+  rt.operations[op::vsd.code] = operations::run_vsd;
   rt.operations[op::vsk.code] = operations::run_vsk;
   rt.operations[op::vst.code] = operations::run_vst;
   rt.operations[op::vss.code] = operations::run_vss;
   operations::register_form_session(rt);
   register_calculator_key(rt);
+  operations::register_form_statements(rt);
 }
 
 }  // namespace sestava

@@ -26,6 +26,7 @@ int run_cmt(Runtime& rt, OperationContext& op);
 int run_edk(Runtime& rt, OperationContext& op);
 int run_akk(Runtime& rt, OperationContext& op);
 int run_kon(Runtime& rt, OperationContext& op);
+int run_vsd(Runtime& rt, OperationContext& op);
 int run_vsk(Runtime& rt, OperationContext& op);
 int run_vst(Runtime& rt, OperationContext& op);
 int run_vss(Runtime& rt, OperationContext& op);

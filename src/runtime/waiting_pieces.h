@@ -25,9 +25,6 @@ struct WaitingStatement {
 
 // Statements that fail with error 442 until their piece exists.
 inline constexpr WaitingStatement waiting_statements[] = {
-    {kw::db_vstbegin, "formulář vstupu dat", "the data entry form"},
-    {kw::db_vst, "formulář vstupu dat", "the data entry form"},
-    {kw::db_vstclose, "formulář vstupu dat", "the data entry form"},
     {kw::db_sqlexec, "ODBC", "ODBC and SQL"},
     {kw::db_sethlp, "nápověda", "the help system"},
     {kw::db_pictsize, "obrázky", "graphic commands"},

@@ -16,6 +16,7 @@
 
 #include "console/console_host.h"
 #include "console/console_setup.h"
+#include "console/form_key_settings.h"
 #include "console/init_file.h"
 #include "console/statements/console_state.h"
 #include "console/statements/init_statements.h"
@@ -173,6 +174,14 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+// A key settings file: the line editor's and the list engine's keys go to
+// the console, the entry form's wait in the runtime for a form to open.
+void apply_key_file(Runtime& rt, console::ConsoleHost& c, const std::string& text) {
+  const console::KeySettings keys = console::read_key_settings(text);
+  console::apply_key_settings(c, keys);
+  console::keep_form_keys(rt, keys);
+}
+
 }  // namespace
 
 std::optional<std::string> apply_startup_init(Runtime& rt, console::ConsoleHost& c, const std::string& named_init,
@@ -209,7 +218,7 @@ std::optional<std::string> apply_startup_init(Runtime& rt, console::ConsoleHost&
     for (const char* name : console::key_settings_names) {
       const std::string p = own + "/" + name;
       if (!file_exists(p)) continue;
-      if (auto keys = read_whole(p)) console::apply_key_settings(c, console::read_key_settings(*keys));
+      if (auto keys = read_whole(p)) apply_key_file(rt, c, *keys);
       keys_applied = true;
       break;
     }
@@ -217,7 +226,7 @@ std::optional<std::string> apply_startup_init(Runtime& rt, console::ConsoleHost&
   for (const char* name : console::key_settings_names) {
     if (keys_applied) break;
     if (auto found = rt.find_system_file(name)) {
-      if (auto keys = read_whole(*found)) console::apply_key_settings(c, console::read_key_settings(*keys));
+      if (auto keys = read_whole(*found)) apply_key_file(rt, c, *keys);
       break;
     }
   }

@@ -13,6 +13,8 @@
 #include "base/error_numbers.h"
 #include "base/koi8.h"
 #include "console/console_host.h"
+#include "console/form_key_settings.h"
+#include "console/init_file.h"
 #include "batch_system.h"
 #include "operations/field_checks.h"
 #include "operations/form_session.h"
@@ -217,6 +219,97 @@ struct FormFixture {
     return store::get_integer(b, s.fields[0]);
   }
 };
+
+TEST(FormKeys, ConfiguredSlotsComeFromTheInitLineAndTheKeySettings) {
+  const std::vector<KeyCode> line = {key::f5, key::f6, key::insert, key::del, key::down, key::f7, key::f4, key::f10,
+                                     key::f2, key::f8, key::enter, key::f1, key::tab, 0x191, 0x18D, key::f9};
+  const std::vector<KeyCode> section = {key::enter, key::f1, key::f3};
+  struct Case {
+    const std::vector<KeyCode>* line;
+    const std::vector<KeyCode>* section;
+    int slot;  // 1-based
+    KeyCode expected;
+  };
+  const Case cases[] = {
+      {&line, nullptr, 1, key::f5},    {&line, nullptr, 8, key::f10},
+      {&line, nullptr, 16, key::ctrl_end},  // the line's 16th key is not read
+      {&line, nullptr, 25, key::f8},   // follows slot 10
+      {&line, nullptr, 26, key::down}, // follows slot 5
+      {&line, nullptr, 28, key::f7},   // follows slot 6
+      {&line, nullptr, 27, 0},         {&line, nullptr, 29, key::left}, {&line, nullptr, 30, key::right},
+      {&line, &section, 13, key::f3},  // the section overrides the line from slot 11 on
+      {&line, &section, 25, key::up},  // and keeps its own defaults past its end
+      {nullptr, nullptr, 8, key::escape},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(configured_form_keys(c.line, c.section)[size_t(c.slot - 1)], c.expected)
+        << "slot " << c.slot << (c.section ? " with section" : "");
+}
+
+TEST(FormKeys, TheInitFilesFormLineDrivesTheForm) {
+  sestava::testing::BatchSystem sys;
+  const std::string init = koi8::from_utf8(
+      "7/\n\nH\n\n-\n\n+\n"
+      "329,337,319,339,336,333,318,324,316,328,13,315,9,401,397\n"
+      "Pgu-vzad,Pgd-vpř,F5-nová,Del-maž,|-opk,#skrytý,F4-Co?,F10-kon,F2-vše\n");
+  console::keep_form_line(sys.rt, console::read_init_file(init));
+  console::keep_form_keys(sys.rt, console::read_key_settings("edi\n/\nvst\n13\n317\n/\n"));
+  FormSetup setup;
+  configure_form_keys(sys.rt, setup);
+  ASSERT_TRUE(setup.labels);
+  const std::string shown = koi8::from_utf8("Pgu-vzad Pgd-vpř F5-nová Del-maž ") + char(25) +
+                            koi8::from_utf8("-opk F4-Co? F10-kon F2-vše");
+  EXPECT_EQ(form_label_line(*setup.labels), shown);
+  // The mouse hint over "F5-nová" is the function of the slot that holds F5.
+  EXPECT_EQ(function_at_label_column(*setup.labels, setup.keys, 18), FormFunction::add_record);
+  EXPECT_EQ(setup.keys[11], KeyCode(317));  // slot 12 (F3) from the "vst" section
+
+  FormFixture fx;
+  fx.fill(1);
+  auto d = fx.open();
+  ScriptedKeys keys;
+  keys.press(0x13F);   // F5: a new record
+  keys.type("5\n");
+  keys.press(key::f2);
+  keys.press(key::escape);  // no longer the end key
+  keys.press(key::f10);
+  keys.press(key::insert);  // never reached
+  console::ConsoleOptions o;
+  o.paint = false;
+  console::ConsoleHost c(o, &keys);
+  setup.file = d.get();
+  EntryForm form(c, std::move(setup));
+  form.open();
+  EXPECT_EQ(c.status_text().substr(0, shown.size()), shown);
+  form.handle_keys();
+  form.close();
+  EXPECT_EQ(keys.keys.size(), 1u);
+  EXPECT_EQ(d->count(), 2u);
+  EXPECT_EQ(fx.number_of(*d, 2), 5);
+}
+
+TEST(FormFunctions, NrdAndBrvReportToAndFromTheRunningOperation) {
+  sestava::testing::BatchSystem sys;
+  auto call = [&](const char* name, const char* args) { return to_int64(call_builtin_function(sys.rt, name, args)->number); };
+  int outside = 0;
+  try {
+    call("nrd", "0");
+  } catch (const Unwind& u) {
+    outside = u.number;
+  }
+  EXPECT_EQ(outside, errors::not_available_here);
+  RunningOperation op(sys.rt);
+  op.progress().record = 12;
+  op.progress().count = 40;
+  op.progress().written = 3;
+  EXPECT_EQ(call("nrd", "0"), 12);
+  EXPECT_EQ(call("nrd", "1"), 40);
+  EXPECT_EQ(call("nrd", "2"), 3);
+  EXPECT_EQ(call("brv", "1"), 0);
+  EXPECT_TRUE(op.progress().stop_requested);
+  EXPECT_EQ(call("brv", "0"), 1);  // withdrawn, and it was pending
+  EXPECT_FALSE(op.progress().stop_requested);
+}
 
 TEST(EntryForm, AnotherStationsChangeIsKeptAndTheEditsStay) {
   FormFixture fx;

@@ -7,6 +7,7 @@
 #include "base/text_codec.h"
 #include "console/console_host.h"
 #include "console/console_setup.h"
+#include "console/form_key_settings.h"
 #include "console/init_file.h"
 #include "console/statements/console_state.h"
 #include "console/statements/statement_args.h"
@@ -96,6 +97,7 @@ StatementResult initx_statement(Runtime& rt) {
   console::InitSettings s = console::read_init_file(text, section, console::initx_colour_entries, directory_of(path));
   if (s.too_many_colours) c.message_box(console::from_utf8("Mnoho barev - nad 50!"), console::from_utf8("Chyba"));
   if (section == 1) console::apply_init_settings(c, s);
+  if (section == 2) console::keep_form_line(rt, s);
   if (section == 6 && s.command_path_given) rt.options.command_path = s.command_path;
   return StatementResult::continue_line;
 }
@@ -109,6 +111,7 @@ void apply_init_flags(Runtime& rt, const console::InitSettings& s) {
 
 void apply_init_file(Runtime& rt, console::ConsoleHost& c, const console::InitSettings& s) {
   console::apply_init_settings(c, s);
+  console::keep_form_line(rt, s);
   apply_init_flags(rt, s);
   console_state(rt).default_frame = frame_of_style(s.frame_style);
 }

@@ -1018,12 +1018,8 @@ StatementResult putscreen(Runtime& rt) {
 
 void end_putscreen(Runtime& rt) { end_output_redirect(rt); }
 
-// The functions of the data entry form and of ODBC work with pieces not
-// built yet: they say which one they wait for.
-StatementResult needs_entry_form(Runtime& rt) {
-  fail_statement(rt, errors::not_available_here,
-                 rt.statement_name(rt.regs.group, rt.regs.code) + koi8::from_utf8(" (formulář vstupu dat)"));
-}
+// The functions of help, pictures and ODBC work with pieces not built yet:
+// they say which one they wait for.
 StatementResult needs_help(Runtime& rt) {
   fail_statement(rt, errors::not_available_here,
                  rt.statement_name(rt.regs.group, rt.regs.code) + koi8::from_utf8(" (nápověda)"));
@@ -1064,8 +1060,7 @@ constexpr DatabaseFunction database_functions[] = {
     {kw::db_savetag, savetag},       {kw::db_writes, write},          {kw::db_lock, lock},
     {kw::db_unlock, unlock},         {kw::db_findrec, findrec},       {kw::db_test, test},
     {kw::db_slist, slist},           {kw::db_mode6, mode_digit},      {kw::db_mode2, mode_digit},
-    {kw::db_mode3, mode_digit},      {kw::db_mode4, mode_digit},      {kw::db_vstbegin, needs_entry_form},
-    {kw::db_vst, needs_entry_form},  {kw::db_vstclose, needs_entry_form}, {kw::db_sqlexec, needs_odbc},
+    {kw::db_mode3, mode_digit},      {kw::db_mode4, mode_digit},      {kw::db_sqlexec, needs_odbc},
     {kw::db_putscreen, putscreen},   {kw::db_sethlp, needs_help},     {kw::db_pictsize, needs_pictures},
 };
 

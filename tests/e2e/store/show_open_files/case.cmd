@@ -3,9 +3,9 @@ _openrw z z.rvs z
 _openr y z.rvs z
 .showopenfile
 .onerr #
-_vst z
-;formulář 'error' '$filerr'
+_sethlp z
+;nápověda 'error' '$filerr'
 .onerr #
 _sqlexec z
 ;odbc 'error' '$filerr'
-_vst z
+_sethlp z

@@ -32,10 +32,10 @@ int print_block_width(const reports::PrintBlock& block, const store::Structure& 
 
 RelationMenuItems::RelationMenuItems(SourceRelation source, reports::PrintBlock block, std::string deleted,
                                      bool* running, char decimal_point, std::shared_ptr<store::FileTable> files)
-    : files_(std::move(files)),
+    : RecordItems(std::move(deleted)),
+      files_(std::move(files)),
       source_(std::move(source)),
       block_(std::move(block)),
-      deleted_(std::move(deleted)),
       running_(running),
       decimal_point_(decimal_point),
       name_(source_.name()),
@@ -60,46 +60,26 @@ int RelationMenuItems::count() {
   if (selected_) n = selected_->size();
   else if (source_.index) n = source_.order.size();
   else if (source_.file) n = source_.file->refresh_count();
-  const int now = int(std::min<uint64_t>(n, uint64_t(INT32_MAX)));
-  if (now != count_ || marks_.size() != size_t(now)) {
-    count_ = now;
-    marks_.resize(size_t(now), false);
-    marked_ = int(std::count(marks_.begin(), marks_.end(), true));
-    last_n_ = -1;
-  }
-  return count_;
+  resize(int(std::min<uint64_t>(n, uint64_t(INT32_MAX))));
+  return counted();
 }
 
 uint32_t RelationMenuItems::record_of(int n) const {
-  if (n < 0 || n >= count_) return 0;
+  if (n < 0 || n >= counted()) return 0;
   if (selected_) return (*selected_)[size_t(n)];
   if (source_.index) return source_.order[size_t(n)];
   return uint32_t(n) + 1;
 }
 
-bool RelationMenuItems::fetch(int n) {
-  if (n == last_n_) return last_status_ >= 0;
-  ++records_read_;
-  last_n_ = n;
-  // A record that is gone (the file was cut short under the list) ends the
-  // list with the read error instead of showing a wrong row.
-  try {
-    last_status_ = source_.file->read(record_of(n), last_);
-  } catch (const Unwind& u) {
-    last_status_ = -1;
-    if (!failure_) failure_ = u.number ? u.number : errors::read_past_end;
-  }
-  if (last_status_ < 0 && !failure_) failure_ = errors::read_past_end;
-  return last_status_ >= 0;
+// The records of a foreign file have no status word: none is deleted.
+int RelationMenuItems::read_item(int n, store::Bytes& record) {
+  const int status = source_.file->read(record_of(n), record);
+  return status >= 0 && !source_.file->has_header() ? 0 : status;
 }
 
-bool RelationMenuItems::selectable(int n) {
-  return fetch(n) && !(source_.file->has_header() && (last_status_ & store::status_deleted));
-}
-
-std::string RelationMenuItems::line_of(store::Bytes& record, uint32_t number) {
+std::string RelationMenuItems::line_of(int n, store::Bytes& record) {
   reports::PrintContext context;
-  context.record_number = int32_t(number);
+  context.record_number = int32_t(record_of(n));
   context.clock = clock_;
   context.relation = name_;
   context.decimal_point = decimal_point_;
@@ -112,40 +92,14 @@ std::string RelationMenuItems::line_of(store::Bytes& record, uint32_t number) {
       if (!first) first = l;
     }, context);
   } catch (const Unwind& u) {
-    if (!failure_) failure_ = u.number ? u.number : errors::read_past_end;
+    fail(u.number ? u.number : errors::read_past_end);
   }
   return first.value_or(std::string());
 }
 
-std::string RelationMenuItems::item(int n) {
-  std::string text;
-  if (show_marks_) text.push_back(char(marked(n) ? console::item_mark : console::item_unmarked));
-  if (!fetch(n)) return text;
-  if (source_.file->has_header() && (last_status_ & store::status_deleted)) return text + deleted_;
-  return text + line_of(last_, record_of(n));
-}
-
 int RelationMenuItems::widest() {
   const int lines = print_block_width(block_, source_.structure());
-  return std::max(lines, int(deleted_.size())) + (show_marks_ ? 1 : 0);
-}
-
-void RelationMenuItems::set_mark(int n, bool on) {
-  if (size_t(n) >= marks_.size() || marks_[size_t(n)] == on) return;
-  marks_[size_t(n)] = on;
-  marked_ += on ? 1 : -1;
-}
-
-// Deleted records are never marked, so marking all reads the status of
-// every record (their lines are not made).
-void RelationMenuItems::set_all_marks(bool on) {
-  if (!on) {
-    marks_.assign(marks_.size(), false);
-    marked_ = 0;
-    return;
-  }
-  for (int n = 0; n < count_ && !failure_; ++n)
-    if (selectable(n)) set_mark(n, true);
+  return std::max(lines, int(deleted_line().size())) + (marks_shown() ? 1 : 0);
 }
 
 }  // namespace sestava::operations

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "console/console_host.h"
 #include "console/list_engine.h"
 #include "console/screen_dump.h"
@@ -103,6 +105,25 @@ TEST_F(RelationMenuItemsTest, OnlyTheFirstLineOfABlockIsTheMenuLineAndDeletedRec
   EXPECT_EQ(items.item(1), "zrusena");
   EXPECT_FALSE(items.selectable(1));
   EXPECT_TRUE(items.selectable(2));
+}
+
+// A file without a header keeps no status word: its records begin with
+// their data, whose high bit says nothing about being deleted.
+TEST_F(RelationMenuItemsTest, ARecordOfAHeaderlessFileIsNeverTakenForDeleted) {
+  const std::string name = dir_.file("foreign.dat");
+  {
+    std::ofstream out(name, std::ios::binary);
+    out << std::string(size_t(s_.record_bytes), ' ') << std::string(size_t(s_.record_bytes), char(0xC1));
+  }
+  SourceRelation src;
+  src.file = store::DataFile::open(files_, name, store::FileMode::read, &s_, settings_);
+  ASSERT_FALSE(src.file->has_header());
+  RelationMenuItems items(std::move(src), block(".pr(\"zaznam\")"), "zrusena");
+  ASSERT_EQ(items.count(), 2);
+  EXPECT_EQ(items.item(1), "zaznam");
+  EXPECT_TRUE(items.selectable(1));
+  items.set_all_marks(true);
+  EXPECT_EQ(items.marked_count(), 2);
 }
 
 TEST_F(RelationMenuItemsTest, AnEmptyRelationEndsWithEnterAndReadsNothing) {

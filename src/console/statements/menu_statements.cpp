@@ -8,6 +8,7 @@
 #include "base/koi8.h"
 #include "console/big_menu_file.h"
 #include "console/console_host.h"
+#include "console/list_result_variables.h"
 #include "console/menu_settings.h"
 #include "console/table_menu_hook.h"
 #include "console/statements/console_state.h"
@@ -60,21 +61,6 @@ Value text_value(std::string t) {
   v.kind = Value::Kind::text;
   v.text = std::move(t);
   return v;
-}
-
-// The outcome of a list in the system variables.
-void store_list_result(Runtime& rt, const ListResult& r) {
-  set_number(rt, SysVar::exstat, r.chosen);
-  set_number(rt, SysVar::stav, r.position);
-  set_number(rt, SysVar::filerr, int64_t(r.end_key));
-  set_number(rt, SysVar::poc1, r.column);
-  set_number(rt, SysVar::poc2, r.row);
-  const KeyCode k = r.end_key;
-  rt.vars.set_system_string(SysVar::key, k >= 32 && k <= 255 ? std::string(1, char(k)) : std::string(" "));
-  if (r.markable) {
-    rt.vars.set_system_logical(SysVar::nul, r.marked == 0);
-    set_number(rt, SysVar::symtyp, r.marked);
-  }
 }
 
 // Colours of a list from the menu settings, with attributes given by the
@@ -465,7 +451,7 @@ StatementResult ask_menu(Runtime& rt, bool want_text) {
   if (m.building != MenuBuild::none) {
     const bool popup = m.building == MenuBuild::popup;
     ListResult r = show_built_menu(rt, m, want_text);
-    store_list_result(rt, r);
+    console::store_list_result(rt, r);
     if (m.walking) {
       if (!next_marked(rt, m, number, text)) number = 0;
     } else if (popup) {
@@ -599,7 +585,7 @@ StatementResult ask_screen_menu(Runtime& rt) {
   s.colours = apply_menu_fonts(rt, colours_of(rt));
   s.row = top, s.column = left, s.rows = rows, s.columns = cols;
   ListResult r = console::run_list(c, s, provider);
-  store_list_result(rt, r);
+  console::store_list_result(rt, r);
   store_value(rt, name, want_text ? text_value(r.chosen > 0 ? r.text : std::string()) : number_value(r.chosen));
   return StatementResult::continue_line;
 }
@@ -641,7 +627,7 @@ ListResult show_provided_menu(Runtime& rt, const std::string& arguments, std::sh
   items->set_texts(m.title, m.label);
   items->show_marks(m.descriptor.markable());
   ListResult r = show_built_menu(rt, m, false, std::move(items));
-  store_list_result(rt, r);
+  console::store_list_result(rt, r);
   return r;
 }
 
@@ -743,7 +729,7 @@ StatementResult ask_table_menu(Runtime& rt) {
     e.used = false;
     e.provider = nullptr;
   }
-  store_list_result(rt, r);
+  console::store_list_result(rt, r);
   store_value(rt, name, want_text ? text_value(r.chosen > 0 ? r.text : std::string()) : number_value(r.chosen));
   return StatementResult::continue_line;
 }

@@ -7,6 +7,7 @@
 #include "base/error_numbers.h"
 #include "console/console_host.h"
 #include "console/list_engine.h"
+#include "console/list_result_variables.h"
 #include "console/menu_settings.h"
 #include "console/text_windows.h"
 #include "runtime/expressions.h"
@@ -20,8 +21,6 @@ namespace sestava {
 namespace {
 
 const std::string standard_label = "Esc - konec";
-
-void set_number(Runtime& rt, SysVar v, int64_t n) { rt.vars.set_system_number(v, number_from_int(n)); }
 
 bool take_comma(Runtime& rt) {
   rt.line.skip_blanks();
@@ -53,21 +52,6 @@ console::ListDescriptor read_style(Runtime& rt, bool graphic_text) {
   auto d = console::parse_list_style(text, graphic_text);
   if (!d) fail_statement(rt, errors::missing_separator, text);
   return *d;
-}
-
-// The outcome of the list in the system variables, as every list leaves it.
-void store_list_result(Runtime& rt, const console::ListResult& r) {
-  set_number(rt, SysVar::exstat, r.chosen);
-  set_number(rt, SysVar::stav, r.position);
-  set_number(rt, SysVar::filerr, int64_t(r.end_key));
-  set_number(rt, SysVar::poc1, r.column);
-  set_number(rt, SysVar::poc2, r.row);
-  const KeyCode k = r.end_key;
-  rt.vars.set_system_string(SysVar::key, k >= 32 && k <= 255 ? std::string(1, char(k)) : std::string(" "));
-  if (r.markable) {
-    rt.vars.set_system_logical(SysVar::nul, r.marked == 0);
-    set_number(rt, SysVar::symtyp, r.marked);
-  }
 }
 
 }  // namespace
@@ -119,7 +103,7 @@ StatementResult list_records(Runtime& rt, Cursor& c, std::string deleted_line) {
 
   console::ListResult r = console::run_list(*host, s, items);
   if (r.error) fail_statement(rt, r.error, c.name);
-  store_list_result(rt, r);
+  console::store_list_result(rt, r);
   // The chosen record is read into the cursor's buffer and made current;
   // left with Esc (or a leaving key), the cursor stays where it was.
   const bool chose = r.chosen > 0 && r.by_enter;

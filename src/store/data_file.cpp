@@ -913,6 +913,14 @@ int DataFile::read_view_uncached(int64_t r, std::string_view& view, Bytes& scrat
 }
 
 int DataFile::read(int64_t r, Bytes& record) {
+  const int status = read_with_first_word(r, record);
+  // Only the records of a file with a header begin with a status word; the
+  // first two bytes of another file's record are data (two characters of a
+  // text line), never a deletion mark.
+  return status < 0 || native_ ? status : 0;
+}
+
+int DataFile::read_with_first_word(int64_t r, Bytes& record) {
   if (r <= 0) return -1;
   files_.write_held(slot_);
   if (r > count_) refresh_count();
@@ -1410,6 +1418,9 @@ void DataFile::end_sorted_order_at(uint32_t r, const Bytes& before, const Bytes&
 }
 
 void DataFile::remove(uint32_t r) {
+  // Without a header there is no status word to mark: setting its bit would
+  // change the record's first characters.
+  if (!native_) fail(errors::write_failed, reason(name_, "a file without a header keeps no deleted records"));
   // A record still in the write buffer gets its status word and checksum
   // only when written out; compared unwritten, it would look changed by
   // another station.
@@ -1424,6 +1435,7 @@ void DataFile::remove(uint32_t r) {
 }
 
 void DataFile::restore(uint32_t r) {
+  if (!native_) fail(errors::write_failed, reason(name_, "a file without a header keeps no deleted records"));
   flush();  // as for remove()
   Bytes rec;
   if (read(r, rec) < 0) fail(errors::read_past_end, reason(name_, "record " + std::to_string(r)));

@@ -181,7 +181,8 @@ class DataFile : private HeldWrites {
   uint16_t checksum_total() const { return header_.checksum_total; }
 
   // Reads record r (1-based) into `record` (resized to the record length);
-  // returns its status word, or -1 when r is outside 1..count.
+  // returns its status word (0 for a file without a header, whose records
+  // have none), or -1 when r is outside 1..count.
   int read(int64_t r, Bytes& record);
 
   // As read, but inside a read run a record in the block cache is not
@@ -359,6 +360,7 @@ class DataFile : private HeldWrites {
   const char* checked_cached(int64_t r) const;
   void begin_outer_run();
   int read_view_uncached(int64_t r, std::string_view& view, Bytes& scratch);
+  int read_with_first_word(int64_t r, Bytes& record);
   static constexpr size_t block_chunk_slots = 32;
   const char* checked_in_block(uint32_t n);
   void drop_blocks();

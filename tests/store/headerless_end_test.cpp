@@ -86,6 +86,31 @@ TEST(HeaderlessEnd, ForeignEndsAreNotTakenForTrailerOrSummary) {
   }
 }
 
+// A file without a header has no status word: its records' first two
+// bytes are data. A text line whose second character is above 127 (any
+// accented letter in the file's code page) is a live record to every
+// reader, and deleting one is refused instead of changing its characters.
+TEST(HeaderlessEnd, FirstBytesAreDataNotADeletionMark) {
+  const char* text8 = "4#\nt 2 1 0 8 58 8 13\n$\n";
+  Structure s = parse_structure_text(text8);
+  TempDir dir;
+  FileTable files(quick_locks());
+  const std::string name = dir.file("t.dat");
+  const std::string body = std::string("A\xC8" "ep 1  ") + std::string("\xE8\xF2x 2   ");
+  write_file(name, body);
+  auto d = DataFile::open(files, name, FileMode::read_write, &s, DataFileSettings{});
+  ASSERT_EQ(d->count(), 2u);
+  for (uint32_t r = 1; r <= 2; ++r) {
+    Bytes rec;
+    EXPECT_EQ(d->read(r, rec), 0) << "record " << r;
+    EXPECT_EQ(rec, body.substr((r - 1) * 8, 8));
+  }
+  EXPECT_EQ(error_of([&] { d->remove(1); }), errors::write_failed);
+  EXPECT_EQ(error_of([&] { d->restore(2); }), errors::write_failed);
+  d->close();
+  EXPECT_EQ(read_file(name), body);
+}
+
 // A record length of 0 cannot count records.
 TEST(HeaderlessEnd, ZeroRecordLengthIsAnError) {
   TempDir dir;

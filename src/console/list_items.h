@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+namespace sestava {
+class Runtime;
+}
+
 namespace sestava::console {
 
 constexpr uint8_t item_mark = 16;      // first byte of a marked item
@@ -67,6 +71,11 @@ class ItemProvider {
   virtual void sort(int) {}
   // The list ended on item n (from 0; -1 none).
   virtual void ended(int) {}
+  // After the list's own result variables are stored: what this provider
+  // adds to them (a menu over a relation, the record chosen), whenever the
+  // list runs, the first time or again from the menu table. `chosen` is
+  // the item from 1 (0 none), `by_enter` whether it was taken.
+  virtual void store_result(Runtime&, int /*chosen*/, bool /*by_enter*/) {}
   // The page from item `first` on is drawn next: a provider that reads
   // from a file may fetch those rows in one go.
   virtual void reposition(int) {}

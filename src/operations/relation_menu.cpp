@@ -140,9 +140,7 @@ StatementResult relation_menu(Runtime& rt) {
   const std::string name = items->relation_name();
   console::ListResult r = show(rt, *arguments, items);
   if (r.error) fail_statement(rt, r.error, name);
-  const bool chose = r.chosen > 0 && r.by_enter;
-  set_number(rt, SysVar::veta, chose ? int64_t(items->record_of(r.chosen - 1)) : 0);
-  rt.vars.set_system_logical(SysVar::eof, !chose);
+  items->store_result(rt, r.chosen, r.by_enter);
   return StatementResult::next_line;
 }
 

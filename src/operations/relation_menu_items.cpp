@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "operations/relation_answers.h"
+#include "runtime/runtime.h"
 #include "reports/attributed_line.h"
 #include "reports/reports_state.h"
 #include "store/data_file.h"
@@ -100,6 +101,12 @@ std::string RelationMenuItems::line_of(int n, store::Bytes& record) {
 int RelationMenuItems::widest() {
   const int lines = print_block_width(block_, source_.structure());
   return std::max(lines, int(deleted_line().size())) + (marks_shown() ? 1 : 0);
+}
+
+void RelationMenuItems::store_result(Runtime& rt, int chosen, bool by_enter) {
+  const bool took = chosen > 0 && by_enter;
+  rt.vars.set_system_number(SysVar::veta, number_from_int(took ? int64_t(record_of(chosen - 1)) : 0));
+  rt.vars.set_system_logical(SysVar::eof, !took);
 }
 
 }  // namespace sestava::operations

@@ -35,6 +35,9 @@ class RelationMenuItems : public RecordItems {
   int count() override;
   int widest() override;
 
+  // $veta: the record number chosen in the data file (0 none); $eof "n"
+  // only for a record taken.
+  void store_result(Runtime& rt, int chosen, bool by_enter) override;
   // The record number of item n (from 0) in the data file; 0 for none.
   uint32_t record_of(int n) const;
   const std::string& relation_name() const { return name_; }

@@ -721,7 +721,8 @@ StatementResult ask_table_menu(Runtime& rt) {
   s.window_number = -last;
   const bool in_file = e.descriptor[list_byte::text_flags] & console::list_text::in_file;
   if (in_file) e.items = load_from_file(rt, last);
-  ListResult r = console::run_list(c, s, e.provider ? *e.provider : static_cast<console::ItemProvider&>(e.items));
+  std::shared_ptr<console::ItemProvider> provider = e.provider;  // the entry may let go of it below
+  ListResult r = console::run_list(c, s, provider ? *provider : static_cast<console::ItemProvider&>(e.items));
   // The marks go back into the file with the items.
   if (in_file) store_in_file(rt, e, last);
   e.window_slot = r.window_slot;
@@ -730,6 +731,7 @@ StatementResult ask_table_menu(Runtime& rt) {
     e.provider = nullptr;
   }
   console::store_list_result(rt, r);
+  if (provider) provider->store_result(rt, r.chosen, r.by_enter);
   store_value(rt, name, want_text ? text_value(r.chosen > 0 ? r.text : std::string()) : number_value(r.chosen));
   return StatementResult::continue_line;
 }

@@ -61,7 +61,7 @@ osoby
 ;esc: vybráno '$exstat' věta '$veta' eof '$eof'
 .; Menu 1 is still in the table: run again, End and Enter.
 .askn(1,1) v
-;znovu: vybráno 'v'
+;znovu: vybráno 'v' věta '$veta' eof '$eof'
 .; An empty relation: only the frame, and Enter chooses nothing.
 %mnu
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,11 @@ struct RuntimeHooks {
   std::vector<void (*)(Runtime&)> at_end;
   // Names with a dot that are no variables of the variable area.
   std::vector<FieldVariableSource> field_variables;
+  // `.termnum n`: takes terminal number n for this copy (the program holds
+  // the number with a lock, so that two copies never share one), giving
+  // the old one back; false when another running copy holds n. Unset (a
+  // test's runtime): the number is only recorded.
+  std::function<bool(int number)> claim_terminal_number;
   // The warning sound of the front end; null: the host's plain beep. Only
   // one sound plays, so the last one registered wins.
   void (*warning_sound)(Runtime&) = nullptr;

@@ -14,7 +14,10 @@
 
 #include "base/koi8.h"
 #include "base/decimal.h"
+#include "base/error_numbers.h"
+#include "runtime/expressions.h"
 #include "runtime/options.h"
+#include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "runtime/system_values.h"
 
@@ -61,6 +64,20 @@ StatementResult key_value(Runtime& rt) {
 
 StatementResult term_value(Runtime& rt) {
   set_sys(rt, SysVar::strlen_, rt.settings.terminal_number);
+  return StatementResult::continue_line;
+}
+
+// `.termnum n`: this copy's terminal number becomes n (0..999), the number
+// its temporary files and the window title carry.
+constexpr int64_t terminal_number_limit = 1000;
+
+StatementResult termnum(Runtime& rt) {
+  const int64_t n = to_int64(eval_number(rt));
+  if (n < 0 || n >= terminal_number_limit) fail_statement(rt, errors::invalid_number, std::to_string(n));
+  if (n == rt.settings.terminal_number) return StatementResult::continue_line;
+  if (rt.hooks.claim_terminal_number && !rt.hooks.claim_terminal_number(int(n)))
+    fail_statement(rt, errors::terminal_number_taken, std::to_string(n));
+  rt.settings.terminal_number = int(n);
   return StatementResult::continue_line;
 }
 
@@ -166,6 +183,7 @@ void register_system_values(Runtime& rt) {
   StatementTable& t = rt.statements;
   t.add(kw::sys_key, key_value);
   t.add(kw::sys_term, term_value);
+  t.add(kw::termnum, termnum);
   t.add(kw::sys_atp, atp_value);
   t.add(kw::sys_ver, ver_value);
   t.add(kw::sys_vid, vid_value);

@@ -141,6 +141,17 @@ int run_program(int argc, char** argv) {
     });
     Runtime rt(*screen_host, ring, cl.settings);
     assemble_system(rt);
+    console::ConsoleHost* shown = screen_host.get();
+    rt.hooks.claim_terminal_number = [&terminal, shown](int n) {
+      std::optional<TerminalNumber> taken = TerminalNumber::claim_exactly(runtime_directory(), n);
+      if (!taken) return false;
+      // The window's title carries the number while it is the program's own.
+      const std::string old_title = "Sestava - " + (terminal ? terminal->digits() : std::string("000"));
+      if (console::WindowControl* w = shown->window_control())
+        if (w->title() == old_title) w->set_title("Sestava - " + taken->digits());
+      terminal = std::move(taken);
+      return true;
+    };
     // The window's printer items are answered by the printing subsystem.
     screen_host->menu_bar().set_printing_service(
         [&rt](int id) -> std::optional<console::MenuBarState::Box> {
@@ -173,6 +184,12 @@ int run_program(int argc, char** argv) {
     {
       Runtime rt(host, ring, cl.settings);
       assemble_system(rt);
+      rt.hooks.claim_terminal_number = [&terminal](int n) {
+        std::optional<TerminalNumber> taken = TerminalNumber::claim_exactly(runtime_directory(), n);
+        if (!taken) return false;
+        terminal = std::move(taken);
+        return true;
+      };
       set_close_request(rt, &close_state);
       apply_startup_init(rt, screen, init_name, home);
       code = run_interpreter(rt, cl.args);

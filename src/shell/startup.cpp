@@ -79,9 +79,19 @@ std::string runtime_directory() {
 }
 
 std::optional<TerminalNumber> TerminalNumber::claim(const std::string& directory, int preferred) {
+  return claim_from(directory, preferred, terminal_number_count);
+}
+
+std::optional<TerminalNumber> TerminalNumber::claim_exactly(const std::string& directory, int number) {
+  if (number < 0 || number >= terminal_number_count) return std::nullopt;
+  return claim_from(directory, number, 1);
+}
+
+// Tries `tries` numbers from the preferred one on.
+std::optional<TerminalNumber> TerminalNumber::claim_from(const std::string& directory, int preferred, int tries) {
   preferred = ((preferred % terminal_number_count) + terminal_number_count) % terminal_number_count;
   int retries_of_this_name = 0;
-  for (int k = 0; k < terminal_number_count; ++k) {
+  for (int k = 0; k < tries; ++k) {
     const int n = (preferred + k) % terminal_number_count;
     char name[64];
     std::snprintf(name, sizeof name, "/sestava-terminal-%03d.lock", n);

@@ -38,6 +38,8 @@ class TerminalNumber {
   // Claims the preferred number or the next free one after it (wrapping
   // at 1000). Nothing when all are taken or the directory cannot be used.
   static std::optional<TerminalNumber> claim(const std::string& directory, int preferred);
+  // Claims exactly that number; nothing when another copy holds it.
+  static std::optional<TerminalNumber> claim_exactly(const std::string& directory, int number);
   // A number derived from the clock, 0..499.
   static int random_preferred();
   TerminalNumber(TerminalNumber&& o) noexcept : number_(o.number_), fd_(o.fd_), path_(std::move(o.path_)) {
@@ -51,6 +53,7 @@ class TerminalNumber {
 
  private:
   TerminalNumber(int number, int fd, std::string path) : number_(number), fd_(fd), path_(std::move(path)) {}
+  static std::optional<TerminalNumber> claim_from(const std::string& directory, int preferred, int tries);
   void release();
   int number_;
   int fd_;

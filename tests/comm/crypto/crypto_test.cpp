@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "comm/crypto/crypt_failure.h"
 #include "comm/crypto/crypto_files.h"
 
@@ -363,16 +365,25 @@ TEST_F(CryptoTest, DamagedKeyBlobsAreRefused) {
 TEST_F(CryptoTest, WrongKeyFailsDecryptionAndKeepsTheOldOutput) {
   Crypto c(settings_);
   c.genkey("des", p("one.blob"));
-  c.genkey("des", p("two.blob"));
   spit(dir_ / "plain", "0123456789");
   c.encrypt(p("plain"), p("one.blob"), p("enc"));
-  spit(dir_ / "out", "old contents");
-  CryptFailure f = expect_failure([&] { c.decrypt(p("enc"), p("two.blob"), p("out")); });
-  // A wrong DES key gives a valid padding once in 256 tries; then the text differs.
-  if (f.step == CryptStep::decrypt) {
-    EXPECT_EQ(f.text(), "CryptDecrypt 2148073477 80090005h");
-    EXPECT_EQ(slurp(dir_ / "out"), "old contents");
+  // A wrong DES key still gives a valid padding about once in 256 tries, and
+  // then decrypts to other text without a failure: another wrong key is
+  // drawn until one fails (ten in a row that pass would be a fault).
+  std::optional<CryptFailure> failure;
+  for (int attempt = 0; attempt < 10 && !failure; ++attempt) {
+    c.genkey("des", p("two.blob"));
+    spit(dir_ / "out", "old contents");
+    try {
+      c.decrypt(p("enc"), p("two.blob"), p("out"));
+    } catch (const CryptFailure& f) {
+      failure = f;
+    }
   }
+  ASSERT_TRUE(failure) << "ten wrong keys all decrypted";
+  EXPECT_EQ(failure->step, CryptStep::decrypt);
+  EXPECT_EQ(failure->text(), "CryptDecrypt 2148073477 80090005h");
+  EXPECT_EQ(slurp(dir_ / "out"), "old contents");
   EXPECT_EQ(expect_error([&] { c.encrypt(p("plain"), p("one.blob"), p("no/such/dir/out")); }), 45);
 }
 

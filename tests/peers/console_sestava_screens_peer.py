@@ -14,7 +14,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_peers import (WINDOW_TOOLS, TmuxSession, WindowSession, check_close_request,  # noqa: E402
-                          compare_cells, missing_tools, run_headless, run_peer, size_of, to_koi8)
+                          compare_cells, run_headless, run_peer, size_of, to_koi8)
 
 PROGRAM = """\
 .es
@@ -65,8 +65,7 @@ CLOSE_PROGRAM = """\
 
 
 def terminal_run(sestava, tmp, expected, check):
-    if missing_tools("tmux"):
-        check.skip("terminal part: tmux missing")
+    if not check.needs(["tmux"], "terminal part: tmux missing"):
         return
     with TmuxSession(tmp, f"{sestava} --terminal screens", name="scr") as term:
         for prompt, _, keys in STEPS:
@@ -88,14 +87,10 @@ def terminal_run(sestava, tmp, expected, check):
 
 
 def window_run(sestava, tmp, png, check):
-    if missing_tools(*WINDOW_TOOLS):
-        check.skip("window part: Xvfb, xwd, ImageMagick or xdotool missing")
+    if not check.needs(WINDOW_TOOLS, "window part: Xvfb, xwd, ImageMagick or xdotool missing"):
         return
-    with WindowSession(tmp) as win:
-        if not check(win.display is not None, "Xvfb did not start"):
-            return
-        win.start(sestava, "--window", "screens")
-        if not check(win.find_window(), "window did not open"):
+    with WindowSession(tmp, check=check) as win:
+        if not win.launch(check, sestava, "--window", "screens"):
             return
         time.sleep(0.5)
         for _, _, keys in STEPS:

@@ -11,7 +11,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_peers import (TmuxSession, missing_tools, read_text, remove_files, run_headless,  # noqa: E402
+from screen_peers import (TmuxSession, read_text, remove_files, run_headless,  # noqa: E402
                           run_peer, to_koi8)
 
 CASE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "forms", "record_table")
@@ -21,8 +21,7 @@ HEADER = "jméno       číslo"
 
 
 def terminal_run(sestava, tmp, expected, check):
-    if missing_tools("tmux"):
-        check.skip("tmux missing")
+    if not check.needs(["tmux"], "tmux missing"):
         return
     with TmuxSession(tmp, f"{sestava} --terminal form", name="frm", env={"HOME": tmp}) as term:
         if not check(term.wait_for_text(HEADER), "terminal: the table is not shown"):

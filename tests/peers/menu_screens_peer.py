@@ -13,7 +13,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_peers import (CELL_HEIGHT, CELL_WIDTH, WINDOW_TOOLS, TmuxSession, WindowSession,  # noqa: E402
-                          check_close_request, compare_cells, missing_tools, run_headless, run_peer,
+                          check_close_request, compare_cells, run_headless, run_peer,
                           strip_height, to_koi8)
 
 PROGRAM = """\
@@ -53,8 +53,7 @@ CLOSE_PROGRAM = """\
 
 
 def terminal_run(sestava, tmp, expected, check):
-    if missing_tools("tmux"):
-        check.skip("terminal part: tmux missing")
+    if not check.needs(["tmux"], "terminal part: tmux missing"):
         return
     with TmuxSession(tmp, f"{sestava} --terminal menus", name="men") as term:
         if not check(term.wait_for_text("Barvy"), "terminal: the first menu is not shown"):
@@ -70,14 +69,10 @@ def terminal_run(sestava, tmp, expected, check):
 
 
 def window_run(sestava, tmp, png, check):
-    if missing_tools(*WINDOW_TOOLS):
-        check.skip("window part: Xvfb, xwd, ImageMagick or xdotool missing")
+    if not check.needs(WINDOW_TOOLS, "window part: Xvfb, xwd, ImageMagick or xdotool missing"):
         return
-    with WindowSession(tmp) as win:
-        if not check(win.display is not None, "Xvfb did not start"):
-            return
-        win.start(sestava, "--window", "menus")
-        if not check(win.find_window(), "window did not open"):
+    with WindowSession(tmp, check=check) as win:
+        if not win.launch(check, sestava, "--window", "menus"):
             return
         time.sleep(0.5)
         win.keys("Down", "Down", "Return")

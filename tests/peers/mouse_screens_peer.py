@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_peers import (CELL_HEIGHT, CELL_WIDTH, WINDOW_TOOLS, TmuxSession, WindowSession,  # noqa: E402
-                          check_close_request, compare_cells, missing_tools, read_text, run_headless, run_peer,
+                          check_close_request, compare_cells, read_text, run_headless, run_peer,
                           strip_height, to_koi8, wait_for)
 
 WAIT_PROGRAM = """\
@@ -95,8 +95,7 @@ def mouse_modes(term):
 
 
 def terminal_run(sestava, tmp, expected, check):
-    if missing_tools("tmux"):
-        check.skip("terminal part: tmux missing")
+    if not check.needs(["tmux"], "terminal part: tmux missing"):
         return
     with TmuxSession(tmp, f"{sestava} --terminal wait", name="w") as term:
         if not check(term.wait_for_text("Klikněte"), "terminal: the wait is not shown"):
@@ -137,14 +136,10 @@ def terminal_run(sestava, tmp, expected, check):
 
 
 def window_run(sestava, tmp, png, check):
-    if missing_tools(*WINDOW_TOOLS):
-        check.skip("window part: Xvfb, xwd, ImageMagick or xdotool missing")
+    if not check.needs(WINDOW_TOOLS, "window part: Xvfb, xwd, ImageMagick or xdotool missing"):
         return
-    with WindowSession(tmp) as win:
-        if not check(win.display is not None, "Xvfb did not start"):
-            return
-        win.start(sestava, "--window", "buttons")
-        if not check(win.find_window(), "window did not open"):
+    with WindowSession(tmp, check=check) as win:
+        if not win.launch(check, sestava, "--window", "buttons"):
             return
         time.sleep(1.0)
         first = win.screenshot("before")

@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_peers import (WINDOW_TOOLS, TmuxSession, WindowSession, missing_tools, raw_rgb,  # noqa: E402
+from screen_peers import (WINDOW_TOOLS, TmuxSession, WindowSession, raw_rgb,  # noqa: E402
                           read_text, remove_files, run_headless, run_peer, size_of, to_koi8, wait_for)
 
 PROGRAM = """\
@@ -56,8 +56,7 @@ def chosen(tmp):
 
 
 def terminal_run(sestava, tmp, expected, check):
-    if missing_tools("tmux"):
-        check.skip("terminal part: tmux missing")
+    if not check.needs(["tmux"], "terminal part: tmux missing"):
         return
     remove_files(tmp, "chosen.txt")
     with TmuxSession(tmp, f"{sestava} --terminal bar", name="bar") as term:
@@ -82,15 +81,11 @@ def terminal_run(sestava, tmp, expected, check):
 
 
 def window_run(sestava, tmp, check):
-    if missing_tools(*WINDOW_TOOLS):
-        check.skip("window part: Xvfb, xwd, ImageMagick or xdotool missing")
+    if not check.needs(WINDOW_TOOLS, "window part: Xvfb, xwd, ImageMagick or xdotool missing"):
         return
     remove_files(tmp, "chosen.txt")
-    with WindowSession(tmp) as win:
-        if not check(win.display is not None, "Xvfb did not start"):
-            return
-        win.start(sestava, "--window", "bar")
-        if not check(win.find_window(), "window did not open"):
+    with WindowSession(tmp, check=check) as win:
+        if not win.launch(check, sestava, "--window", "bar"):
             return
         time.sleep(0.5)
         # Resting on "Soubor" shows its tooltip box, framed in red, below it.

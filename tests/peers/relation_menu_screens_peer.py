@@ -10,21 +10,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_peers import (TmuxSession, check_close_request, missing_tools, remove_files,  # noqa: E402
-                          run_headless, run_peer, to_koi8)
+from screen_peers import check_close_request, check_paged_choice, run_peer  # noqa: E402
 
-STRUCTURE = "8 6\ncislo 4 2 0 2 32 8 13\njmeno 2 4 0 6 58 6 13\n$\n"
-PROGRAM = """\
-.enable substitution
-_openw o osoby.rvs osoby
-i = 0
-.do i < 200
-.inc i
-o.cislo = i
-o.jmeno := č'i'
-_write o 0
-.end_do
-_close o
+MENU = """\
 %mnu
 
 osoby
@@ -35,9 +23,6 @@ osoby
 .pause 600
 bye
 """
-HEADLESS_KEYS = "<SD><SD><DO><CR>"
-TMUX_KEYS = ("NPage", "NPage", "Down", "Enter")
-WANT = "vybráno 22 věta 22"
 
 # Each waits for a key that never comes; the close request must end it.
 CLOSE_PROGRAMS = {
@@ -69,30 +54,11 @@ $
 }
 
 
-def terminal_run(sestava, tmp, expected, check):
-    if missing_tools("tmux"):
-        check.skip("tmux missing")
+def body(sestava, tmp, check):
+    if not check_paged_choice(sestava, tmp, check, "menus", MENU, "Osoby", "menu"):
         return
-    remove_files(tmp, "osoby.rda")
-    with TmuxSession(tmp, f"{sestava} --terminal menus", name="mnu") as term:
-        if not check(term.wait_for_text("Osoby"), "terminal: the menu is not shown"):
-            return
-        term.keys(*TMUX_KEYS)
-        check(term.wait_for_screen(expected), "terminal screen differs from the headless dump")
-        term.type(" ")
-        check(term.wait_for_text("exited-0"), "terminal run did not end with exit code 0")
     for name, program in CLOSE_PROGRAMS.items():
         check_close_request(sestava, tmp, check, "close_" + name, program, "Čeká")
-
-
-def body(sestava, tmp, check):
-    with open(os.path.join(tmp, "osoby.rvs"), "w") as f:
-        f.write(STRUCTURE)
-    to_koi8(sestava, tmp, "menus", PROGRAM)
-    out, expected = run_headless(sestava, tmp, "menus", HEADLESS_KEYS, check)
-    check(WANT in out, "headless choice: " + out)
-    check(any("Osoby" in l for l in expected), "the kept menu is not in the dump")
-    terminal_run(sestava, tmp, expected, check)
 
 
 if __name__ == "__main__":

@@ -150,6 +150,13 @@ class Checks:
         self.skipped.append(what)
         print("skipped:", what)
 
+    def needs(self, tools, reason):
+        """Whether every one of TOOLS is on PATH; when not, a skip for REASON."""
+        if missing_tools(*tools):
+            self.skip(reason)
+            return False
+        return True
+
     def exit_code(self):
         """Prints the count; a failure fails the test, a skip without one skips it."""
         print(f"{self.passed} passed, {len(self.failures)} failed, {len(self.skipped)} parts skipped")
@@ -288,6 +295,54 @@ def check_close_request(sestava, directory, check, name, program, waiting, writt
         check(written_ok(text), f"{name}: the file is not as the close left it: {text!r}")
 
 
+
+# --- a choice among two hundred records ------------------------------------
+
+# More people than a list or a menu shows at once, written afresh by the
+# command file itself so that the headless and the terminal run page through
+# the same records.
+PEOPLE_STRUCTURE = "8 6\ncislo 4 2 0 2 32 8 13\njmeno 2 4 0 6 58 6 13\n$\n"
+MAKE_PEOPLE = """\
+.enable substitution
+_openw o osoby.rvs osoby
+i = 0
+.do i < 200
+.inc i
+o.cislo = i
+o.jmeno := č'i'
+_write o 0
+.end_do
+_close o
+"""
+# Two pages down and one more record: the chosen one is the 22nd.
+PAGING_KEYS = "<SD><SD><DO><CR>"
+PAGING_TMUX_KEYS = ("NPage", "NPage", "Down", "Enter")
+PAGING_CHOICE = "vybráno 22 věta 22"
+
+
+def check_paged_choice(sestava, directory, check, name, chooser, title, what):
+    """Runs MAKE_PEOPLE and then CHOOSER (which shows a WHAT titled TITLE,
+    keeps it on the screen and prints its choice) headless and in the
+    terminal with the same paging keys: the choice is the 22nd record and
+    the pane equals the headless dump. False when tmux is missing."""
+    with open(os.path.join(directory, "osoby.rvs"), "w") as f:
+        f.write(PEOPLE_STRUCTURE)
+    to_koi8(sestava, directory, name, MAKE_PEOPLE + chooser)
+    out, expected = run_headless(sestava, directory, name, PAGING_KEYS, check)
+    check(PAGING_CHOICE in out, "headless choice: " + out)
+    check(any(title in l for l in expected), f"the kept {what} is not in the dump")
+    if not check.needs(["tmux"], "tmux missing"):
+        return False
+    remove_files(directory, "osoby.rda")
+    with TmuxSession(directory, f"{sestava} --terminal {name}", name=name) as term:
+        if not check(term.wait_for_text(title), f"terminal: the {what} is not shown"):
+            return True
+        term.keys(*PAGING_TMUX_KEYS)
+        check(term.wait_for_screen(expected), "terminal screen differs from the headless dump")
+        term.type(" ")
+        check(term.wait_for_text("exited-0"), "terminal run did not end with exit code 0")
+    return True
+
 # --- a window under Xvfb ---------------------------------------------------
 
 class WindowSession:
@@ -295,12 +350,13 @@ class WindowSession:
     with xdotool and photographed with xwd. Closing stops the program and
     the server, whatever state they are in.
 
-    `display` is None when Xvfb did not come up; the program's error output
+    `display` is None when Xvfb did not come up. The program's error output
     goes to a file in the test's directory, so that a chatty program never
-    blocks on a full pipe."""
+    blocks on a full pipe; with CHECK it is printed at the close when a
+    check failed."""
 
-    def __init__(self, directory, screen="1024x768x24", env=None):
-        self.directory, self.screen, self.extra_env = directory, screen, env or {}
+    def __init__(self, directory, screen="1024x768x24", env=None, check=None):
+        self.directory, self.screen, self.extra_env, self.check = directory, screen, env or {}, check
         self.xvfb = self.display = self.app = self.window = None
         self.runs = 0
 
@@ -315,6 +371,9 @@ class WindowSession:
 
     def close(self):
         stop_processes(self.app, self.xvfb)
+        said = self.program_said()
+        if self.check and self.check.failures and said:
+            print("program said:", said)
 
     def start(self, *args):
         """Starts the program (ARGS after its path) on this display; the
@@ -326,6 +385,14 @@ class WindowSession:
                                         stdout=subprocess.DEVNULL, stderr=err)
         self.window = None
         return self.app
+
+    def launch(self, check, *args):
+        """Starts the program and waits for its window: a failed check, and
+        False, when Xvfb or the window did not come up."""
+        if not check(self.display is not None, "Xvfb did not start"):
+            return False
+        self.start(*args)
+        return check(self.find_window(), "window did not open")
 
     def program_said(self):
         return read_text(self.errors) if self.runs else ""

@@ -184,8 +184,9 @@ def run_peer(prefix, body):
 class TmuxSession:
     """A command in a terminal of its own: a private tmux server whose socket
     lies in the test's directory (tests running at once never meet, and the
-    user's own tmux is never touched), started with a clean environment and
-    killed, with whatever still runs in it, when the session closes.
+    user's own tmux is never touched), started without the TMUX and DISPLAY
+    of the caller and killed, with whatever still runs in it, when the
+    session closes.
 
     The shell line runs COMMAND with DISPLAY unset (the terminal front end
     must not find a window system), then prints END_MARKER-<exit code> and

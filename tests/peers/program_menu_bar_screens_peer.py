@@ -10,14 +10,12 @@ item's command.
 
 Run as: python3 program_menu_bar_screens_peer.py <path-to-sestava>"""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_peers import SKIPPED, Checks, raw_rgb, size_of, start_xvfb, stop_processes, wait_for  # noqa: E402
+from screen_peers import (WINDOW_TOOLS, TmuxSession, WindowSession, raw_rgb,  # noqa: E402
+                          read_text, remove_files, run_headless, run_peer, size_of, to_koi8, wait_for)
 
 PROGRAM = """\
 .enable substitution
@@ -54,112 +52,49 @@ def strip_item_centre(index, labels=("Soubor", "Konec")):
 
 
 def chosen(tmp):
-    path = os.path.join(tmp, "chosen.txt")
-    return open(path, encoding="utf-8", errors="replace").read() if os.path.exists(path) else ""
+    return read_text(os.path.join(tmp, "chosen.txt"))
 
 
 def terminal_run(sestava, tmp, expected, check):
-    tmux = shutil.which("tmux")
-    if not tmux:
-        check.skip("terminal part: tmux missing")
+    if not check.needs(["tmux"], "terminal part: tmux missing"):
         return
-    os.remove(os.path.join(tmp, "chosen.txt"))
-    sock = os.path.join(tmp, "tmux.sock")
-    env = dict(os.environ, TERM="xterm-256color")
-    env.pop("TMUX", None)
-    env.pop("DISPLAY", None)
-
-    def t(*args):
-        return subprocess.run([tmux, "-S", sock, *args], env=env, check=True, timeout=20,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-
-    def rows():
-        return [l.rstrip() for l in t("capture-pane", "-p", "-t", "bar").stdout.split("\n")[:25]]
-
-    try:
-        t("new-session", "-d", "-s", "bar", "-x", "80", "-y", "25", "-c", tmp,
-          f"unset DISPLAY; {sestava} --terminal bar; echo exited-$?; sleep 30")
-        if not check(wait_for(lambda: "Soubor" in rows()[0] and "Konec" in rows()[0]),
-                     "terminal: the bar is not on the top row: " + repr(rows()[:2])):
+    remove_files(tmp, "chosen.txt")
+    with TmuxSession(tmp, f"{sestava} --terminal bar", name="bar") as term:
+        if not check(wait_for(lambda: "Soubor" in term.rows()[0] and "Konec" in term.rows()[0]),
+                     "terminal: the bar is not on the top row: " + repr(term.rows()[:2])):
             return
         # The bar item's tooltip below it, then the submenu with the tooltip
         # of its first item on the item's row, right of the submenu.
-        check(wait_for(lambda: any("Práce se soubory" in l for l in rows()[1:4])),
+        check(wait_for(lambda: any("Práce se soubory" in l for l in term.rows()[1:4])),
               "terminal: no tooltip below the bar item")
-        t("send-keys", "-t", "bar", "Down")
+        term.keys("Down")
+
         def submenu_tip():
-            r = rows()
             return any("Otevřít" in l and "Otevře soubor" in l and l.index("Otevřít") < l.index("Otevře soubor")
-                       for l in r)
-        check(wait_for(submenu_tip), "terminal: no tooltip beside the submenu item:\n" + "\n".join(rows()[:6]))
-        t("send-keys", "-t", "bar", "Down")
-        time.sleep(0.05)
-        t("send-keys", "-t", "bar", "Enter")
-        ok = wait_for(lambda: rows() == expected, 40)
-        if not ok:
-            for a, b in zip(rows(), expected):
-                if a != b:
-                    print("tmux: ", a)
-                    print("dump: ", b)
-        check(ok, "terminal screen differs from the headless dump")
+                       for l in term.rows())
+        check(wait_for(submenu_tip), "terminal: no tooltip beside the submenu item:\n" + "\n".join(term.rows()[:6]))
+        term.keys("Down", "Enter")
+        check(term.wait_for_screen(expected), "terminal screen differs from the headless dump")
         check(wait_for(lambda: WANT_KEYS in chosen(tmp)), "terminal: chosen " + chosen(tmp))
-        t("send-keys", "-t", "bar", "-l", " ")
-        check(wait_for(lambda: any("exited-0" in l for l in rows())), "terminal run did not end with exit code 0")
-    finally:
-        subprocess.run([tmux, "-S", sock, "kill-server"], env=env, timeout=10,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        term.type(" ")
+        check(term.wait_for_text("exited-0"), "terminal run did not end with exit code 0")
 
 
 def window_run(sestava, tmp, check):
-    tools = [shutil.which(t) for t in ("Xvfb", "xwd", "convert", "identify", "xdotool")]
-    if not all(tools):
-        check.skip("window part: Xvfb, xwd, ImageMagick or xdotool missing")
+    if not check.needs(WINDOW_TOOLS, "window part: Xvfb, xwd, ImageMagick or xdotool missing"):
         return
-    if os.path.exists(os.path.join(tmp, "chosen.txt")):
-        os.remove(os.path.join(tmp, "chosen.txt"))
-    xvfb, display = start_xvfb("1024x768x24")
-    app = None
-    try:
-        if not check(display is not None, "Xvfb did not start"):
+    remove_files(tmp, "chosen.txt")
+    with WindowSession(tmp, check=check) as win:
+        if not win.launch(check, sestava, "--window", "bar"):
             return
-        env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11")
-        app = subprocess.Popen([sestava, "--window", "bar"], cwd=tmp, env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-
-        def xdo(*args):
-            return subprocess.run(["xdotool", *args], env=env, stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, text=True, timeout=20)
-
-        wid = []
-
-        def found():
-            r = xdo("search", "--name", "^Sestava")
-            wid[:] = r.stdout.split()
-            return bool(wid)
-
-        if not check(wait_for(found, 60), "window did not open"):
-            return
-        xdo("windowfocus", "--sync", wid[0])
         time.sleep(0.5)
-
-        def shoot(name):
-            shot = os.path.join(tmp, name + ".xwd")
-            with open(shot, "wb") as f:
-                r = subprocess.run(["xwd", "-display", display, "-id", wid[0], "-silent"], stdout=f,
-                                   stderr=subprocess.PIPE, timeout=30)
-            if r.returncode != 0:
-                return None
-            out = os.path.join(tmp, name + ".png")
-            subprocess.run(["convert", f"xwd:{shot}", out], check=True, timeout=30)
-            return out
-
         # Resting on "Soubor" shows its tooltip box, framed in red, below it.
         x, y = strip_item_centre(0)
-        xdo("mousemove", "--window", wid[0], str(x), str(y))
+        win.move(x, y)
         time.sleep(0.2)
-        xdo("mousemove", "--window", wid[0], str(x + 1), str(y))
+        win.move(x + 1, y)
         time.sleep(1.8)
-        shot = shoot("tooltip")
+        shot = win.screenshot("tooltip")
         if check(shot is not None, "no screenshot of the window"):
             w, h = size_of(shot)
             px = raw_rgb(shot, os.path.join(tmp, "tooltip.rgb"))
@@ -167,49 +102,20 @@ def window_run(sestava, tmp, check):
             check(any(r > STRIP_MID_Y for r in red_rows), "no tooltip frame below the strip item")
         # A click on "Konec" ends the text menu the wait shows and runs its
         # command.
-        x, y = strip_item_centre(1)
-        xdo("mousemove", "--window", wid[0], str(x), str(y))
-        time.sleep(0.2)
-        xdo("click", "1")
+        win.click(*strip_item_centre(1))
         check(wait_for(lambda: WANT_CLICK in chosen(tmp), 20), "window: chosen " + repr(chosen(tmp)))
-        xdo("type", " ")
-        try:
-            code = app.wait(timeout=15)
-            check(code == 0, f"window run ended with {code}")
-        except subprocess.TimeoutExpired:
-            check(False, "window run did not end")
-    finally:
-        stop_processes(app, xvfb)
+        win.type(" ")
+        win.check_ended(check)
 
 
-def main():
-    sestava = os.path.abspath(sys.argv[1])
-    tmp = tempfile.mkdtemp(prefix="program_menu_bar_")
-    check = Checks()
-    try:
-        with open(os.path.join(tmp, "bar.u8"), "w", encoding="utf-8") as f:
-            f.write(PROGRAM)
-        subprocess.run([sestava, "--to-koi8", os.path.join(tmp, "bar.u8"), os.path.join(tmp, "bar.cmd")],
-                       check=True, timeout=30)
-        keys = os.path.join(tmp, "keys")
-        with open(keys, "w", encoding="utf-8") as f:
-            f.write(HEADLESS_KEYS)
-        dump = os.path.join(tmp, "dump.txt")
-        r = subprocess.run([sestava, "--headless", "--keys", keys, "--dump", dump, "bar"],
-                           cwd=tmp, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
-        check(r.returncode == 0, f"headless run failed: {r.returncode} {r.stderr!r}")
-        check(WANT_KEYS in chosen(tmp), "headless: chosen " + repr(chosen(tmp)))
-        expected = [l.rstrip() for l in open(dump, encoding="utf-8").read().split("\n")[:25]]
-        check(any("Hotovo" in l for l in expected), "the menu shown after the choice is not in the dump")
-        terminal_run(sestava, tmp, expected, check)
-        window_run(sestava, tmp, check)
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
-    print(f"{check.passed} passed, {len(check.failures)} failed, {len(check.skipped)} parts skipped")
-    if check.failures:
-        return 1
-    return SKIPPED if check.skipped else 0
+def body(sestava, tmp, check):
+    to_koi8(sestava, tmp, "bar", PROGRAM)
+    _, expected = run_headless(sestava, tmp, "bar", HEADLESS_KEYS, check)
+    check(WANT_KEYS in chosen(tmp), "headless: chosen " + repr(chosen(tmp)))
+    check(any("Hotovo" in l for l in expected), "the menu shown after the choice is not in the dump")
+    terminal_run(sestava, tmp, expected, check)
+    window_run(sestava, tmp, check)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_peer("program_menu_bar_", body))

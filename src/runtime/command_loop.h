@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/input_stack.h"  // the loop's sources: next_line, open_command_file, end_source
 #include "runtime/statement_result.h"
 
 namespace sestava {
@@ -21,25 +22,9 @@ constexpr int exit_time_limit = 6;  // the exit code of a run stopped by its tim
 // One pass of the command loop from the given entry mode.
 LoopVerdict command_loop(Runtime& rt, EntryMode mode);
 
-// Reads the next line of the current source into rt.line: 1 a line, -1 end
-// of the source, -2 read error. Continuation lines are joined.
-int next_line(Runtime& rt);
-
-// A command file larger than this is refused: no program is that long, and
-// a device or a log named by mistake would otherwise fill the memory.
-constexpr size_t command_file_bytes_max = size_t(64) << 20;
-
-// Finds and opens a command file as a new input level; false when it cannot
-// be found or read (nothing is reported; `os_error` receives why: ENOENT,
-// EACCES, EISDIR, ENXIO for a pipe or a device, EFBIG past the bound...).
-// `args` are the arguments after its name.
-bool open_command_file(Runtime& rt, const std::string& name, const std::string& args, int* os_error = nullptr);
-// Finds a command file by name (extension order, search path): the Linux
-// path of the first regular file, or empty; then `os_error` says why
-// (EISDIR or ENXIO when only a directory or something else was found).
-std::string find_command_file(Runtime& rt, const std::string& name, int* os_error = nullptr);
-
-// Ends the current source and returns to the level that entered it.
-void end_source(Runtime& rt);
+// Lets the statements re-enter the loop (a procedure called for its value
+// runs in a loop of its own) through rt.enter_command_loop, without knowing
+// the loop: set once when the runtime is made.
+void install_command_loop(Runtime& rt);
 
 }  // namespace sestava

@@ -134,7 +134,9 @@ struct FlatExpression {
   FlatLeaf left, right;
 };
 
-struct CompiledLine {
+// The link to the line that came next (CompiledLineLink) lives as long as
+// this line, in the same source's table of lines.
+struct CompiledLine : CompiledLineLink {
   enum class State : uint8_t { waiting, compiled, general };
   State state = State::waiting;
   uint8_t attempts = 0;
@@ -162,11 +164,6 @@ struct CompiledLine {
   int write_slot = -1;                  // write_line: the text slot, and the pieces of its text
   std::vector<WritePart> write_parts;
   std::string write_text;               // the text made last, its room kept for the next
-  // The compiled line that came next last time, and where: a loop's lines
-  // run one after another without being looked up again. It lives as long
-  // as this one, in the same source's table of lines.
-  CompiledLine* next = nullptr;
-  size_t next_at = ~size_t(0);
 };
 
 namespace {
@@ -830,15 +827,6 @@ inline bool fits_here(const Runtime& rt, const Source& s, size_t at, const Compi
 }
 }  // namespace
 
-void CompiledLineTable::unlink_shared() noexcept {
-  for_each([](std::shared_ptr<CompiledLine>& line) {
-    if (line && line.use_count() > 1) {
-      line->next = nullptr;
-      line->next_at = ~size_t(0);
-    }
-  });
-}
-
 namespace {
 // The compiled line at the read position after `previous` ran there: the
 // line that followed it last time when the read position is the same again
@@ -876,9 +864,9 @@ CompiledLine* compiled_line_here(Runtime& rt) {
   if (s.kind != SourceKind::file && s.kind != SourceKind::memory) return nullptr;
   if (s.flags & source_compiled) return nullptr;
   const size_t at = s.read_pos;
-  std::shared_ptr<CompiledLine>* found = s.compiled_lines.find(at);
+  std::shared_ptr<CompiledLineLink>* found = s.compiled_lines.find(at);
   if (found && *found) {
-    CompiledLine& cl = **found;
+    CompiledLine& cl = static_cast<CompiledLine&>(**found);
     if (cl.state == CompiledLine::State::compiled) {
       if (fits_here(rt, s, at, cl)) return &cl;
       // Other bytes or other settings: compiled afresh from what the
@@ -894,7 +882,7 @@ CompiledLine* compiled_line_here(Runtime& rt) {
     s.compiled_lines[at] = std::make_shared<CompiledLine>();
     return nullptr;
   }
-  CompiledLine& cl = **found;
+  CompiledLine& cl = static_cast<CompiledLine&>(**found);
   const char* base = s.data.data();
   const void* nl = std::memchr(base + at, '\n', s.data.size() - at);
   if (!nl) {

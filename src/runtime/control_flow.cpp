@@ -3,10 +3,10 @@
 #include <cctype>
 
 #include "base/koi8.h"
-#include "runtime/command_loop.h"
 #include "base/error.h"
 #include "base/error_numbers.h"
 #include "runtime/expressions.h"
+#include "runtime/input_stack.h"
 #include "runtime/keywords.h"
 #include "runtime/output.h"
 #include "runtime/reporting.h"
@@ -706,7 +706,7 @@ Value run_for_value(Runtime& rt, const std::string& name, Enter enter, bool keep
   rt.calling_for_value = true;
   size_t frames_before = rt.frames.size();
   enter();
-  LoopVerdict v = command_loop(rt, EntryMode::nested);
+  LoopVerdict v = rt.enter_command_loop(rt, EntryMode::nested);
   rt.returned_value = saved_slot;
   if (keep_line) rt.line = std::move(saved_line);
   rt.regs = saved_regs;

@@ -192,6 +192,7 @@ void register_language_statements(Runtime& rt) {
   t.add(kw::stoptime, stoptime);
   register_expressions(rt);
   register_variable_statements(rt);
+  install_command_loop(rt);
   register_control_flow(rt);
   register_compiled_file(rt);
   register_compiler(rt);

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "runtime/command_loop.h"
+#include "runtime/input_stack.h"
 #include "base/error_numbers.h"
 #include "runtime/messages.h"
 #include "runtime/output.h"

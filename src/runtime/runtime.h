@@ -245,6 +245,9 @@ class Runtime {
   void (*substitute_statement)(Runtime&) = nullptr;  // in-line substitution before a statement runs
   bool (*line_read)(Runtime&) = nullptr;             // true: the line just read was taken (include lines)
   StatementResult (*macro_handler)(Runtime&, int entry) = nullptr;  // runs a statement that returned run_macro
+  // The command loop (command_loop.cpp installs it as the runtime is made):
+  // a procedure called for its value runs in a loop of its own.
+  LoopVerdict (*enter_command_loop)(Runtime&, EntryMode) = nullptr;
 
   // Options, directives and tracing (options.h, tracing.h, directives.h).
   OptionRegistry options;  // the option words and the compatibility level

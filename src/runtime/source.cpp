@@ -171,4 +171,13 @@ std::vector<Label> scan_labels(const std::string& text, size_t text_start) {
   return labels;
 }
 
+void CompiledLineTable::unlink_shared() noexcept {
+  for_each([](std::shared_ptr<CompiledLineLink>& line) {
+    if (line && line.use_count() > 1) {
+      line->next = nullptr;
+      line->next_at = ~size_t(0);
+    }
+  });
+}
+
 }  // namespace sestava

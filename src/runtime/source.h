@@ -116,14 +116,24 @@ inline uint64_t expression_place_of(size_t line_offset, size_t at, bool flag) {
   return (uint64_t(line_offset) << 12) | (uint64_t(at) << 1) | (flag ? 1 : 0);
 }
 
-struct CompiledLine;  // compiled_lines.h
+struct CompiledLine;  // compiled_lines.cpp
 
-// The compiled lines of a source, by line offset. A copy of the source (a
-// library level entered through a view of it) shares the lines compiled so
-// far, and a compiled line keeps a plain link to the line that followed
-// it: when a table goes, the lines it shares with another lose their links,
-// which may lead to lines of its own.
-class CompiledLineTable : public PlaceMap<std::shared_ptr<CompiledLine>> {
+// The compiled line that came next last time, and where: a loop's lines run
+// one after another without being looked up again. Every compiled line
+// begins with it; it is kept here so that a table of lines can cut the
+// links without knowing the rest of a compiled line.
+struct CompiledLineLink {
+  CompiledLine* next = nullptr;
+  size_t next_at = ~size_t(0);
+};
+
+// The compiled lines of a source, by line offset (each a CompiledLine,
+// compiled_lines.cpp). A copy of the source (a library level entered
+// through a view of it) shares the lines compiled so far, and a compiled
+// line keeps a plain link to the line that followed it: when a table goes,
+// the lines it shares with another lose their links, which may lead to
+// lines of its own.
+class CompiledLineTable : public PlaceMap<std::shared_ptr<CompiledLineLink>> {
  public:
   CompiledLineTable() = default;
   CompiledLineTable(const CompiledLineTable&) = default;
@@ -145,7 +155,7 @@ class CompiledLineTable : public PlaceMap<std::shared_ptr<CompiledLine>> {
   ~CompiledLineTable() { unlink_shared(); }
 
  private:
-  void unlink_shared() noexcept;  // compiled_lines.cpp
+  void unlink_shared() noexcept;
 };
 
 // A line of a source read once already, by the offset it starts at: taken

@@ -13,7 +13,7 @@
 #include "base/koi8.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "runtime/command_loop.h"
+#include "runtime/input_stack.h"
 #include "runtime/compiled_file.h"
 #include "base/error_numbers.h"
 #include "runtime/reporting.h"

@@ -119,6 +119,9 @@ void ListRun::open_window() {
   left_ = s_.column < 0 ? std::max((screen_cols - cols_) / 2, framed ? 1 : 0) : s_.column;
   WindowSpec spec;
   spec.number = s_.window_number;
+  // The window of a numbered menu carries its negative number as its mark,
+  // which keeps it out of the window browsing list.
+  if (s_.window_number < 0) spec.number_mark = s_.window_number;
   spec.row = top_;
   spec.column = left_;
   spec.rows = rows_;

@@ -463,6 +463,47 @@ bool WindowTable::scroll_page_to(int slot, int top, int left) {
   return true;
 }
 
+bool WindowTable::scroll_page_to_show(int slot, int row, int column, int width) {
+  if (slot < 0 || slot > window_last_slot || slots_[slot].page.empty()) return false;
+  const TextWindow& w = slots_[slot];
+  const int wr = w.bottom - w.top, wc = w.right - w.left;
+  int top = w.page.top, left = w.page.left;
+  if (row < top) top = row;
+  else if (row >= top + wr) top = row - wr + 1;
+  // The start of the cells stays in view when they are wider than the window.
+  const int end = column + std::clamp(width, 1, wc);
+  if (column < left) left = column;
+  else if (end > left + wc) left = end - wc;
+  if (top == w.page.top && left == w.page.left) return true;
+  return scroll_page_to(slot, top, left);
+}
+
+bool WindowTable::write_page_at(int row, int column, std::string_view text, uint16_t attr) {
+  if (current_ < 0 || slots_[current_].page.empty()) return false;
+  TextWindow& w = slots_[current_];
+  if (row < 0 || row >= w.page.rows || column < 0) return false;
+  for (size_t i = 0; i < text.size() && column + int(i) < w.page.columns; ++i)
+    w.page.at(row, column + int(i)) = Cell{uint8_t(text[i]), attr};
+  if (w.state == WindowState::shown || w.state == WindowState::permanent) show_page(w);
+  return true;
+}
+
+void WindowTable::set_output_position(int row, int column) {
+  TextWindow* w = current_ >= 0 ? &slots_[current_] : nullptr;
+  int rows, columns;
+  if (w && !w->page.empty()) {
+    rows = w->page.rows, columns = w->page.columns;
+  } else {
+    int t, l, b, r;
+    output_area(t, l, b, r);
+    rows = b - t, columns = r - l;
+  }
+  int& out_row = w ? w->out_row : screen_row_;
+  int& out_col = w ? w->out_col : screen_col_;
+  out_row = std::clamp(row, 0, std::max(rows - 1, 0));
+  out_col = std::clamp(column, 0, std::max(columns - 1, 0));
+}
+
 void WindowTable::show_page(TextWindow& w) {
   if (w.state != WindowState::shown && w.state != WindowState::permanent) return;
   const int wr = w.bottom - w.top, wc = w.right - w.left;

@@ -142,6 +142,14 @@ class WindowTable {
   // Scrolls the page of a window to the offsets (clamped) and shows it;
   // false when the slot has no page.
   bool scroll_page_to(int slot, int top, int left);
+  // Scrolls the page of a window as little as it takes to show the cells
+  // of page row `row` from `column` on, `width` of them as far as the
+  // window is wide; false when the slot has no page.
+  bool scroll_page_to_show(int slot, int row, int column, int width);
+  // Writes text into the current window's page at a page cell (cut at the
+  // page's edge) without moving the output position, and shows the page;
+  // false when there is no current window with a page.
+  bool write_page_at(int row, int column, std::string_view text, uint16_t attr);
   bool scroll_page_by(int slot, int rows, int columns) {
     return slots_[slot].page.empty() ? false
                                      : scroll_page_to(slot, slots_[slot].page.top + rows, slots_[slot].page.left + columns);
@@ -167,6 +175,10 @@ class WindowTable {
   int find(int number) const;                        // slot of a number, -1
   int shown_count() const;
   int top_slot() const { return top_; }
+  // Puts the next output of the current window (of the screen when none)
+  // at a row and column of its output area, or of its page when it has
+  // one; clamped to them.
+  void set_output_position(int row, int column);
   // The inner area output goes to: the current window or the whole screen
   // less the two bottom lines.
   void output_area(int& top, int& left, int& bottom, int& right) const;

@@ -126,6 +126,25 @@ void EntryForm::draw() {
 
 void EntryForm::show_message(const std::string& koi8) { c_.message_line(koi8); }
 
+std::optional<FormFunction> EntryForm::function_at(int row, int column) const {
+  if (row != c_.status_row()) return std::nullopt;
+  return setup_.labels ? function_at_label_column(*setup_.labels, keys_.keys(), column)
+                       : function_at_label_column(column);
+}
+
+bool EntryForm::handle_mouse(const console::MouseEvent& e) {
+  const std::optional<FormFunction> fn = function_at(e.row, e.column);
+  if (e.action == console::MouseAction::press && e.button == console::mouse_button::left) {
+    if (fn) return perform(*fn);
+    return true;
+  }
+  if (e.action != console::MouseAction::move || fn == hinted_) return true;
+  // The pointer came to another label, or left the line.
+  hinted_ = fn;
+  show_message(fn ? koi8::from_utf8(form_function_hints[size_t(*fn)]) : std::string());
+  return true;
+}
+
 void EntryForm::load(uint32_t position) {
   rec_ = FormRecord{};
   position_ = position;
@@ -466,6 +485,21 @@ void EntryForm::open(uint32_t position) {
 
 int EntryForm::handle_keys() {
   end_requested_ = false;
+  // The key help line answers the mouse: moves over it show hints, and the
+  // terminal reports moves without a button only while someone asks.
+  struct MouseOnLabels {
+    console::ConsoleHost& c;
+    console::MouseReader reading{c.mouse()};
+    const bool accepted = c.keys().accepts_mouse(), listening = c.mouse().listening_for_moves();
+    explicit MouseOnLabels(console::ConsoleHost& host) : c(host) {
+      c.keys().set_accept_mouse(true);
+      c.mouse().set_listening_for_moves(true);
+    }
+    ~MouseOnLabels() {
+      c.keys().set_accept_mouse(accepted);
+      c.mouse().set_listening_for_moves(listening);
+    }
+  } mouse_on_labels(c_);
   for (;;) {
     if (closing() || end_requested_) break;
     if (redraw_request_) redraw_request_ = 0;
@@ -473,6 +507,11 @@ int EntryForm::handle_keys() {
     c_.run_idle_hooks();
     KeyCode k = c_.keys().wait_key();
     if (closing() && code_of(k) == key::escape) break;
+    if (code_of(k) == key::mouse_pending) {
+      std::optional<console::MouseEvent> e = c_.mouse().pop();
+      if (e && !handle_mouse(*e)) break;
+      continue;
+    }
     if (is_character(k) && code_of(k) >= ' ') {
       edit_field(k);
       continue;
@@ -484,6 +523,10 @@ int EntryForm::handle_keys() {
     }
     if (std::optional<FormFunction> fn = function_of_action(action))
       if (!perform(*fn)) break;
+  }
+  if (hinted_) {
+    hinted_.reset();
+    show_message(std::string());
   }
   draw();
   return form_ended;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/mouse_events.h"
 #include "operations/field_checks.h"
 #include "operations/form_keys.h"
 #include "operations/form_record.h"
@@ -118,6 +119,11 @@ class EntryForm {
   void enter_condition();
   void undo_corrections();
   void show_message(const std::string& koi8);
+  // The function whose label on the key help line covers the cell.
+  std::optional<FormFunction> function_at(int row, int column) const;
+  // A mouse event: resting over a label shows its function's hint, a left
+  // click on it runs the function. False when the form ends.
+  bool handle_mouse(const console::MouseEvent& e);
 
   console::ConsoleHost& c_;
   FormSetup setup_;
@@ -136,6 +142,7 @@ class EntryForm {
   std::string saved_status_;
   std::string label_line_;
   int redraw_request_ = 0;
+  std::optional<FormFunction> hinted_;  // the function whose hint the message line shows
   bool end_requested_ = false;
   uint64_t written_ = 0;
 };

@@ -479,3 +479,56 @@ TEST(FormFunctions, AnswerOnlyWhileAFormRuns) {
 
 }  // namespace
 }  // namespace sestava::operations
+
+namespace sestava::operations {
+namespace {
+
+// The key help line answers the mouse: resting over a label shows the hint
+// of its function on the message line until the pointer leaves the line,
+// and a left click on a label runs the function as its key would.
+TEST(EntryForm, TheKeyHelpLineShowsHintsAndRunsTheFunctionClicked) {
+  FormFixture fx;
+  fx.fill(3);
+  auto d = fx.open();
+  ScriptedKeys keys;
+  console::ConsoleOptions o;
+  o.paint = false;
+  console::ConsoleHost c(o, &keys);
+  const int line = c.status_row();
+  // Columns of the default line: "Pgd-vpř" from 9, "Del-maž" from 25, "Esc-kon" from 46.
+  auto event = [&](console::MouseAction a, int row, int column) {
+    console::MouseEvent e;
+    e.action = a;
+    e.button = a == console::MouseAction::move ? 0 : console::mouse_button::left;
+    e.row = row, e.column = column;
+    return e;
+  };
+  std::vector<std::string> messages;  // the message line before each event is handled
+  auto mouse = [&](std::vector<console::MouseEvent> events) {
+    keys.before[keys.keys.size()] = [&c, &messages, events] {
+      messages.push_back(c.message_text());
+      for (const console::MouseEvent& e : events) c.mouse().push(e);
+    };
+    for (size_t i = 0; i < events.size(); ++i) keys.press(key::mouse_pending);
+  };
+  mouse({event(console::MouseAction::move, line, 27)});     // over "Del-maž"
+  mouse({event(console::MouseAction::move, line, 29)});     // still there
+  mouse({event(console::MouseAction::move, line - 3, 27)}); // off the line
+  mouse({event(console::MouseAction::press, line, 10), event(console::MouseAction::release, line, 10)});
+  mouse({event(console::MouseAction::press, line, 47)});    // "Esc-kon" ends the form
+  keys.press(key::insert);                                  // never reached
+  FormSetup setup;
+  setup.file = d.get();
+  EntryForm form(c, std::move(setup));
+  form.open();
+  form.handle_keys();
+  EXPECT_EQ(form.record().number, 2u);  // the click on "Pgd-vpř" went to the next record
+  form.close();
+  const std::string hint = koi8::from_utf8("Zrušit větu");
+  EXPECT_EQ(messages, (std::vector<std::string>{"", hint, hint, "", ""}));
+  EXPECT_EQ(keys.keys.size(), 1u);
+  EXPECT_EQ(d->count(), 3u);  // nothing was deleted: the hover only told what a click would do
+}
+
+}  // namespace
+}  // namespace sestava::operations

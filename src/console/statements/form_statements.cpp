@@ -149,6 +149,25 @@ int register_item(Runtime& rt, FormSlot& f, const console::FormPlace& place) {
   return int(f.items.size()) - 1;
 }
 
+// The page of the current window, or null. A form in a window with a
+// page places its items in the page, as output goes there.
+const console::VirtualPage* current_page(console::ConsoleHost& c) {
+  const console::TextWindow* w = c.windows().current_window();
+  return w && !w->page.empty() ? &w->page : nullptr;
+}
+
+// The row of an item in the output area (or the page): in a record table
+// an item's row counts within its record's rows.
+int item_row(const FormSlot& f, const console::FormPlace& p) {
+  return (f.table ? f.table->first_screen_row() : 0) + p.row;
+}
+
+// Scrolls the current window's page, when it has one, so that the item
+// the form goes to is shown.
+void show_item(console::ConsoleHost& c, const FormSlot& f, const console::FormPlace& p) {
+  if (current_page(c)) c.windows().scroll_page_to_show(c.windows().current(), item_row(f, p), p.column, p.width);
+}
+
 // Moves a record table to another record row: the rows scroll at the top
 // and at the bottom; false when there is no record to move to.
 bool move_record_row(Runtime& rt, RecordTable& t, int step) {
@@ -196,13 +215,27 @@ StatementResult input_statement(Runtime& rt) {
   c.windows().output_area(top, left, bottom, right);
   // In a record table an item's row counts within its record's rows.
   const int table_row = f.table ? f.table->first_screen_row() : 0;
+  const console::VirtualPage* page = current_page(c);
+  // In a page the item may lie outside the window: the page scrolls to it
+  // and the value is kept in the page, so that it scrolls along.
+  const int rows = page ? page->rows : bottom - top, columns = page ? page->columns : right - left;
+  if (row < 0 || column < 0 || table_row + row >= rows || column >= columns) fail_statement(rt, errors::missing_separator);
+  width = std::min(width, columns - column);
+  if (page) {
+    c.windows().scroll_page_to_show(c.windows().current(), table_row + row, column, width);
+    top -= page->top, left -= page->left;
+  }
   const int r = top + table_row + row, k = left + column;
-  if (row < 0 || column < 0 || r >= bottom || k >= right) fail_statement(rt, errors::missing_separator);
-  width = std::min(width, right - k);
+  // What the window shows of the value: the part the editor works in.
+  const int seen = std::min(width, right - k);
   const auto attrs = field_attrs(f, c);
-  std::string shown = text.substr(0, size_t(width));
-  shown.resize(size_t(width), ' ');
-  c.screen().write_text(r * s.text_cell_height(), k * s.text_cell_width(), shown, attrs[4]);
+  auto put_value = [&](const std::string& value) {
+    std::string shown = value.substr(0, size_t(width));
+    shown.resize(size_t(width), ' ');
+    if (page) c.windows().write_page_at(table_row + row, column, shown, attrs[4]);
+    else c.screen().write_text(r * s.text_cell_height(), k * s.text_cell_width(), shown, attrs[4]);
+  };
+  put_value(text);
   const int item = registered ? register_item(rt, f, console::FormPlace{row, column, 0, width}) : -1;
   if (item >= 0) f.current = item;
   if (show_only) return StatementResult::continue_line;
@@ -215,7 +248,7 @@ StatementResult input_statement(Runtime& rt) {
     res.text = text;
     res.length = int(text.size());
   } else {
-    console::EditField field{r, k, width, width, attrs[1]};
+    console::EditField field{r, k, seen, width, attrs[1]};
     KeyCode first = 0;
     if (!f.edit_mode) {
       // With the edit mode off the first printable key starts a new value;
@@ -250,9 +283,7 @@ StatementResult input_statement(Runtime& rt) {
   set_number(rt, SysVar::filerr, int64_t(t.size()));
   rt.vars.set_system_logical(SysVar::eof, t != old);
   // The value as it stands now, in the shown attribute.
-  shown = t.substr(0, size_t(width));
-  shown.resize(size_t(width), ' ');
-  c.screen().write_text(r * s.text_cell_height(), k * s.text_cell_width(), shown, attrs[4]);
+  put_value(t);
   if (item < 0) return StatementResult::continue_line;
   set_number(rt, SysVar::exstat, item + 1);
   f.last.item = item + 1;
@@ -349,9 +380,13 @@ StatementResult ba(Runtime& rt) {
   while (!L.at_end() && L.peek_statement() != ';' && L.peek_statement() != ' ') name.push_back(char(L.take_statement()));
   if (name.size() > item_name_max) name.resize(item_name_max);
   const long here = rt.line.source_offset;
-  // Run again in a running form, it belongs to an item already.
+  // Run again in a running form, it belongs to an item already; what it
+  // starts (the item's label, say) is written at the item's place.
   for (const FormItem& it : f.items)
-    if (it.start == here) return StatementResult::next_line;
+    if (it.start == here) {
+      if (f.running) console_of(rt).windows().set_output_position(item_row(f, it.place), it.place.column);
+      return StatementResult::next_line;
+    }
   f.pending_start = here;
   f.pending_name = name;
   if (defining(f)) return scan_to_next_item(rt);
@@ -431,6 +466,7 @@ StatementResult gta(Runtime& rt) {
   for (size_t i = 0; i < f.items.size(); ++i)
     if (f.items[i].name == name) {
       f.current = int(i);
+      show_item(console_of(rt), f, f.items[i].place);
       return continue_at_item(rt, f.items[i]);
     }
   fail_statement(rt, errors::no_item_of_that_name, name);
@@ -444,11 +480,12 @@ StatementResult at(Runtime& rt) {
   const int last = int(f.items.size());
   f.current = n == -1 || n > last ? last - 1 : std::max(n, 1) - 1;
   console::ConsoleHost& c = console_of(rt);
+  const console::FormPlace& p = f.items[size_t(f.current)].place;
+  show_item(c, f, p);
   int top, left, bottom, right;
   c.windows().output_area(top, left, bottom, right);
-  const console::FormPlace& p = f.items[size_t(f.current)].place;
-  const int table_row = f.table ? f.table->first_screen_row() : 0;
-  c.screen().set_text_caret(top + table_row + p.row, left + p.column, 0);
+  if (const console::VirtualPage* page = current_page(c)) top -= page->top, left -= page->left;
+  c.screen().set_text_caret(top + item_row(f, p), left + p.column, 0);
   return StatementResult::continue_line;
 }
 

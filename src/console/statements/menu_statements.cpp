@@ -490,6 +490,7 @@ StatementResult endmen(Runtime& rt) {
   const int fr = s.descriptor.has_frame() ? 1 : 0;
   console::WindowSpec spec;
   spec.number = m.building == MenuBuild::table ? -m.number : 0;
+  spec.number_mark = spec.number;
   spec.row = r.top + fr, spec.column = r.left + fr;
   spec.rows = std::max(r.height - 2 * fr, 1), spec.columns = std::max(r.width - 2 * fr, 1);
   spec.frame = fr ? console::FrameStyle::single : console::FrameStyle::none;

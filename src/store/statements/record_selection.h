@@ -24,6 +24,8 @@ class RecordSelection {
   bool matches() { return selection_->matches(cursor_.record); }
   // True when a record of the cursor's relation satisfies it.
   bool matches(const store::Bytes& record) { return selection_->matches(record); }
+  // The compiled expression, for finding its records through an index.
+  const Selection& compiled() const { return *selection_; }
 
  private:
   Cursor& cursor_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "base/decimal.h"
 #include "base/error_numbers.h"
@@ -13,6 +15,7 @@
 #include "runtime/reporting.h"
 #include "runtime/runtime.h"
 #include "runtime/variables.h"
+#include "selection/index_key_lookup.h"
 #include "store/statements/database_state.h"
 #include "store/statements/record_selection.h"
 
@@ -66,6 +69,29 @@ int64_t next_qualifying(Cursor& c, const RecordTable& t, int64_t p, int directio
   const int64_t count = c.count();
   for (; p >= 1 && p <= count; p += direction)
     if (qualifies(c, t, p)) return p;
+  return 0;
+}
+
+// The records an indexed relation holds under the keys the table's
+// condition fixes by equality, in ascending record numbers; nothing when
+// the relation is not read through an index or the condition leaves a key
+// open, so that every record in key order has to be read.
+std::optional<std::vector<uint32_t>> keyed_candidates(Cursor& c, const RecordTable& t) {
+  const auto* cond = static_cast<const TableCondition*>(t.condition.get());
+  if (!cond || !c.index) return std::nullopt;
+  return records_by_index_keys(*c.index, c.structure(), cond->selection->compiled(), c.blank_record());
+}
+
+// As next_qualifying, but only the candidates are read: the positions in
+// between hold records the index says cannot match.
+int64_t next_qualifying_candidate(Cursor& c, const RecordTable& t, int64_t p, int direction,
+                                  const std::vector<uint32_t>& candidates) {
+  if (candidates.empty()) return 0;
+  const int64_t count = c.count();
+  for (; p >= 1 && p <= count; p += direction) {
+    if (!std::binary_search(candidates.begin(), candidates.end(), c.record_at(p))) continue;
+    if (qualifies(c, t, p)) return p;
+  }
   return 0;
 }
 
@@ -250,7 +276,8 @@ StatementResult con(Runtime& rt) {
 
 // `.fnd direction[ start]`: the next (previous) qualifying record becomes
 // the current row's. A relation opened through an index is searched in its
-// key order, so "+ +" starts at the first key.
+// key order, so "+ +" starts at the first key; when the condition fixes
+// every key of that index, only the records under those keys are read.
 StatementResult fnd(Runtime& rt) {
   RecordTable& t = table_of(rt);
   Cursor& c = open_cursor_of(rt, t, errors::no_record_table);
@@ -267,7 +294,9 @@ StatementResult fnd(Runtime& rt) {
   int64_t from = shown + direction;
   if (restart) from = direction > 0 ? 1 : count;
   else if (shown == 0) from = direction > 0 ? 1 : count;
-  const int64_t p = next_qualifying(c, t, from, direction);
+  const std::optional<std::vector<uint32_t>> candidates = keyed_candidates(c, t);
+  const int64_t p = candidates ? next_qualifying_candidate(c, t, from, direction, *candidates)
+                               : next_qualifying(c, t, from, direction);
   if (p != 0 && t.current_row >= 1 && t.current_row <= t.record_rows()) {
     t.row_records[size_t(t.current_row - 1)] = uint32_t(p);
   }

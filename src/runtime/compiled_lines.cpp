@@ -590,21 +590,6 @@ FlatExpression flatten(const RememberedExpressionPtr& e) {
 
 // ---- running
 
-// Finds the variables of a tree again after the variable area changed, as
-// the general path does; false when one is missing or no number.
-[[gnu::noinline]] bool resolve_afresh(Runtime& rt, RememberedExpression& e) {
-  uint64_t g = rt.vars.generation();
-  e.slots_generation = ~uint64_t(0);
-  e.slots.resize(e.names.size());
-  for (size_t i = 0; i < e.names.size(); ++i) {
-    auto f = rt.vars.find(e.names[i]);
-    if (!f || f->type != VarType::number) return false;
-    e.slots[i] = rt.vars.value_offset(f->offset);
-  }
-  e.slots_generation = g;
-  return true;
-}
-
 // The target of an assignment or a count: a number outside the system area.
 bool resolve_target(Runtime& rt, CompiledLine& cl) {
   uint64_t g = rt.vars.generation();
@@ -783,7 +768,7 @@ inline bool flat_leaf_value(const Runtime& rt, const RememberedExpression& e, co
 }
 
 inline bool resolve(Runtime& rt, RememberedExpression& e) {
-  return e.slots_generation == rt.vars.generation() || resolve_afresh(rt, e);
+  return e.slots_generation == rt.vars.generation() || find_remembered_slots(rt, e);
 }
 
 [[gnu::always_inline]] inline bool value_of(Runtime& rt, RememberedExpression& e, const FlatExpression& f,

@@ -22,6 +22,20 @@
 #include "runtime/substitution.h"
 
 namespace sestava {
+
+[[gnu::noinline]] bool find_remembered_slots(Runtime& rt, RememberedExpression& e) {
+  uint64_t g = rt.vars.generation();
+  e.slots_generation = ~uint64_t(0);
+  e.slots.resize(e.names.size());
+  for (size_t i = 0; i < e.names.size(); ++i) {
+    auto f = rt.vars.find(e.names[i]);
+    if (!f || f->type != VarType::number) return false;
+    e.slots[i] = rt.vars.value_offset(f->offset);
+  }
+  e.slots_generation = g;
+  return true;
+}
+
 namespace {
 
 constexpr uint8_t quote_172 = 172;
@@ -239,23 +253,8 @@ bool rememberable_place(Runtime& rt) {
   return rt.settings.remembered_forms && rt.source().is_file() && rt.line.source_offset >= 0 && rt.line.stmt < 2048;
 }
 
-// Finds the variables of a remembered expression again when the variable
-// area has changed since they were last found; false when one of them is
-// missing or no number now.
-[[gnu::noinline]] bool find_slots(Runtime& rt, RememberedExpression& e) {
-  uint64_t g = rt.vars.generation();
-  e.slots_generation = ~uint64_t(0);
-  e.slots.resize(e.names.size());
-  for (size_t i = 0; i < e.names.size(); ++i) {
-    auto f = rt.vars.find(e.names[i]);
-    if (!f || f->type != VarType::number) return false;
-    e.slots[i] = rt.vars.value_offset(f->offset);
-  }
-  e.slots_generation = g;
-  return true;
-}
 inline bool resolve_slots(Runtime& rt, RememberedExpression& e) {
-  return e.slots_generation == rt.vars.generation() || find_slots(rt, e);
+  return e.slots_generation == rt.vars.generation() || find_remembered_slots(rt, e);
 }
 
 // The value of a remembered expression whose variables are resolved: the

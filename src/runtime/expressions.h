@@ -11,6 +11,7 @@
 namespace sestava {
 
 class Runtime;
+struct RememberedExpression;
 
 struct Value {
   enum class Kind { logical, text, number } kind = Kind::number;
@@ -62,6 +63,12 @@ std::string substitute_text(Runtime& rt, std::string_view text);
 // `start`, its value read at `value_at`.
 bool run_remembered_assignment(Runtime& rt);
 void remember_assignment(Runtime& rt, size_t start, const std::string& name, size_t value_at);
+
+// Finds the variables of a remembered expression again when the variable
+// area has changed since they were last found (`slots_generation`); false
+// when one of them is missing or no number now. Shared by the general path
+// and the compiled lines.
+bool find_remembered_slots(Runtime& rt, RememberedExpression& e);
 
 // Whether a comparison of two numbers whose order is `sign` (-1, 0, 1)
 // holds under the operator code a remembered condition keeps.

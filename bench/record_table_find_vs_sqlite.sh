@@ -10,23 +10,8 @@ n="${2:-100000}"
 k="${3:-200}"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-printf '16 6\ncislo 4 2 0 2 32 8 13\njmeno 2 4 0 20 58 20 13\ncastka 4 14 200 2 32 9 13\n$\n' > "$dir/osoby.rvf"
-cat > "$dir/fill.cmd" <<CMD
-.enable substitution
-_openw o osoby.rvf osoby
-i = 0
-.do i < $n
-.inc i
-_null o
-o.cislo = $n + 1 - i
-o.jmeno := osoba
-o.castka = i * 0.75
-_write o 0
-.end_do
-_close o
-ind osoby.rvf osoby|osoby.ix|cislo.|
-CMD
-(cd "$dir" && "$bin" --headless fill >/dev/null)
+. "$(dirname "$0")/lib/people_relation.sh"
+make_people_relation "$bin" "$dir" "$n" down index
 /usr/bin/python3 - "$dir" "$n" "$k" <<'PY'
 import random, sys
 d, n, k = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])

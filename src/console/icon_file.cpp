@@ -1,5 +1,7 @@
 #include "console/icon_file.h"
 
+#include "base/little_endian.h"
+
 #include <png.h>
 
 #include <array>
@@ -16,11 +18,9 @@ constexpr uint16_t icon_type = 1, cursor_type = 2;
 constexpr uint32_t plain_rgb = 0, bit_fields = 3;
 constexpr std::string_view png_signature{"\x89PNG\r\n\x1a\n", 8};
 
-uint32_t u16(std::string_view b, size_t at) {
-  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8;
-}
-uint32_t u32(std::string_view b, size_t at) { return u16(b, at) | u16(b, at + 2) << 16; }
-int32_t i32(std::string_view b, size_t at) { return int32_t(u32(b, at)); }
+uint32_t u16(std::string_view b, size_t at) { return get16(b.data() + at); }
+uint32_t u32(std::string_view b, size_t at) { return get32(b.data() + at); }
+int32_t i32(std::string_view b, size_t at) { return int32_t(get32(b.data() + at)); }
 
 IconResult fault(IconFault f) { return IconResult{std::nullopt, f}; }
 

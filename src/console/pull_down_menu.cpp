@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/key_names.h"
+#include "base/little_endian.h"
 
 namespace sestava::console {
 
@@ -20,19 +21,10 @@ constexpr size_t code = 0, prefix_length = 2, descriptor = 4, flags = 26, flags2
                  last = 38, text_size = 42;
 }
 
-void put16(std::string& b, size_t at, uint16_t v) {
-  b[at] = char(v & 0xFF);
-  b[at + 1] = char(v >> 8);
-}
-void put32(std::string& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
-}
-uint16_t get16(std::string_view b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
-uint32_t get32(std::string_view b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(b[at + size_t(i)]);
-  return v;
-}
+void put16(std::string& b, size_t at, uint16_t v) { sestava::put16(b.data() + at, v); }
+void put32(std::string& b, size_t at, uint32_t v) { sestava::put32(b.data() + at, v); }
+uint16_t get16(std::string_view b, size_t at) { return sestava::get16(b.data() + at); }
+uint32_t get32(std::string_view b, size_t at) { return sestava::get32(b.data() + at); }
 
 // A quoted text at `i` (double quotes or byte 172): the text, or nothing
 // with `no_open`/`no_close` telling what was wrong.

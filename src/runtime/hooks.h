@@ -53,9 +53,10 @@ struct StatementHook {
 
 struct RuntimeHooks {
   // Runs before each statement is classified (the console: a pending close
-  // ends the program, the clock keeps time). One hook, not a list: it runs
-  // before every statement of every loop, so it is kept as cheap as one
-  // pointer test.
+  // ends the program, the clock keeps time; the store: appends held too
+  // long are written). One hook, not a list: it runs before every statement
+  // of every loop, so it is kept as cheap as one pointer test; a subsystem
+  // that registers one keeps the one it replaces and calls it after its own.
   StatementHook before_statement;
   // A command level is reset (after an error, at a new start): what command
   // files opened is closed (relations flushed and unlocked).

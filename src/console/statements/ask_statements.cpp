@@ -253,6 +253,7 @@ void console_before_statement(Runtime& rt, void* context) {
   }
   if (st->clock_on)
     if (ConsoleHost* c = console::console_of(rt.host)) draw_clock(*st, *c, false);
+  if (st->next_before_statement.run) st->next_before_statement.run(rt, st->next_before_statement.context);
 }
 
 }  // namespace
@@ -309,7 +310,12 @@ void register_console_statements(Runtime& rt) {
   t.add(kw::clock, clock);
   t.add(kw::noclock, noclock);
   t.add(kw::setclock, setclock);
-  if (!rt.hooks.before_statement.run) rt.hooks.before_statement = {console_before_statement, &console_state(rt)};
+  // Chained in front of a hook registered earlier, as the others chain.
+  if (rt.hooks.before_statement.run != console_before_statement) {
+    ConsoleStatementState& st = console_state(rt);
+    st.next_before_statement = rt.hooks.before_statement;
+    rt.hooks.before_statement = {console_before_statement, &st};
+  }
 }
 
 }  // namespace sestava

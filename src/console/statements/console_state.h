@@ -1,5 +1,6 @@
 // What the console statements keep between statements of one runtime.
 #pragma once
+#include "runtime/hooks.h"
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +18,8 @@ class ConsoleHost;
 }
 
 struct ConsoleStatementState {
+  // The before-statement hook registered before the console's: run after it.
+  StatementHook next_before_statement;
   // While the exit procedure that a close called runs: the call depth it
   // returns to, at which the program ends. -1: none is running.
   int exit_call_depth = -1;

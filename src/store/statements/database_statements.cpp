@@ -1117,9 +1117,11 @@ void register_database_functions(Runtime& rt) {
   rt.statements.add(kw::setr, set_record_variable);
   rt.hooks.at_reset.push_back(end_putscreen);
   rt.hooks.at_reset.push_back(close_all_cursors);
-  HeldAppendsWatch& watch = rt.slots.get<HeldAppendsWatch>();
-  watch.next = rt.hooks.before_statement;
-  rt.hooks.before_statement = {watch_held_appends, &watch};
+  if (rt.hooks.before_statement.run != watch_held_appends) {
+    HeldAppendsWatch& watch = rt.slots.get<HeldAppendsWatch>();
+    watch.next = rt.hooks.before_statement;
+    rt.hooks.before_statement = {watch_held_appends, &watch};
+  }
   rt.hooks.at_end.push_back(close_all_cursors);
   rt.hooks.field_variables.push_back(
       FieldVariableSource{is_cursor_name, is_cursor_alias, field_variable_value, store_field_variable,
